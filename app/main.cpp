@@ -1,0 +1,37 @@
+// quarnix: the command-line front end. It plays the disassembler host's user
+// interface and hands each command to the library that does the work.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "host/version.h"
+
+namespace {
+
+const char* const kUsage =
+    "Usage: quarnix COMMAND [ARGUMENTS]\n"
+    "\n"
+    "A C++ decompiler for 32-bit x86 Windows programs built by Microsoft Visual C++.\n"
+    "\n"
+    "Options:\n"
+    "  --help       show this text\n"
+    "  --version    show the product and version\n";
+
+int Usage(FILE* stream, int status) {
+    std::fputs(kUsage, stream);
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return Usage(stderr, 2);
+    std::string command = argv[1];
+    if (command == "--help" || command == "-h") return Usage(stdout, 0);
+    if (command == "--version") {
+        std::printf("%s\n", ProductString().c_str());
+        return 0;
+    }
+    std::fprintf(stderr, "quarnix: unknown command '%s'\n", argv[1]);
+    return Usage(stderr, 2);
+}

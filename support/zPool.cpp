@@ -1,0 +1,68 @@
+#include "support/zPool.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+bool zPool::pooling = true;
+
+namespace {
+constexpr size_t kAlignment = alignof(std::max_align_t);
+
+size_t RoundedSize(size_t size) {
+    size = std::max(size, sizeof(void*));
+    return (size + kAlignment - 1) / kAlignment * kAlignment;
+}
+}  // namespace
+
+zPool::zPool(size_t elementSize, size_t chunkSize, size_t initialCount)
+    : elementSize_(RoundedSize(elementSize)),
+      chunkSize_(chunkSize ? chunkSize : std::max<size_t>(1, 65536 / elementSize_)),
+      pooled_(pooling) {
+    if (pooled_ && initialCount) AddBlock(initialCount);
+}
+
+zPool::~zPool() {
+    for (void* block : blocks_) std::free(block);
+}
+
+void zPool::AddBlock(size_t count) {
+    char* block = static_cast<char*>(std::malloc(count * elementSize_));
+    if (!block) throw std::bad_alloc();
+    blocks_.push_back(block);
+    ++systemAllocations_;
+    // Push in reverse so that records are handed out in address order.
+    for (size_t i = count; i-- > 0;) {
+        auto* record = reinterpret_cast<FreeRecord*>(block + i * elementSize_);
+        record->next = freeList_;
+        freeList_ = record;
+    }
+    freeCount_ += count;
+}
+
+void* zPool::Alloc() {
+    ++inUse_;
+    if (!pooled_) {
+        ++systemAllocations_;
+        void* record = std::malloc(elementSize_);
+        if (!record) throw std::bad_alloc();
+        return record;
+    }
+    if (!freeList_) AddBlock(chunkSize_);
+    FreeRecord* record = freeList_;
+    freeList_ = record->next;
+    --freeCount_;
+    return record;
+}
+
+void zPool::Free(void* record) {
+    if (!record) return;
+    --inUse_;
+    if (!pooled_) {
+        std::free(record);
+        return;
+    }
+    auto* freed = static_cast<FreeRecord*>(record);
+    freed->next = freeList_;
+    freeList_ = freed;
+    ++freeCount_;
+}

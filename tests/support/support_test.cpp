@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/text.h"
+#include "support/zArray.h"
+#include "support/zPool.h"
+#include "support/zSortedTable.h"
+
+namespace {
+
+std::vector<int> Items(const zArray<int>& a) { return std::vector<int>(a.begin(), a.end()); }
+
+TEST(zArray, CapacityGrowsByHalfAndAtLeastSixteen) {
+    zArray<int> a;
+    std::vector<int> capacities;
+    for (int i = 0; i < 200; ++i) {
+        a.Add(i);
+        if (capacities.empty() || capacities.back() != a.Capacity()) capacities.push_back(a.Capacity());
+    }
+    // 0 -> 16 -> 32 -> 48 -> 72 -> 108 -> 162 -> 243
+    EXPECT_EQ(capacities, (std::vector<int>{16, 32, 48, 72, 108, 162, 243}));
+}
+
+TEST(zArray, RemovalRules) {
+    struct Case {
+        const char* what;
+        void (*act)(zArray<int>&);
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"remove by index moves the last element into the gap", [](zArray<int>& a) { a.RemoveAt(1); }, {10, 50, 30, 40}},
+        {"remove the last by index", [](zArray<int>& a) { a.RemoveAt(4); }, {10, 20, 30, 40}},
+        {"remove by value keeps the order", [](zArray<int>& a) { a.Remove(20); }, {10, 30, 40, 50}},
+        {"remove an absent value changes nothing", [](zArray<int>& a) { a.Remove(99); }, {10, 20, 30, 40, 50}},
+        {"insert at the front shifts", [](zArray<int>& a) { a.InsertFront(5); }, {5, 10, 20, 30, 40, 50}},
+        {"add unique keeps one copy", [](zArray<int>& a) { a.AddUnique(30); a.AddUnique(60); }, {10, 20, 30, 40, 50, 60}},
+    };
+    for (const Case& c : cases) {
+        zArray<int> a;
+        for (int v : {10, 20, 30, 40, 50}) a.Add(v);
+        c.act(a);
+        EXPECT_EQ(Items(a), c.expected) << c.what;
+    }
+}
+
+int CompareInts(const int& a, const int& b) { return a < b ? -1 : a > b ? 1 : 0; }
+
+TEST(zSortedTable, KeepsOrderAndSearches) {
+    zSortedTable<int> t(CompareInts);
+    for (int v : {50, 10, 40, 20, 30, 20}) t.Insert(v);
+    EXPECT_EQ(std::vector<int>(t.begin(), t.end()), (std::vector<int>{10, 20, 20, 30, 40, 50}));
+    EXPECT_EQ(t.Find(10), 0);
+    EXPECT_EQ(t.Find(20), 1);  // the first of equal elements
+    EXPECT_EQ(t.Find(50), 5);
+    EXPECT_EQ(t.Find(5), -1);
+    EXPECT_EQ(t.Find(35), -1);
+    EXPECT_EQ(t.Find(99), -1);
+    t.RemoveAt(0);
+    EXPECT_EQ(t.Find(50), 4);
+}
+
+TEST(zSortedTable, EqualElementsGoAfterPresentOnes) {
+    struct Item { int key; int arrival; };
+    zSortedTable<Item*> t([](Item* const& a, Item* const& b) { return a->key - b->key; });
+    Item items[] = {{2, 0}, {1, 1}, {2, 2}, {2, 3}};
+    for (Item& i : items) t.Insert(&i);
+    ASSERT_EQ(t.Count(), 4);
+    EXPECT_EQ(t[1]->arrival, 0);
+    EXPECT_EQ(t[2]->arrival, 2);
+    EXPECT_EQ(t[3]->arrival, 3);
+    int index = t.FindBy(2, [](Item* const& e, int key) { return e->key - key; });
+    EXPECT_EQ(index, 1);
+}
+
+TEST(zPool, ReusesRecordsAndGrowsByChunks) {
+    zPool pool(24, 4, 8);
+    EXPECT_EQ(pool.SystemAllocations(), 1u);
+    EXPECT_EQ(pool.FreeCount(), 8u);
+    std::vector<void*> taken;
+    for (int i = 0; i < 8; ++i) taken.push_back(pool.Alloc());
+    EXPECT_EQ(pool.SystemAllocations(), 1u);
+    taken.push_back(pool.Alloc());  // empty: one chunk of 4 more
+    EXPECT_EQ(pool.SystemAllocations(), 2u);
+    EXPECT_EQ(pool.FreeCount(), 3u);
+    EXPECT_EQ(std::set<void*>(taken.begin(), taken.end()).size(), taken.size());
+    void* last = taken.back();
+    pool.Free(last);
+    EXPECT_EQ(pool.Alloc(), last);  // the free list is a stack
+    EXPECT_EQ(pool.InUse(), 9u);
+}
+
+TEST(zPool, ChunkSizeDefaultsToSixtyFourKilobytes) {
+    zPool pool(32, 0, 0);
+    EXPECT_EQ(pool.ChunkSize(), 65536u / 32);
+    EXPECT_EQ(pool.SystemAllocations(), 0u);
+}
+
+TEST(zPool, SwitchedOffUsesTheSystemAllocator) {
+    zPool::pooling = false;
+    zPool pool(16, 4, 100);
+    zPool::pooling = true;
+    EXPECT_FALSE(pool.Pooled());
+    EXPECT_EQ(pool.SystemAllocations(), 0u);
+    void* a = pool.Alloc();
+    void* b = pool.Alloc();
+    EXPECT_EQ(pool.SystemAllocations(), 2u);
+    pool.Free(a);
+    pool.Free(b);
+    EXPECT_EQ(pool.InUse(), 0u);
+}
+
+TEST(zObjectPool, ConstructsAndDestroys) {
+    static int destroyed = 0;
+    struct Record {
+        std::string name;
+        explicit Record(std::string n) : name(std::move(n)) {}
+        ~Record() { ++destroyed; }
+    };
+    zObjectPool<Record> pool(16, 0);
+    Record* r = pool.New("abc");
+    EXPECT_EQ(r->name, "abc");
+    pool.Delete(r);
+    EXPECT_EQ(destroyed, 1);
+    pool.Delete(nullptr);
+    EXPECT_EQ(destroyed, 1);
+}
+
+TEST(Text, Helpers) {
+    EXPECT_EQ(text::Format("0x%08X", 0x401000u), "0x00401000");
+    EXPECT_EQ(text::FormatBounded(8, "%s", "0123456789"), "0123456");
+    EXPECT_TRUE(text::StartsWith("std::vector", "std::"));
+    EXPECT_FALSE(text::StartsWith("st", "std::"));
+    EXPECT_TRUE(text::EndsWith("name'", "'"));
+    EXPECT_EQ(text::CompareNoCase("ABC", "abc"), 0);
+    EXPECT_LT(text::CompareNoCase("abc", "abd"), 0);
+    EXPECT_GT(text::CompareNoCase("abcd", "ABC"), 0);
+    EXPECT_EQ(text::ReplaceAll("a%b%%c", "%", "_"), "a_b__c");
+    EXPECT_EQ(text::FileNamePart("C:\\dir/sub\\file.pdb"), "file.pdb");
+    EXPECT_EQ(text::FileNamePart("file.pdb"), "file.pdb");
+}
+
+}  // namespace
