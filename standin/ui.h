@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace standin {
 
@@ -20,5 +21,59 @@ void ui_warning_box(const char* text);
 // Replaces the output window or warning box (null restores the console).
 void SetOutputSink(TextSink sink);
 void SetWarningSink(TextSink sink);
+
+// callui 10: the address under the cursor (-1 when none); the command line
+// sets it.
+uint32_t ui_screen_ea();
+void SetScreenAddress(uint32_t address);
+
+// callui 21, kind 9: shows the wait box with a text (a format; a leading
+// "HIDECANCEL\n" is not shown). The console shows it as a progress line on
+// standard error, only when standard error is a terminal. Kind 10 hides it.
+void ui_show_wait_box(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void ui_hide_wait_box();
+// The line the wait box shows now, empty when hidden (also when not drawn).
+const char* WaitBoxText();
+
+// callui 29: true once the user asked to cancel. Ctrl+C asks (after
+// InstallCancelHandler); a second Ctrl+C ends the program.
+bool ui_cancel_requested();
+void RequestCancel();
+void ClearCancelRequest();
+void InstallCancelHandler();
+
+// callui 36 (move the analysis indicator) and 37 (mark the host busy): a
+// console has neither, so both do nothing.
+void ui_analysis_indicator(uint32_t address, int state);
+void ui_busy(int state);
+
+// callui 47: non-zero when a user interface is present (the console), 0 in
+// batch use; the plug-in then installs no menu items.
+uintptr_t ui_main_window();
+void SetUserInterfacePresent(bool present);
+
+// callui 66 and 67: the menu is a table of commands that the front end can
+// press. Adding inserts the item after the item at `path` (compared without
+// regard to case; at the end when there is none) and answers true; the new
+// item's path is the folder of `path` + "/" + `name`. Removing takes the
+// item's path and answers whether it was there.
+using MenuCallback = bool (*)(void* userData);
+bool ui_add_menu_item(const char* path, const char* name, const char* hotkey, int flags, MenuCallback callback,
+                      void* userData);
+bool ui_del_menu_item(const char* path);
+
+struct MenuItem {
+    std::string path;  // "View/Open/Decompile"
+    std::string name;
+    std::string hotkey;
+    MenuCallback callback = nullptr;
+    void* userData = nullptr;
+};
+// The items in menu order; `index` from 0 to MenuItemCount() - 1.
+int MenuItemCount();
+const MenuItem& GetMenuItem(int index);
+// Presses the item whose name or path equals `nameOrPath` (without regard to
+// case): runs its callback and answers its result; false when there is none.
+bool PressMenuItem(const char* nameOrPath);
 
 }  // namespace standin

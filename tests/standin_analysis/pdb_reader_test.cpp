@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -38,7 +37,6 @@ TEST(PdbReader, RefusesDamagedAndForeignFiles) {
         if (!pdb) {
             EXPECT_FALSE(error.empty()) << name;
         }
-        std::printf("%s: %s\n", name, pdb ? "read" : error.c_str());
     }
 }
 
