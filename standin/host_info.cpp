@@ -1,0 +1,68 @@
+#include "standin/host_info.h"
+
+#include <cstring>
+#include <filesystem>
+
+#include "host/version.h"
+#include "support/text.h"
+
+namespace standin {
+namespace {
+
+std::string& DatabasePath() {
+    static std::string path;
+    return path;
+}
+
+std::string& RootFileName() {
+    static std::string name;
+    return name;
+}
+
+size_t CopyBounded(const std::string& text, char* buffer, size_t bufferSize) {
+    if (!buffer || bufferSize == 0) return 0;
+    size_t length = std::min(text.size(), bufferSize - 1);
+    std::memcpy(buffer, text.data(), length);
+    buffer[length] = '\0';
+    return length;
+}
+
+}  // namespace
+
+HostInfo inf;
+netnode RootNode;
+
+const char* database_idb() { return DatabasePath().c_str(); }
+
+size_t get_root_filename(char* buffer, size_t bufferSize) { return CopyBounded(RootFileName(), buffer, bufferSize); }
+
+long netnode_valstr(const netnode& node, char* buffer, size_t bufferSize) {
+    if (node.value.empty()) return -1;
+    return static_cast<long>(CopyBounded(node.value, buffer, bufferSize));
+}
+
+plugin_info_t* get_plugins() {
+    static plugin_info_t self{nullptr, "Quarnix.plw", ProductString(), true};
+    return &self;
+}
+
+std::string DatabasePathFor(const std::string& imagePath, const std::string& outputFolder) {
+    if (!outputFolder.empty()) {
+        std::string folder = outputFolder;
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        return folder + ".idb";
+    }
+    std::filesystem::path path(imagePath);
+    path.replace_extension(".idb");
+    return path.string();
+}
+
+void SetDatabase(const std::string& imagePath, const std::string& outputFolder) {
+    DatabasePath() = DatabasePathFor(imagePath, outputFolder);
+    RootFileName() = std::string(text::FileNamePart(imagePath));
+    std::error_code error;
+    auto absolute = std::filesystem::absolute(imagePath, error);
+    RootNode.value = error ? imagePath : absolute.lexically_normal().string();
+}
+
+}  // namespace standin
