@@ -31,6 +31,8 @@ namespace {
 //     (also volatile, const volatile)            (qualifier joined to the list, one blank after)
 //   "__imp_" + decorated name: not demangled   __declspec(dllimport) + the declaration
 //     by LLVM 14
+//   `extern "C" f'::`2'::x  (a local static    `f'::`2'::x  (the linkage is not shown,
+//     of a C function), a leading extern "C"     neither inside the quotes nor in front)
 
 bool IsIdentifierChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
@@ -145,11 +147,20 @@ std::optional<std::string> DemangleWithLlvm(const std::string& decorated) {
     return result;
 }
 
+// Drops the C linkage that LLVM shows for the function around a local static.
+std::string DropCLinkage(std::string_view in) {
+    static constexpr std::string_view kLinkage = "extern \"C\" ";
+    std::string s(in);
+    while (text::StartsWith(s, kLinkage)) s.erase(0, kLinkage.size());
+    return text::ReplaceAll(s, "`" + std::string(kLinkage), "`");
+}
+
 }  // namespace
 
 std::string NormaliseUndecoratedText(std::string_view decorated, std::string_view llvmText) {
     if (text::StartsWith(decorated, "??_C@_")) return "`string'";
-    std::string s = ExpandSpecialNameWords(llvmText);
+    std::string s = DropCLinkage(llvmText);
+    s = ExpandSpecialNameWords(s);
     s = JoinLists(s);
     s = TightenPointerDeclarators(std::move(s));
     return JoinMethodQualifiers(std::move(s));

@@ -34,6 +34,8 @@ TEST(Demangler, GivesTheUndecoratorsDeclaration) {
         {"?g@@YA?AV?$vector@V?$vector@H@std@@@std@@XZ", "class std::vector<class std::vector<int> > __cdecl g(void)"},
         {"??5@YAAAVistream@@AAV0@AAH@Z", "class istream & __cdecl operator>>(class istream &,int &)"},
         {"??__Ex@@YAXXZ", "void __cdecl `dynamic initializer for 'x''(void)"},
+        {"?_OptionsStorage@?1??__local_stdio_printf_options@@9@4_KA",
+         "unsigned __int64 `__local_stdio_printf_options'::`2'::_OptionsStorage"},
         {"__imp_?f@@YAXXZ", "__declspec(dllimport) void __cdecl f(void)"},
     };
     for (const Case& c : cases) {
