@@ -1,0 +1,162 @@
+#include "debuginfo/PdbLoader.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "debuginfo/MappedFile.h"
+#include "debuginfo/PdbContainer.h"
+#include "debuginfo/PdbDbi.h"
+#include "debuginfo/PdbFileSearch.h"
+#include "host/zMessage.h"
+#include "support/text.h"
+
+namespace {
+
+void Warn(const std::string& text) { gMessage.Message(kMsgWarn, text); }
+
+// Reads the streams of one database load. In a sound container no two streams
+// share a page, so everything read adds up to at most the file's size; a
+// stream that would exceed that total can only repeat pages already read and
+// is refused, which keeps a hostile directory from multiplying the work.
+class StreamSource {
+public:
+    StreamSource(zByteView file, const PdbRequest& request)
+        : file_(file), request_(request), remaining_(RoundedFileSize(file, request.directory.pageSize)) {}
+
+    std::optional<PdbStream> Read(uint32_t index) {
+        const PdbDirectory& dir = request_.directory;
+        if (index < dir.StreamCount()) {
+            uint64_t footprint = PdbPageCount(dir.streamSizes[index], dir.pageSize) * dir.pageSize;
+            if (footprint > remaining_) {
+                Warn(text::Format("PDB: Stream %u repeats pages already read in ", index) + request_.name);
+                return std::nullopt;
+            }
+        }
+        std::optional<PdbStream> stream = ReadStream(file_, request_, index);
+        if (stream) remaining_ -= stream->bytes.size();
+        return stream;
+    }
+
+private:
+    static uint64_t RoundedFileSize(zByteView file, uint32_t pageSize) {
+        if (pageSize == 0) return file.Size();
+        return (static_cast<uint64_t>(file.Size()) + pageSize - 1) / pageSize * pageSize;
+    }
+
+    zByteView file_;
+    const PdbRequest& request_;
+    uint64_t remaining_;
+};
+
+// The substream [offset, offset + size) of the DBI stream, cut to what the
+// stream holds; `whole` tells whether it was all there.
+zByteView DbiPart(zByteView dbi, uint64_t offset, uint64_t size, bool& whole) {
+    whole = dbi.Fits(offset, size);
+    if (whole) return dbi.Sub(offset, size);
+    return offset < dbi.Size() ? dbi.Sub(offset, dbi.Size() - offset) : zByteView();
+}
+
+}  // namespace
+
+vPdbLoader::vPdbLoader(vPdbStageReader& reader, std::string analysedFilePath)
+    : reader_(reader), analysedFilePath_(std::move(analysedFilePath)) {}
+
+int vPdbLoader::LoadPdb(PdbRequest& request, int tableIndex) {
+    std::optional<zFile> file = OpenPdbFile(request, analysedFilePath_);
+    zMappedView view;
+    if (!file || !view.Map(*file)) {
+        Warn("PDB: Unable to open .PDB file: " + request.name);
+        return 0;
+    }
+    ReadDatabase(view.View(), request, tableIndex);
+    return 1;
+}
+
+void vPdbLoader::ReadDatabase(zByteView file, PdbRequest& request, int tableIndex) {
+    OpenContainer(request, file, 0);
+    StreamSource streams(file, request);
+
+    auto readTypes = [&](int table) {
+        std::optional<PdbStream> types = streams.Read(kPdbTypeStream);
+        reader_.OnTypeStream(table, types ? &*types : nullptr);
+    };
+
+    std::optional<PdbStream> dbiStream = streams.Read(kPdbDbiStream);
+    std::optional<PdbDbiHeader> header;
+    if (dbiStream) {
+        header = ReadDbiHeader(dbiStream->View());
+        if (!header) Warn("PDB: Debug information stream too short in " + request.name);
+    }
+    if (!header) {
+        readTypes(tableIndex < 0 ? 0 : tableIndex);
+        return;
+    }
+    if (!IsKnownDbiVersion(header->version))
+        Warn(text::Format("PDB: Unknown symbol info version %u 0x%08X", header->version, header->version));
+
+    zByteView dbi = dbiStream->View();
+    bool whole = true;
+    zByteView moduleInfo = DbiPart(dbi, header->headerSize, header->moduleInfoSize, whole);
+    if (!whole) Warn("PDB: Module information runs beyond the debug information stream in " + request.name);
+
+    // Type servers first, each into the table of its position in the map;
+    // the entry naming this database itself gives its own table.
+    int ownTable = tableIndex;
+    if (tableIndex == -1 && header->typeServerMapSize != 0) {
+        uint64_t mapOffset = uint64_t(header->headerSize) + header->moduleInfoSize +
+                             header->sectionContributionSize + header->sectionMapSize + header->sourceInfoSize;
+        zByteView map = DbiPart(dbi, mapOffset, header->typeServerMapSize, whole);
+        std::vector<PdbTypeServerEntry> entries;
+        if (!whole || !ReadTypeServerMap(map, entries))
+            Warn("PDB: Type server map runs beyond the debug information stream in " + request.name);
+        for (size_t position = 0; position < entries.size(); ++position) {
+            if (position >= static_cast<size_t>(kPdbTypeTableCount)) {
+                Warn(text::Format("PDB: More than %d type servers in ", kPdbTypeTableCount) + request.name);
+                break;
+            }
+            const PdbTypeServerEntry& entry = entries[position];
+            if (!text::EqualsNoCase(entry.name, request.name)) {
+                PdbRequest server;
+                server.name = entry.name;
+                server.secondName = entry.secondName;
+                server.kind = kPdbKindTimeStamp;
+                server.signature = entry.signature;
+                server.age = entry.age;
+                LoadPdb(server, static_cast<int>(position));
+            } else if (ownTable == -1) {
+                ownTable = static_cast<int>(position);
+            }
+        }
+    }
+    readTypes(ownTable < 0 ? 0 : ownTable);
+
+    if (std::optional<PdbStream> globals = streams.Read(header->symbolRecordStream))
+        reader_.OnSymbols(globals->View(), 0, nullptr, nullptr);
+
+    std::vector<PdbModule> modules;
+    if (!ReadModules(moduleInfo, header->version, modules))
+        Warn(text::Format("PDB: Damaged module record %zu in ", modules.size()) + request.name);
+    for (size_t i = 0; i < modules.size(); ++i) {
+        const PdbModule& module = modules[i];
+        std::optional<PdbStream> stream = streams.Read(module.symbolStream);
+        if (!stream) continue;
+        zByteView bytes = stream->View();
+        std::unique_ptr<PdbLineContext> lines;
+        if (module.lineBytes != 0) {
+            if (bytes.Fits(module.symbolBytes, module.lineBytes))
+                lines = reader_.OnLines(bytes.Sub(module.symbolBytes, module.lineBytes),
+                                        request.kind == kPdbKindTimeStamp);
+            else
+                Warn(text::Format("PDB: Line information of module %zu runs beyond its stream in ", i) +
+                     request.name);
+        }
+        // The stream starts with a signature word; the records follow it.
+        if (module.symbolBytes != 0) {
+            if (!bytes.Fits(0, module.symbolBytes))
+                Warn(text::Format("PDB: Symbols of module %zu run beyond its stream in ", i) + request.name);
+            else if (module.symbolBytes > 4)
+                reader_.OnSymbols(bytes.Prefix(module.symbolBytes), 4, &module, lines.get());
+        }
+    }
+}
