@@ -1,0 +1,117 @@
+#include "symbols/vSymTypePointer.h"
+
+#include <string>
+
+#include "symbols/Declarations.h"
+
+std::string vSymTypePointer::GetShortName() const {
+    vSymDepthGuard guard;
+    if (guard.Exceeded()) return {};
+    return ShortNameOfType(pointee) + Sigil();
+}
+
+std::string vSymTypePointer::GetName() const {
+    vSymDepthGuard guard;
+    if (guard.Exceeded()) return {};
+    return NameOf(pointee) + Sigil();
+}
+
+int vSymTypePointer::GetShortNameLength() const {
+    vSymDepthGuard guard;
+    if (guard.Exceeded()) return 0;
+    return (pointee ? pointee->GetShortNameLength() : 0) + 1;
+}
+
+// A pointer to a function type is declared in the function type's form; a
+// pointer to such a pointer adds one star after it.
+std::string vSymTypePointer::GetDeclaration(const std::string& varName, int column) const {
+    vSymDepthGuard guard;
+    if (guard.Exceeded()) return {};
+    if (pointee && pointee->tag == kTagFunctionType) return pointee->GetDeclaration(varName, column);
+    if (pointee && pointee->tag == kTagPointerType) {
+        vSymType* inner = static_cast<vSymTypePointer*>(pointee)->pointee;
+        if (inner && inner->tag == kTagFunctionType) return inner->GetDeclaration(varName, column) + "*";
+    }
+    return AlignDeclaration(GetShortName(), column, varName);
+}
+
+vSymType* vSymTypePointer::StripDeclarators(vDeclaratorList& list) {
+    vSymDepthGuard guard;
+    if (guard.Exceeded()) return nullptr;
+    list.Add({this, reference == 1 ? 3 : 2});
+    return pointee ? pointee->StripDeclarators(list) : nullptr;
+}
+
+// A pointer equals a pointer of the same flavour to an equal type, and an
+// array of its pointee type (a reference never equals an array).
+bool vSymTypePointer::IsEqual(const vSymType* other) const {
+    vSymDepthGuard guard;
+    if (!other || guard.Exceeded()) return false;
+    if (other->tag == kTagPointerType) {
+        auto* p = static_cast<const vSymTypePointer*>(other);
+        return p->reference == reference && SameType(pointee, p->pointee);
+    }
+    if (other->tag == kTagArrayType)
+        return reference != 1 && SameType(pointee, static_cast<const vSymTypeArray*>(other)->element);
+    return false;
+}
+
+bool vSymTypePointer::IsVoidPointer() const {
+    return reference != 1 && pointee && pointee->tag == kTagBaseType && pointee->IsBasicKind(1);
+}
+
+bool vSymTypePointer::IsPointerTo(uint32_t t) const { return reference != 1 && pointee && pointee->tag == t; }
+
+bool vSymTypePointer::IsReferenceTo(uint32_t t) const { return reference == 1 && pointee && pointee->tag == t; }
+
+std::string vSymTypeArray::GetName() const {
+    vSymDepthGuard guard;
+    if (guard.Exceeded()) return {};
+    return NameOf(element) + "[]";
+}
+
+int vSymTypeArray::GetShortNameLength() const {
+    vSymDepthGuard guard;
+    if (guard.Exceeded()) return 0;
+    return static_cast<int>(NameOf(element).size());
+}
+
+uint32_t vSymTypeArray::GetSize() const {
+    vSymDepthGuard guard;
+    if (guard.Exceeded()) return 0;
+    return SizeOf(element) * static_cast<uint32_t>(count);
+}
+
+// The innermost element's short name and the variable name, then one
+// "[count]" per array level from the outermost inward.
+std::string vSymTypeArray::GetDeclaration(const std::string& varName, int column) const {
+    std::string dimensions;
+    const vSymType* level = this;
+    for (int depth = 0; level && level->tag == kTagArrayType && depth < 64; ++depth) {
+        auto* array = static_cast<const vSymTypeArray*>(level);
+        dimensions += "[" + std::to_string(array->count) + "]";
+        level = array->element;
+    }
+    return AlignDeclaration(ShortNameOfType(level), column, varName) + dimensions;
+}
+
+vSymType* vSymTypeArray::StripDeclarators(vDeclaratorList& list) {
+    vSymDepthGuard guard;
+    if (guard.Exceeded()) return nullptr;
+    list.Add({this, 4});
+    return element ? element->StripDeclarators(list) : nullptr;
+}
+
+bool vSymTypeArray::IsEqual(const vSymType* other) const {
+    vSymDepthGuard guard;
+    if (!other || guard.Exceeded()) return false;
+    if (other->tag == kTagArrayType) {
+        auto* a = static_cast<const vSymTypeArray*>(other);
+        return a->count == count && SameType(element, a->element) && SameType(indexType, a->indexType);
+    }
+    if (other->tag == kTagPointerType) {
+        auto* p = static_cast<const vSymTypePointer*>(other);
+        return p->reference != 1 && SameType(element, p->pointee);
+    }
+    return false;
+}

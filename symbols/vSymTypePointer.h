@@ -1,0 +1,53 @@
+// Declarator types: pointers (and C++ references) and arrays.
+#pragma once
+
+#include "symbols/vSymType.h"
+
+class vSymTypePointer : public vSymType {
+public:
+    vSymTypePointer(vMsSymType* owner, vSymType* pointee, uint32_t reference)
+        : vSymType(owner, kTagPointerType), pointee(pointee), reference(reference) {}
+
+    const char* GetTagName() const override { return "SymTagPointerType"; }
+    std::string GetShortName() const override;
+    std::string GetName() const override;
+    std::string GetDeclaration(const std::string& varName, int column) const override;
+    int GetShortNameLength() const override;
+    uint32_t GetSize() const override { return 4; }
+    vSymType* GetType() const override { return pointee; }
+    vSymType* StripDeclarators(vDeclaratorList& list) override;
+    bool IsEqual(const vSymType* other) const override;
+    bool IsPointer() const override { return reference != 1; }
+    bool IsVoidPointer() const override;
+    bool IsPointerTo(uint32_t tag) const override;
+    bool IsReference() const override { return reference == 1; }
+    bool IsReferenceTo(uint32_t tag) const override;
+
+    // "*" for a pointer, "&" for a reference.
+    const char* Sigil() const { return reference == 1 ? "&" : "*"; }
+
+    vSymType* pointee;
+    uint32_t reference;  // 1: C++ reference, 0: pointer
+};
+
+class vSymTypeArray : public vSymType {
+public:
+    vSymTypeArray(vMsSymType* owner, int32_t count, vSymType* element, vSymType* indexType, uint32_t totalSize)
+        : vSymType(owner, kTagArrayType), count(count), element(element), indexType(indexType), totalSize(totalSize) {}
+
+    const char* GetTagName() const override { return "SymTagArrayType"; }
+    std::string GetName() const override;
+    std::string GetDeclaration(const std::string& varName, int column) const override;
+    int GetShortNameLength() const override;
+    uint32_t GetSize() const override;
+    vSymType* GetType() const override { return element; }
+    void SetType(vSymType* type) override { element = type; }
+    vSymType* StripDeclarators(vDeclaratorList& list) override;
+    bool IsEqual(const vSymType* other) const override;
+    bool IsArray() const override { return true; }
+
+    int32_t count;
+    vSymType* element;
+    vSymType* indexType;
+    uint32_t totalSize;  // bytes, as recorded
+};
