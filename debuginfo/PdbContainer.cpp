@@ -190,7 +190,18 @@ int OpenContainer(PdbRequest& request, zByteView file, int take) {
     return 1;
 }
 
+uint64_t PdbReadBudget(zByteView file, const PdbRequest& request) {
+    uint64_t pageSize = request.directory.pageSize;
+    if (pageSize == 0) return file.Size();
+    return (file.Size() + pageSize - 1) / pageSize * pageSize;
+}
+
 std::optional<PdbStream> ReadStream(zByteView file, const PdbRequest& request, uint32_t index) {
+    uint64_t unlimited = UINT64_MAX;
+    return ReadStream(file, request, index, unlimited);
+}
+
+std::optional<PdbStream> ReadStream(zByteView file, const PdbRequest& request, uint32_t index, uint64_t& budget) {
     const PdbDirectory& dir = request.directory;
     PdbFormat layout = request.kind == kPdbKindTimeStamp ? PdbFormat::kMsf200
                        : request.kind == kPdbKindGuid   ? PdbFormat::kMsf700
@@ -212,6 +223,10 @@ std::optional<PdbStream> ReadStream(zByteView file, const PdbRequest& request, u
         Warn(text::Format("PDB: Page list of stream %u runs beyond the directory of ", index) + request.name);
         return std::nullopt;
     }
+    if (pages * dir.pageSize > budget) {
+        Warn(text::Format("PDB: Stream %u repeats pages already read in ", index) + request.name);
+        return std::nullopt;
+    }
     PdbStream stream;
     stream.size = size;
     uint64_t bad = 0;
@@ -221,5 +236,6 @@ std::optional<PdbStream> ReadStream(zByteView file, const PdbRequest& request, u
              request.name);
         return std::nullopt;
     }
+    budget -= stream.bytes.size();
     return stream;
 }

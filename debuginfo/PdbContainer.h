@@ -44,6 +44,17 @@ int OpenContainer(PdbRequest& request, zByteView file, int take);
 // directory), or none.
 std::optional<PdbStream> ReadStream(zByteView file, const PdbRequest& request, uint32_t index);
 
+// ReadStream for a load that reads each stream once: `budget` starts at the
+// file's size (rounded up to whole pages) and every stream read takes its
+// pages from it. In a sound container no two streams share a page, so a
+// stream that would overdraw the budget repeats pages already read; it is
+// refused with a warning, which keeps a hostile directory from multiplying
+// the work.
+std::optional<PdbStream> ReadStream(zByteView file, const PdbRequest& request, uint32_t index, uint64_t& budget);
+
+// The starting budget of a load of `file`.
+uint64_t PdbReadBudget(zByteView file, const PdbRequest& request);
+
 // The number of pages a stream of `size` bytes occupies; a nil stream
 // (size 0xFFFFFFFF) occupies none.
 uint64_t PdbPageCount(uint32_t size, uint32_t pageSize);

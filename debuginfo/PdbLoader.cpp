@@ -15,40 +15,6 @@ namespace {
 
 void Warn(const std::string& text) { gMessage.Message(kMsgWarn, text); }
 
-// Reads the streams of one database load. In a sound container no two streams
-// share a page, so everything read adds up to at most the file's size; a
-// stream that would exceed that total can only repeat pages already read and
-// is refused, which keeps a hostile directory from multiplying the work.
-class StreamSource {
-public:
-    StreamSource(zByteView file, const PdbRequest& request)
-        : file_(file), request_(request), remaining_(RoundedFileSize(file, request.directory.pageSize)) {}
-
-    std::optional<PdbStream> Read(uint32_t index) {
-        const PdbDirectory& dir = request_.directory;
-        if (index < dir.StreamCount()) {
-            uint64_t footprint = PdbPageCount(dir.streamSizes[index], dir.pageSize) * dir.pageSize;
-            if (footprint > remaining_) {
-                Warn(text::Format("PDB: Stream %u repeats pages already read in ", index) + request_.name);
-                return std::nullopt;
-            }
-        }
-        std::optional<PdbStream> stream = ReadStream(file_, request_, index);
-        if (stream) remaining_ -= stream->bytes.size();
-        return stream;
-    }
-
-private:
-    static uint64_t RoundedFileSize(zByteView file, uint32_t pageSize) {
-        if (pageSize == 0) return file.Size();
-        return (static_cast<uint64_t>(file.Size()) + pageSize - 1) / pageSize * pageSize;
-    }
-
-    zByteView file_;
-    const PdbRequest& request_;
-    uint64_t remaining_;
-};
-
 // The substream [offset, offset + size) of the DBI stream, cut to what the
 // stream holds; `whole` tells whether it was all there.
 zByteView DbiPart(zByteView dbi, uint64_t offset, uint64_t size, bool& whole) {
@@ -75,14 +41,15 @@ int vPdbLoader::LoadPdb(PdbRequest& request, int tableIndex) {
 
 void vPdbLoader::ReadDatabase(zByteView file, PdbRequest& request, int tableIndex) {
     OpenContainer(request, file, 0);
-    StreamSource streams(file, request);
+    uint64_t budget = PdbReadBudget(file, request);
+    auto readStream = [&](uint32_t index) { return ReadStream(file, request, index, budget); };
 
     auto readTypes = [&](int table) {
-        std::optional<PdbStream> types = streams.Read(kPdbTypeStream);
+        std::optional<PdbStream> types = readStream(kPdbTypeStream);
         reader_.OnTypeStream(table, types ? &*types : nullptr);
     };
 
-    std::optional<PdbStream> dbiStream = streams.Read(kPdbDbiStream);
+    std::optional<PdbStream> dbiStream = readStream(kPdbDbiStream);
     std::optional<PdbDbiHeader> header;
     if (dbiStream) {
         header = ReadDbiHeader(dbiStream->View());
@@ -131,7 +98,7 @@ void vPdbLoader::ReadDatabase(zByteView file, PdbRequest& request, int tableInde
     }
     readTypes(ownTable < 0 ? 0 : ownTable);
 
-    if (std::optional<PdbStream> globals = streams.Read(header->symbolRecordStream))
+    if (std::optional<PdbStream> globals = readStream(header->symbolRecordStream))
         reader_.OnSymbols(globals->View(), 0, nullptr, nullptr);
 
     std::vector<PdbModule> modules;
@@ -139,7 +106,7 @@ void vPdbLoader::ReadDatabase(zByteView file, PdbRequest& request, int tableInde
         Warn(text::Format("PDB: Damaged module record %zu in ", modules.size()) + request.name);
     for (size_t i = 0; i < modules.size(); ++i) {
         const PdbModule& module = modules[i];
-        std::optional<PdbStream> stream = streams.Read(module.symbolStream);
+        std::optional<PdbStream> stream = readStream(module.symbolStream);
         if (!stream) continue;
         zByteView bytes = stream->View();
         std::unique_ptr<PdbLineContext> lines;

@@ -321,7 +321,7 @@ std::vector<MsfStream> BuildFixtureStreams(const FixtureDatabase& db) {
         if (!m.noStream) {
             stream = nextStream++;
             MsfStream s;
-            PutU32(s.bytes, 4);
+            if (symbolBytes) PutU32(s.bytes, 4);  // the signature word counts with the symbols
             s.bytes.insert(s.bytes.end(), m.symbols.begin(), m.symbols.end());
             s.bytes.insert(s.bytes.end(), m.lines.begin(), m.lines.end());
             streams.push_back(s);
@@ -352,7 +352,9 @@ std::vector<MsfStream> BuildFixtureStreams(const FixtureDatabase& db) {
 
     Bytes& dbi = streams[3].bytes;
     if (db.oldDbiHeader) {
-        for (uint16_t stream : {0xFFFF, 0xFFFF, 4, 0}) PutU16(dbi, static_cast<uint16_t>(stream));
+        // Global and public streams that are not read; both nil would make
+        // the first word 0xFFFFFFFF, the mark of the new header.
+        for (uint16_t stream : {0x7FF0, 0x7FF1, 4, 0}) PutU16(dbi, static_cast<uint16_t>(stream));
         for (size_t size : {moduleInfo.size(), contributions.size(), sectionMap.size(), sourceInfo.size()})
             PutU32(dbi, static_cast<uint32_t>(size));
     } else {
