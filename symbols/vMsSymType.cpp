@@ -274,6 +274,7 @@ zArray<vSymTypePublic*> vMsSymType::TakePublics() {
 void vMsSymType::RepairCollectedUnions() {
     for (vSymTypeUDT* unionType : unions_) RepairUnion(unionType);
     unions_.Clear();
+    collectedUnions_.clear();
 }
 
 void vMsSymType::SortChildren(vSymTypeCompiland* compiland) const {
@@ -292,7 +293,8 @@ void vMsSymType::DeleteObject(vSymType* object) {
         typeNames_.Remove(named);
     }
     if (object->tag == kTagData) globals_.Remove(static_cast<vSymTypeData*>(object));
-    if (object->tag == kTagUDT) unions_.Remove(static_cast<vSymTypeUDT*>(object));
+    if (object->tag == kTagUDT && collectedUnions_.erase(static_cast<vSymTypeUDT*>(object)))
+        unions_.Remove(static_cast<vSymTypeUDT*>(object));
     if (object->tag == kTagArrayType) pendingArrays_.Remove(static_cast<vSymTypeArray*>(object));
     std::erase(addressIndex_, object);
 

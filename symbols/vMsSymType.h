@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "symbols/vSymNameTable.h"
@@ -127,7 +128,9 @@ public:
     // symbol-name table when it was in none).
     void Rename(vSymTypeHashTable* object, const std::string& name);
     // Enters a UDT in the union list (once).
-    void CollectUnion(vSymTypeUDT* udt) { unions_.AddUnique(udt); }
+    void CollectUnion(vSymTypeUDT* udt) {
+        if (collectedUnions_.insert(udt).second) unions_.Add(udt);
+    }
 
     // The process-wide counter behind the names of anonymous types ("_0", "_1", ...).
     static uint32_t anonymousCounter;
@@ -143,6 +146,7 @@ private:
     zArray<vSymTypePublic*> publics_;  // owning
     zArray<vSymTypeData*> globals_;
     zArray<vSymTypeUDT*> unions_;
+    std::unordered_set<const vSymTypeUDT*> collectedUnions_;
     zArray<vSymTypeArray*> pendingArrays_;
     vSymNameTable typeNames_{vNameTableId::Types};
     vSymNameTable symbolNames_{vNameTableId::Symbols};

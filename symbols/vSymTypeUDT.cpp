@@ -46,6 +46,11 @@ std::string vSymTypeUDT::GetDecoration() const {
     return code + components + "@";
 }
 
+vSymTypeVTableShape* vSymTypeUDT::VTableShape() const {
+    return vtableShape && vtableShape->tag == kTagVTableShape ? static_cast<vSymTypeVTableShape*>(vtableShape)
+                                                               : nullptr;
+}
+
 vSymTypeBaseClass* vSymTypeUDT::AddBaseClass(vSymTypeUDT* base, uint16_t attribute, uint32_t byteOffset) {
     if (base) base->AddDerived(this);
     auto* baseClass = Keep(Owner(), new vSymTypeBaseClass(Owner(), base, attribute));

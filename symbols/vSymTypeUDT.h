@@ -12,6 +12,7 @@ class vSymTypeFriend;
 class vSymTypeNested;
 class vSymTypeVTable;
 class vSymTypeFunctionSignature;
+class vSymTypeVTableShape;
 
 enum vUdtKind : uint32_t {
     kUdtStruct = 0,
@@ -54,6 +55,10 @@ public:
     bool IsUnion() const override { return udtKind == kUdtUnion; }
     void PrintDeclaration(standin::qfile* file, int indent, const std::string& varName) const override;
     std::string GetDecoration() const override;
+
+    // The vtable shape when one is recorded (the field may hold another type
+    // read from damaged debug information).
+    vSymTypeVTableShape* VTableShape() const;
 
     // --- building ---
     vSymTypeBaseClass* AddBaseClass(vSymTypeUDT* base, uint16_t attribute, uint32_t byteOffset);

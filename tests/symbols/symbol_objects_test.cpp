@@ -428,4 +428,31 @@ TEST_F(SymbolObjectsTest, EnumeratorsAndDecorations) {
     EXPECT_EQ(registry.CreateUDT("tagPOINT", 8, kUdtStruct, 0, true)->GetDecoration(), "UtagPOINT@@");
 }
 
+TEST_F(SymbolObjectsTest, CyclesFromDamagedDebugInformationEnd) {
+    // A procedure record returning itself, a structure holding itself, an
+    // array of itself.
+    auto* loop = registry.CreateFunctionType(kCallCdecl, 0, true, true);
+    loop->SetType(loop);
+    auto* other = registry.CreateFunctionType(kCallCdecl, 0, true, true);
+    other->SetType(other);
+    EXPECT_EQ(loop->GetName(), "");
+    EXPECT_EQ(loop->GetSize(), 0u);
+    EXPECT_FALSE(loop->IsEqual(other));
+    auto* pointer = registry.CreatePointer(loop, true);
+    EXPECT_EQ(pointer->GetDeclaration("f", 0), " (__cdecl *f)()");
+
+    auto* self = registry.CreateUDT("Self", 8, kUdtStruct, 0, true);
+    self->AddMember("inner", self, 0, 64, 3, false, true, true);
+    uint32_t offset = 4;
+    EXPECT_EQ(self->FindInnermostUDT(offset), self);
+    EXPECT_NE(self->AddMember("other", t.intType, 0, 32, 3, false, true, true), nullptr);
+
+    auto* array = registry.CreateArray(2, nullptr, t.intType, 8, true, true);
+    array->SetType(array);
+    EXPECT_LT(array->GetName().size(), 1000u);  // cut at the depth limit
+    EXPECT_EQ(array->GetSize(), 0u);
+    vDeclaratorList levels;
+    EXPECT_EQ(array->StripDeclarators(levels), nullptr);
+}
+
 }  // namespace
