@@ -105,6 +105,7 @@ class PdbAgainstLlvm : public ::testing::TestWithParam<std::string> {};
 TEST_P(PdbAgainstLlvm, StreamsAndModulesAgree) {
     const std::string path = GetParam();
     Bytes file = ReadFileBytes(path);
+    if (ViewOf(file).StartsWith(kPdbMagic200)) GTEST_SKIP() << "the dumper reads no 2.00 container";
     MessageCapture messages;
     PdbRequest request;
     request.name = path;
@@ -129,6 +130,14 @@ TEST_P(PdbAgainstLlvm, StreamsAndModulesAgree) {
         EXPECT_EQ(modules[i].name, expected[i].name);
         EXPECT_EQ(modules[i].objectName, expected[i].objectName);
         EXPECT_EQ(modules[i].symbolStream, expected[i].stream);
+        if (expected[i].stream == 0xFFFF) {
+            // No debug stream (an object assembled without debug information).
+            EXPECT_FALSE(expected[i].hasStats);
+            EXPECT_EQ(modules[i].symbolBytes, 0u);
+            EXPECT_EQ(modules[i].c13LineBytes, 0u);
+            EXPECT_EQ(modules[i].lineBytes, 0u);
+            continue;
+        }
         ASSERT_TRUE(expected[i].hasStats);
         // The dumper counts the records; our count includes the stream's
         // leading signature word.
