@@ -214,6 +214,7 @@ vSymTypePublic* vMsSymType::CreatePublic(uint32_t attribute, const std::string& 
 void vMsSymType::MoveToCompiland(vSymTypeCompiland* compiland, vSymTypeHashTable* symbol) {
     if (!symbol) return;
     EnterSymbol(symbol);
+    addressIndexStale_ = true;  // a label's address follows its parent
     switch (symbol->tag) {
         case kTagFunction: static_cast<vSymTypeFunction*>(symbol)->parent = compiland; break;
         case kTagData: static_cast<vSymTypeData*>(symbol)->parent = compiland; break;
