@@ -1,5 +1,6 @@
 #include "debuginfo/PdbContainer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 

@@ -34,7 +34,8 @@ struct PdbStream {
 
 // Reads the container's directory into `request.directory`. With `take` set
 // the request adopts the database's own signature (2.00) or GUID (7.00) and
-// age. Answers 1 on success and for a file that is no container at all (its
+// age; a 7.00 container then also makes it a GUID request, so that its
+// streams can be read. Answers 1 on success and for a file that is no container at all (its
 // streams then simply cannot be read); 0 when the database information
 // stream (1) cannot be read.
 int OpenContainer(PdbRequest& request, zByteView file, int take);
