@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "app/functions_command.h"
 #include "host/version.h"
+#include "standin/ui.h"
 
 namespace {
 
@@ -12,6 +15,12 @@ const char* const kUsage =
     "Usage: quarnix COMMAND [ARGUMENTS]\n"
     "\n"
     "A C++ decompiler for 32-bit x86 Windows programs built by Microsoft Visual C++.\n"
+    "\n"
+    "Commands:\n"
+    "  functions IMAGE [--out DIR]\n"
+    "               analyse IMAGE (with its PDB) and print its functions: start, end,\n"
+    "               name and demangled name; DIR is the output folder (default: beside\n"
+    "               IMAGE, named after it)\n"
     "\n"
     "Options:\n"
     "  --help       show this text\n"
@@ -31,6 +40,11 @@ int main(int argc, char** argv) {
     if (command == "--version") {
         std::printf("%s\n", ProductString().c_str());
         return 0;
+    }
+    std::vector<std::string> arguments(argv + 2, argv + argc);
+    if (command == "functions") {
+        standin::InstallCancelHandler();
+        return RunFunctionsCommand(arguments, stdout, stderr);
     }
     std::fprintf(stderr, "quarnix: unknown command '%s'\n", argv[1]);
     return Usage(stderr, 2);

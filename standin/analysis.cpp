@@ -1,0 +1,179 @@
+#include "standin/analysis.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
+#include "standin/code_flow.h"
+#include "standin/database.h"
+#include "standin/frames.h"
+#include "standin/functions.h"
+#include "standin/host_info.h"
+#include "standin/names.h"
+#include "standin/pdb_locator.h"
+#include "standin/pdb_reader.h"
+#include "standin/segment.h"
+#include "standin/xrefs.h"
+#include "support/text.h"
+
+namespace standin {
+namespace {
+
+bool InCode(uint32_t address) {
+    const segment_t* segment = getseg(address);
+    return segment && segment->IsCode();
+}
+
+void DescribeImage(const PeImage& image) {
+    const bool x86 = image.fileHeader().machine == kPeMachineI386 && image.optionalHeader().magic == kPeMagic32;
+    inf.filetype = x86 ? kFileTypePE : kFileTypeUnknown;
+    bool codeView = std::any_of(image.debugEntries().begin(), image.debugEntries().end(),
+                                [](const PeDebugEntry& entry) { return entry.type == kPeDebugCodeView; });
+    inf.compilerId = codeView || image.hasRichHeader() ? kCompilerMicrosoft : kCompilerUnknown;
+}
+
+// Reads the program database the image names. A database that is absent or
+// belongs to another build is noted and left out; one that exists and cannot
+// be read is an error.
+bool LoadPdb(const std::string& imagePath, const PeImage& image, std::optional<PdbContents>* pdb,
+             AnalysisReport* report, std::string* error) {
+    auto record = FindCodeViewRecord(image);
+    if (!record) {
+        report->notes.push_back("no program database is named in the image");
+        return true;
+    }
+    for (const std::string& candidate : PdbCandidates(imagePath, *record)) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(candidate, ec)) continue;
+        std::string reason;
+        auto contents = ReadPdb(candidate, reason);
+        if (!contents) {
+            *error = "cannot read the program database: " + reason;
+            return false;
+        }
+        if (record->signature == "RSDS" && contents->guid != record->guid) {
+            report->notes.push_back(candidate + " belongs to another build of the image; it is not used");
+            return true;
+        }
+        report->pdbPath = candidate;
+        *pdb = std::move(contents);
+        return true;
+    }
+    report->notes.push_back("program database " + record->pdbName + " not found");
+    return true;
+}
+
+// Virtual address of a segment:offset of the program database: by its own
+// section table, else by the image's.
+std::optional<uint32_t> PdbAddress(const PdbContents& pdb, const PeImage& image, uint16_t segment, uint32_t offset) {
+    std::optional<uint32_t> rva = pdb.ToRva(segment, offset);
+    if (!rva && segment >= 1 && segment <= image.sections().size())
+        rva = image.sections()[segment - 1].virtualAddress + offset;
+    if (!rva) return std::nullopt;
+    return image.imageBase() + *rva;
+}
+
+void NameFromPdb(const PdbContents& pdb, const PeImage& image) {
+    for (const PdbPublic& pub : pdb.publics)
+        if (auto address = PdbAddress(pdb, image, pub.segment, pub.offset)) AddAnalysisName(*address, pub.name);
+    for (const PdbProcedure& proc : pdb.procedures)
+        if (auto address = PdbAddress(pdb, image, proc.segment, proc.offset)) AddAnalysisName(*address, proc.name);
+}
+
+std::string ModuleStem(const std::string& moduleName) {
+    std::string stem(text::FileNamePart(moduleName));
+    size_t dot = stem.rfind('.');
+    return dot == std::string::npos ? stem : stem.substr(0, dot);
+}
+
+void NameFromImage(const PeImage& image) {
+    for (const PeImportedModule& module : image.imports()) {
+        for (const PeImportedFunction& function : module.functions) {
+            std::string name = function.byOrdinal ? text::Format("%s_%u", ModuleStem(module.name).c_str(), function.ordinal)
+                                                  : function.name;
+            if (!name.empty() && GetName(function.slotAddress).empty())
+                AddAnalysisName(function.slotAddress, "__imp_" + name);
+        }
+    }
+    for (const PeExport& exported : image.exports()) {
+        if (!exported.name.empty() && exported.forwarder.empty())
+            AddAnalysisName(image.imageBase() + exported.rva, exported.name);
+    }
+}
+
+// Functions from every seed, then from the calls their code makes.
+void DiscoverFunctions(const std::optional<PdbContents>& pdb, const PeImage& image) {
+    std::vector<uint32_t> calls;
+    if (pdb) {
+        std::vector<std::pair<uint32_t, uint32_t>> procedures;
+        for (const PdbProcedure& proc : pdb->procedures) {
+            auto address = PdbAddress(*pdb, image, proc.segment, proc.offset);
+            if (address && proc.length > 0 && InCode(*address)) procedures.push_back({*address, proc.length});
+        }
+        std::sort(procedures.begin(), procedures.end());
+        for (const auto& [start, length] : procedures) {
+            if (uint64_t(start) + length > 0xFFFFFFFFull) continue;
+            if (!get_func(start)) AddFunction(start, start + length, &calls);
+        }
+    }
+
+    // Public symbols count inside code segments only; the entry point and
+    // exports are code wherever they lie.
+    std::vector<uint32_t> seeds;
+    if (pdb) {
+        for (const PdbPublic& pub : pdb->publics) {
+            auto address = PdbAddress(*pdb, image, pub.segment, pub.offset);
+            if (address && InCode(*address)) seeds.push_back(*address);
+        }
+    }
+    for (const PeExport& exported : image.exports())
+        if (exported.forwarder.empty()) seeds.push_back(image.imageBase() + exported.rva);
+    if (image.entryPoint() != 0) seeds.push_back(image.imageBase() + image.entryPoint());
+    std::sort(seeds.begin(), seeds.end());
+    seeds.erase(std::unique(seeds.begin(), seeds.end()), seeds.end());
+    for (uint32_t seed : seeds)
+        if (!get_func(seed)) AddFunction(seed, BADADDR, &calls);
+
+    while (!calls.empty()) {
+        uint32_t target = calls.back();
+        calls.pop_back();
+        if (InCode(target) && !get_func(target)) AddFunction(target, BADADDR, &calls);
+    }
+}
+
+}  // namespace
+
+void CloseAnalysis() {
+    CloseDatabase();
+    ClearFunctions();
+    ClearFrames();
+    ClearReferences();
+    ClearJumpTables();
+    ClearNames();
+}
+
+bool AnalyseImage(const AnalysisOptions& options, AnalysisReport* report, std::string* error) {
+    CloseAnalysis();
+    AnalysisReport ignored;
+    if (!report) report = &ignored;
+    std::string reason;
+    if (!OpenDatabase(options.imagePath.c_str(), &reason)) {
+        *error = "cannot read the image " + options.imagePath + ": " + reason;
+        return false;
+    }
+    SetDatabase(options.imagePath, options.outputFolder);
+    const PeImage& image = CurrentDatabase()->image();
+    DescribeImage(image);
+
+    std::optional<PdbContents> pdb;
+    if (!LoadPdb(options.imagePath, image, &pdb, report, error)) {
+        CloseAnalysis();
+        return false;
+    }
+    if (pdb) NameFromPdb(*pdb, image);
+    NameFromImage(image);
+    DiscoverFunctions(pdb, image);
+    return true;
+}
+
+}  // namespace standin

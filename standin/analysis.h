@@ -1,0 +1,37 @@
+// The analysis an interactive disassembler would have done on the image
+// before the decompiler runs: the database (segments, bytes), its names, its
+// functions with their code and jump tables, cross-references, and the
+// database information (`inf`, database path, input file).
+//
+// Functions come from these seeds, in this order: the procedures of the
+// program database inside code segments (start and length as recorded),
+// public symbols inside code segments, exports, the entry point, and then the
+// direct call targets met while exploring. Names are given before the
+// functions: public names, procedure names, import slots, exports; function
+// starts left without a name become "sub_" + address.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace standin {
+
+struct AnalysisOptions {
+    std::string imagePath;
+    std::string outputFolder;  // empty: the output root is beside the image
+};
+
+struct AnalysisReport {
+    std::string pdbPath;  // the program database read, empty when none
+    std::vector<std::string> notes;  // what the user should know (no PDB, a PDB that does not match)
+};
+
+// Opens the image as the current database and analyses it. False with a
+// one-line `*error` when the image, or a program database that it names and
+// that exists, cannot be read.
+bool AnalyseImage(const AnalysisOptions& options, AnalysisReport* report, std::string* error);
+
+// Closes the current database and forgets everything the analysis made.
+void CloseAnalysis();
+
+}  // namespace standin

@@ -1,0 +1,110 @@
+// Names, demangled names, the function table's calls and the database
+// information on real images.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "standin/analysis.h"
+#include "standin/area.h"
+#include "standin/functions.h"
+#include "standin/host_info.h"
+#include "standin/items.h"
+#include "standin/names.h"
+
+namespace {
+
+const std::string kMsvc = std::string(QUARNIX_TEST_DATA) + "/corpus/msvc/";
+
+void Analyse(const std::string& path) {
+    std::string error;
+    ASSERT_TRUE(standin::AnalyseImage({path, ""}, nullptr, &error)) << error;
+}
+
+uint32_t Address(const char* name) { return standin::get_name_ea(standin::BADADDR, name); }
+
+TEST(Names, PublicProcedureImportAndFunctionNames) {
+    Analyse(kMsvc + "SimplePDB.exe");
+    struct Case {
+        const char* name;
+        uint32_t address;
+    } cases[] = {
+        {"?SomeCoolFunction@@YAXXZ", 0x401000},  // public, decorated
+        {"_main", 0x401010},                     // public of a C function
+        {"main", 0x401010},                      // its procedure name, findable too
+        {"pre_c_init", 0x401027},                // static procedure: no public
+        {"___security_cookie", 0x403000},        // data
+        {"__imp__printf", 0x402090},             // import slot named by the PDB
+    };
+    for (const Case& c : cases) EXPECT_EQ(Address(c.name), c.address) << c.name;
+    EXPECT_EQ(standin::GetName(0x401010), "_main");
+    EXPECT_EQ(Address("nothing"), standin::BADADDR);
+    // Two publics folded to one address: the first keeps the place, both are found.
+    EXPECT_EQ(Address("__setargv"), Address("__matherr"));
+
+    char buffer[2048];
+    EXPECT_GT(standin::get_demangled_name(standin::BADADDR, 0x401000, buffer, sizeof buffer, 0, 0, 0), 0);
+    EXPECT_STREQ(buffer, "void __cdecl SomeCoolFunction(void)");
+    EXPECT_EQ(standin::get_demangled_name(standin::BADADDR, 0x401001, buffer, sizeof buffer, 0, 0, 0), -1);
+    EXPECT_EQ(standin::get_name(standin::BADADDR, 0x401001, buffer, sizeof buffer), nullptr);
+    EXPECT_FALSE(standin::print_type(0x401000, buffer, sizeof buffer, 0));
+    EXPECT_STREQ(buffer, "");
+
+    // set_name: renaming, refusing a name in use, removing.
+    EXPECT_FALSE(standin::set_name(0x401000, "_main", 0));
+    EXPECT_FALSE(standin::set_name(0x401000, "two words", 0));
+    EXPECT_TRUE(standin::set_name(0x401000, "renamed", 0));
+    EXPECT_EQ(Address("renamed"), 0x401000u);
+    EXPECT_EQ(Address("?SomeCoolFunction@@YAXXZ"), standin::BADADDR);
+    EXPECT_TRUE(standin::set_name(0x401000, "", 0));
+    EXPECT_EQ(standin::GetName(0x401000), "");
+    EXPECT_EQ(Address("renamed"), standin::BADADDR);
+    standin::CloseAnalysis();
+}
+
+TEST(Names, WithoutProgramDatabase) {
+    Analyse(kMsvc + "ooex_vs2008_release.exe");
+    uint32_t slot = Address("__imp___setusermatherr");
+    EXPECT_NE(slot, standin::BADADDR);
+    EXPECT_TRUE(standin::isData(standin::get_flags_ex(slot, 0)));
+    EXPECT_EQ(standin::GetName(0x401332), "sub_401332");  // the entry point
+    ASSERT_NE(standin::get_func(0x401332), nullptr);
+    EXPECT_EQ(standin::GetDemangledName(0x401332), "sub_401332");
+    standin::CloseAnalysis();
+}
+
+TEST(FunctionTable, AddDeleteAndMoveTheEnd) {
+    Analyse(kMsvc + "SimplePDB.exe");
+    const size_t count = standin::get_func_qty();
+    EXPECT_EQ(standin::get_func(0x401005)->startEA, 0x401000u);
+    EXPECT_EQ(standin::getn_func(0)->startEA, 0x401000u);
+    EXPECT_EQ(standin::getn_func(count), nullptr);
+    EXPECT_FALSE(standin::add_func(0x401005, standin::BADADDR));  // inside a function
+
+    ASSERT_TRUE(standin::del_func(0x401005));
+    EXPECT_EQ(standin::get_func(0x401000), nullptr);
+    EXPECT_FALSE(standin::del_func(0x401005));
+    EXPECT_FALSE(standin::add_func(0x401000, 0x401011));  // would overlap main
+    ASSERT_TRUE(standin::add_func(0x401000, standin::BADADDR));  // the end is found again
+    EXPECT_EQ(standin::get_func(0x401000)->endEA, 0x40100Du);
+    EXPECT_EQ(standin::get_func_qty(), count);
+
+    EXPECT_TRUE(standin::func_setend(0x401000, 0x401010));
+    EXPECT_FALSE(standin::func_setend(0x401000, 0x401011));  // into main
+    EXPECT_FALSE(standin::func_setend(0x401000, 0x401000));  // empty
+    EXPECT_FALSE(standin::func_setend(0x40100F + 0x10000, 0x500000));  // no function
+    EXPECT_EQ(standin::get_func(0x40100F)->startEA, 0x401000u);
+    standin::CloseAnalysis();
+}
+
+TEST(HostInfo, FileTypeAndCompilerOfTheImage) {
+    Analyse(kMsvc + "xcpt4.exe");
+    EXPECT_EQ(standin::inf.filetype, standin::kFileTypePE);
+    EXPECT_EQ(standin::inf.compilerId & 0x7F, standin::kCompilerMicrosoft);
+    std::string idb = standin::database_idb();
+    EXPECT_EQ(idb, kMsvc + "xcpt4.idb");
+    Analyse(std::string(QUARNIX_TEST_DATA) + "/corpus/malformed/pe_bigalign.exe");
+    EXPECT_EQ(standin::inf.compilerId, standin::kCompilerUnknown);
+    standin::CloseAnalysis();
+}
+
+}  // namespace
