@@ -23,7 +23,8 @@
 //   displacement sign-extended to 32 bits; `specflag1` is 1 with a SIB byte
 //   and `specflag2` the SIB byte; the high half of `specval` is the segment
 //   register in the numbering above (fs is 33), the default segment when the
-//   instruction has no override.
+//   instruction has no override. (16-bit addressing, which 32-bit programs
+//   do not use, keeps only its base register.)
 // - Immediates (`o_imm`): `value` sign-extended to the operand size. Direct
 //   branch targets are `o_near` (`addr` the target) or `o_far` (`addr` the
 //   offset, `value` the selector); register-indirect branches are `o_reg`.

@@ -38,11 +38,7 @@ uint32_t get_flags_ex(uint32_t ea, int /*how*/) {
     uint32_t flags = kClassFlags[StateClass(state)];
     if (StateClass(state) == DB::kByteData) flags |= uint32_t(state >> 4) << kDtypShift;
     uint32_t available = 0;
-    if (const uint8_t* p = db->RawAt(ea, &available)) {
-        flags |= FF_IVL | *p;
-    } else {
-        flags |= FF_IVL;  // past the file data: a zero byte
-    }
+    if (const uint8_t* p = db->RawAt(ea, &available)) flags |= FF_IVL | *p;
     return flags;
 }
 

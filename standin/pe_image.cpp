@@ -345,7 +345,10 @@ bool PeImage::ParseImports(std::string* error) {
                 return Fail(error, text::Format("Import descriptor %u (%s) has no import address table", i,
                                                 module.name.c_str()));
             }
+            // Without a name table, the slots of a bound module hold addresses
+            // instead of name references: the slots are kept, unnamed.
             const uint32_t names = lookup != 0 ? lookup : firstThunk;
+            const bool boundWithoutNames = lookup == 0 && U32(d.data() + 4) != 0;
             for (uint32_t j = 0;; ++j) {
                 if (j >= kMaxImportsPerModule || total >= kMaxImportsTotal) {
                     return Fail(error, text::Format("Import table of %s lists too many functions",
@@ -368,7 +371,9 @@ bool PeImage::ParseImports(std::string* error) {
                 if (thunk == 0) break;
                 PeImportedFunction fn;
                 fn.slotAddress = uint32_t(optional_.imageBase + slotAt);
-                if ((thunk & 0x80000000u) != 0) {
+                if (boundWithoutNames) {
+                    // nothing to read
+                } else if ((thunk & 0x80000000u) != 0) {
                     fn.byOrdinal = true;
                     fn.ordinal = uint16_t(thunk & 0xFFFF);
                 } else if (!ReadU16AtRva(thunk, &fn.hint) ||

@@ -133,7 +133,7 @@ struct PeDebugEntry {
 };
 
 struct PeImportedFunction {
-    std::string name;        // empty for an import by ordinal
+    std::string name;        // empty for an import by ordinal, or a bound slot without a name table
     uint16_t hint = 0;
     uint16_t ordinal = 0;    // for an import by ordinal
     bool byOrdinal = false;

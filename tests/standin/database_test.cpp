@@ -123,6 +123,7 @@ TEST_F(SampleDatabase, ImportSlotsAreDataItems) {
 TEST_F(SampleDatabase, InstructionsAndDataItemsOwnTheirBytes) {
     EXPECT_EQ(get_flags_ex(0x401000, 0) & MS_CLS, FF_UNK);
     EXPECT_EQ(get_flags_ex(0x401000, 0) & (FF_IVL | MS_VAL), FF_IVL | 0x55);
+    EXPECT_EQ(get_flags_ex(0x401F00, 0) & FF_IVL, 0u) << "past the file data";
     EXPECT_EQ(get_item_end(0x401000), 0x401001u);
 
     ASSERT_EQ(ua_code(0x401000), 1);  // push ebp

@@ -141,6 +141,21 @@ TEST(PeImage, ReadsVisualCppPrograms) {
     for (const PeExport& e : dll->exports()) EXPECT_NE(dll->SectionIndexOfRva(e.rva), -1) << e.name;
 }
 
+TEST(PeImage, KeepsTheSlotsOfABoundModuleWithoutNameTable) {
+    std::vector<uint8_t> bytes = SampleImageBytes();
+    const uint32_t rdataRaw = SampleImage().RawPointer(1);
+    Put32(bytes, rdataRaw + 16, 0);            // no name table
+    Put32(bytes, rdataRaw + 20, 0xFFFFFFFF);   // bound
+    for (uint32_t slot = 0; slot < 3; ++slot) Put32(bytes, rdataRaw + 4 * slot, 0x7C801000 + slot);
+    std::string error;
+    auto image = Read(bytes, &error);
+    ASSERT_NE(image, nullptr) << error;
+    ASSERT_EQ(image->imports().size(), 1u);
+    ASSERT_EQ(image->imports()[0].functions.size(), 3u);
+    EXPECT_EQ(image->imports()[0].functions[2].name, "");
+    EXPECT_EQ(image->imports()[0].functions[2].slotAddress, 0x402008u);
+}
+
 struct Damage {
     const char* what;
     std::function<void(std::vector<uint8_t>&)> apply;
