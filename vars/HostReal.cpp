@@ -1,0 +1,16 @@
+#include "vars/HostReal.h"
+
+#include "standin/out_real.h"
+
+std::string HostRealText(uint32_t low, uint32_t high) {
+    uint8_t bytes[8];
+    for (int i = 0; i < 4; ++i) {
+        bytes[i] = static_cast<uint8_t>(low >> (8 * i));
+        bytes[4 + i] = static_cast<uint8_t>(high >> (8 * i));
+    }
+    char buffer[128];
+    if (!standin::out_real(bytes, 8, buffer, sizeof buffer)) return {};
+    const char* text = buffer;
+    while (*text == ' ') ++text;
+    return text;
+}

@@ -1,0 +1,10 @@
+// Floating constants printed by the host's real-number printer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The text of the double whose low 32 bits are `low` and high 32 bits are
+// `high` (the two halves as they lie in memory or on the stack), without
+// leading blanks; empty only when the printer gives nothing.
+std::string HostRealText(uint32_t low, uint32_t high);

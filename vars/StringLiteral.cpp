@@ -1,0 +1,86 @@
+#include "vars/StringLiteral.h"
+
+#include <optional>
+
+#include "standin/bytes.h"
+#include "standin/segment.h"
+#include "symbols/vMsSymType.h"
+#include "vars/Utf16.h"
+
+namespace {
+
+constexpr uint32_t kSpecialNarrowString = 0;
+constexpr uint32_t kSpecialWideString = 1;
+
+// Appends one character, escaped where a C++ literal needs it. A narrow
+// character is copied as the byte it is, a wide one as UTF-8.
+void AppendCharacter(std::string& text, uint32_t c, bool wide) {
+    switch (c) {
+        case '\n': text += "\\n"; return;
+        case '\r': text += "\\r"; return;
+        case '\t': text += "\\t"; return;
+        case '\\': text += "\\\\"; return;
+        case '"': text += "\\\""; return;
+        default: break;
+    }
+    if (wide) AppendUtf8(text, c);
+    else text += static_cast<char>(c);
+}
+
+}  // namespace
+
+bool IsWideLiteralElement(const vSymType* base) {
+    if (!base) return false;
+    if (base->tag == kTagSpecialType) return static_cast<const vSymTypeSpecial*>(base)->specialKind == kSpecialWideString;
+    return base->IsBasicKind(kBasicWChar);
+}
+
+std::string ReadLiteralText(uint32_t address, bool wide) {
+    std::string text = "\"";
+    const standin::segment_t* segment = standin::getseg(address);
+    // Bytes left in the segment from `ea` on; the segment contains `address`,
+    // so `end - ea` never wraps.
+    const uint32_t end = segment ? segment->endEA : address;
+    const uint32_t unit = wide ? 2 : 1;
+    uint32_t ea = address;
+    for (uint32_t count = 0; count < kMaxLiteralLength && end - ea >= unit; ++count) {
+        uint32_t c = 0;
+        if (wide) {
+            uint16_t word = standin::get_word(ea);
+            ea += 2;
+            if (word == 0) break;
+            std::optional<uint16_t> next;
+            if (IsHighSurrogate(word) && end - ea >= 2) next = standin::get_word(ea);
+            bool usedNext = false;
+            c = DecodeUtf16(word, next, &usedNext);
+            if (usedNext) ea += 2;
+        } else {
+            c = standin::get_byte(ea);
+            ea += 1;
+            if (c == 0) break;
+        }
+        AppendCharacter(text, c, wide);
+    }
+    text += '"';
+    return text;
+}
+
+vSymTypeSpecial* StringLiteralType(bool wide) {
+    if (!gSymTypes) return nullptr;
+    if (auto* found = gSymTypes->FindType(kTagSpecialType, kStringLeafName))
+        return static_cast<vSymTypeSpecial*>(found);
+    return gSymTypes->CreateSpecial(kStringLeafName, wide ? kSpecialWideString : kSpecialNarrowString);
+}
+
+StringLiteral ReadStringLiteral(vSymType* entityType, uint32_t address) {
+    StringLiteral literal;
+    vSymType* base = nullptr;
+    if (entityType) {
+        vDeclaratorList levels;
+        base = entityType->StripDeclarators(levels);
+    }
+    literal.wide = IsWideLiteralElement(base);
+    literal.text = ReadLiteralText(address, literal.wide);
+    if (base && base->IsBasic()) literal.leafType = StringLiteralType(literal.wide);
+    return literal;
+}
