@@ -250,4 +250,28 @@ TEST(ProgramLiteral, ReadFromARealImage) {
     standin::CloseDatabase();
 }
 
+// Damaged images that still load: literals at the start and the last byte of
+// every segment stay within their segment and end with a quote.
+TEST(DamagedImages, LiteralsStayInTheirSegment) {
+    const std::filesystem::path dir = std::filesystem::path(QUARNIX_TEST_DATA) / "corpus" / "malformed";
+    int loaded = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        std::string error;
+        if (!standin::OpenDatabase(entry.path().c_str(), &error)) continue;
+        ++loaded;
+        for (size_t i = 0; i < standin::get_segm_qty(); ++i) {
+            const standin::segment_t* segment = standin::getnseg(i);
+            for (uint32_t address : {segment->startEA, segment->endEA - 1}) {
+                for (bool wide : {false, true}) {
+                    std::string text = ReadLiteralText(address, wide);
+                    ASSERT_GE(text.size(), 2u) << entry.path();
+                    EXPECT_EQ(text.back(), '"') << entry.path();
+                }
+            }
+        }
+        standin::CloseDatabase();
+    }
+    EXPECT_GT(loaded, 0);
+}
+
 }  // namespace
