@@ -1,0 +1,4 @@
+#include "decompiler/RunState.h"
+
+OutputFolders gOutputFolders;
+int gSingleFunctionMode = 0;

@@ -1,0 +1,267 @@
+#include "decompiler/vFunction.h"
+
+#include <string>
+
+#include "decompiler/FileBase.h"
+#include "decompiler/RunState.h"
+#include "host/zMessage.h"
+#include "names/CppName.h"
+#include "standin/functions.h"
+#include "standin/insn.h"
+#include "standin/items.h"
+#include "standin/names.h"
+#include "support/text.h"
+#include "symbols/vSymTypeFunction.h"
+
+vFunction* gCurrentFunction = nullptr;
+int32_t gCurrentInstruction = 0;
+
+namespace {
+constexpr size_t kLineBufferSize = 2048;
+}
+
+vFunction::~vFunction() {
+    if (logFile) CloseLog();
+    if (gCurrentFunction == this) gCurrentFunction = nullptr;
+}
+
+std::string vFunction::Label() const {
+    std::string name = prototype ? prototype->name : standin::GetName(start);
+    return name + text::Format(" (area: 0x%08X-0x%08X)", start, end);
+}
+
+std::string vFunction::DeclarationText() const {
+    return prototype ? prototype->PrototypeText() : standin::GetName(start) + "()";
+}
+
+void vFunction::AddProblem(const vProblem& problem) { problems.AddUnique(problem); }
+
+void vFunction::ReportProblems() {
+    for (int i = 0; i < problems.Count(); ++i) {
+        const vProblem& problem = problems[i];
+        std::string message = "Problem " + std::to_string(i) + ": ";
+        if (problem.kind == kProblemEmptyType) message += "Create new empty type - " + problem.name;
+        else if (problem.kind == kProblemReplacedSymbol) message += "Replace symbol - " + problem.name;
+        gMessage.Message(kMsgWarn, message);
+    }
+}
+
+void vFunction::Reset() {
+    instructions.clear();
+    jumpMap.clear();
+    failed = compiling = decompiled = boundsChanged = exception = headerWritten = false;
+    callees.Clear();
+}
+
+int vFunction::Decompile() {
+    gMessage.Message(kMsgInfo, "Decompile: Function " + Label());
+    Reset();
+    if (!ReadInstructions()) return 0;
+    int corrected = CorrectBounds();
+    if (corrected < 0) return 0;
+    if (corrected > 0) {
+        boundsChanged = true;
+        return 1;
+    }
+    jumpMap = BuildJumpMap(instructions);
+    if (!CreateNodes()) return 0;
+    Compile();
+    RunStatementPasses();
+    InsertDeclarations();
+    if (gSingleFunctionMode && !boundsChanged) WriteCpp("cpp");
+    if (!problems.Empty()) ReportProblems();
+    if (!boundsChanged) decompiled = true;
+    return 1;
+}
+
+bool vFunction::ReadInstructions() {
+    uint32_t address = start;
+    while (address < end) {
+        uint32_t flags = standin::get_flags_ex(address, 0);
+        if (standin::isData(flags)) break;
+        int length = standin::ua_ana0(address);
+        if (length == 0) break;  // nothing decodes here: as a data byte
+        instructions.push_back(vInstruction::FromHost(standin::cmd));
+        uint32_t next = standin::isCode(flags) ? standin::get_item_end(address) : address + uint32_t(length);
+        address = next > address ? next : address + uint32_t(length);
+    }
+    if (address >= end) return true;
+
+    // A data byte inside the function: it ends here when the code before it
+    // cannot fall into it and the host accepts the shorter bounds.
+    if (!instructions.empty() && instructions.back().IsUnconditionalTransfer() &&
+        standin::func_setend(start, address)) {
+        end = address;
+        if (debugSymbol) debugSymbol->length = end - start;
+        return true;
+    }
+    gMessage.Message(kMsgError, text::Format("Ida: Non code byte at offset 0x%08X", address));
+    return false;
+}
+
+int vFunction::CorrectBounds() {
+    if (!debugSymbol || debugSymbol->linesConverted) return 0;
+    zArray<vLineRecord>& lines = debugSymbol->lines;
+    if (lines.Count() < 2) {
+        debugSymbol->linesConverted = 1;
+        return 0;
+    }
+    // Every line record from the second on must start an instruction of this
+    // function. File records carry a file index, not an address.
+    for (int i = 1; i < lines.Count(); ++i) {
+        if (lines[i].flags & kLineFile) continue;
+        uint32_t address = lines[i].address;
+        if (InstructionIndexAt(instructions, address) >= 0) continue;
+
+        if (standin::func_t* other = standin::get_func(address)) {
+            uint32_t otherStart = other->startEA, otherEnd = other->endEA;
+            if (!standin::del_func(otherStart)) {
+                gMessage.Message(kMsgWarn, text::Format("vFunction: Can't delete function - 0x%08X", otherStart));
+                return -1;
+            }
+            if (!standin::func_setend(start, otherEnd)) {
+                gMessage.Message(kMsgWarn, "vFunction: Can't correct function.");
+                return -1;
+            }
+            end = otherEnd;
+        } else {
+            // Code the host function does not cover: make the function anew
+            // from its start, and make sure it reaches the line's address.
+            uint32_t oldEnd = end;
+            standin::del_func(start);
+            bool made = standin::add_func(start, standin::BADADDR) && standin::get_func(start);
+            if (made && standin::get_func(start)->endEA <= address) {
+                uint32_t itemEnd = standin::get_item_end(address);
+                made = standin::func_setend(start, itemEnd > address ? itemEnd : address + 1);
+            }
+            if (!made) {
+                if (!standin::get_func(start)) standin::add_func(start, oldEnd);
+                gMessage.Message(kMsgWarn, text::Format("vFunction: Can't correct function - 0x%08X", start));
+                return -1;
+            }
+            end = standin::get_func(start)->endEA;
+        }
+        return 1;
+    }
+    for (int i = 1; i < lines.Count(); ++i) {
+        if (lines[i].flags & kLineFile) continue;
+        lines[i].address = uint32_t(InstructionIndexAt(instructions, lines[i].address));
+    }
+    debugSymbol->linesConverted = 1;
+    return 0;
+}
+
+int vFunction::CreateNodes() {
+    do {
+        restartAt = -1;
+        gCurrentInstruction = 0;
+        blockStart = 0;
+        for (gCurrentInstruction = 0; gCurrentInstruction < int32_t(instructions.size()) && !failed;
+             ++gCurrentInstruction) {
+            // Each instruction is traced here once the tracer exists.
+        }
+        restartAt = -1;
+        Dump("000");
+        if (failed) return 0;
+        Dump("blk");
+    } while (restartAt != -1);
+    return 1;
+}
+
+void vFunction::Compile() {
+    gCurrentInstruction = 0;
+    compiling = true;
+    WriteCpp("c00");
+}
+
+void vFunction::RunStatementPasses() {
+    // The rewrite passes c01..c05 each write a dump when they change something.
+}
+
+void vFunction::InsertDeclarations() {}
+
+void vFunction::ChooseFileBase() {
+    std::string fullName = prototype ? prototype->name : standin::GetName(start);
+    if (fullName.empty()) fullName = text::Format("sub_%X", start);
+    fileBase = ReserveFileBase(FileBaseFromName(fullName));
+}
+
+std::string vFunction::LogPath() const { return fileBase.empty() ? "" : gOutputFolders.temp + fileBase + ".log"; }
+std::string vFunction::CppPath() const { return fileBase.empty() ? "" : gOutputFolders.temp + fileBase + ".cpp"; }
+
+void vFunction::OpenLog() {
+    if (!logFile) {
+        if (fileBase.empty()) ChooseFileBase();
+        logFile = standin::qfopen(LogPath().c_str(), "wt");
+    }
+    gMessage.functionLog = logFile;
+}
+
+void vFunction::CloseLog() {
+    if (gMessage.functionLog == logFile) gMessage.functionLog = nullptr;
+    standin::qfclose(logFile);
+    logFile = nullptr;
+}
+
+void vFunction::WriteSectionHeader(standin::qfile* file, const char* label) {
+    standin::qfputs("\n\n++++++++++++++++++++++++++++++++++++\n", file);
+    standin::qfputs((std::string("  Section ") + label).c_str(), file);
+    standin::qfputs("\n++++++++++++++++++++++++++++++++++++\n\n", file);
+}
+
+int vFunction::Dump(const char* label) {
+    WriteSectionHeader(logFile, label);
+    int written = 0;  // the node tree is walked here once nodes exist
+    standin::qflush(logFile);
+    return written;
+}
+
+void vFunction::WriteStatementLines(standin::qfile* file, bool echo) {
+    (void)file;
+    (void)echo;
+    // Each statement line: level + 1 tabs, the statement's text cut to the
+    // line buffer, a line feed; echoed to the output window for "cpp".
+    (void)kLineBufferSize;
+}
+
+void vFunction::WriteCpp(const char* label) {
+    bool isCpp = std::string(label) == "cpp";
+    standin::qfile* file = logFile;
+    if (isCpp) {
+        file = standin::qfopen(CppPath().c_str(), "wt");
+    } else {
+        WriteSectionHeader(file, label);
+    }
+    std::string declaration = DeclarationText();
+    standin::qfputs(declaration.c_str(), file);
+    standin::qfile* detached = nullptr;
+    if (isCpp) {
+        detached = gMessage.functionLog;
+        gMessage.functionLog = nullptr;
+        gMessage.Message(kMsgInfo, declaration);
+    }
+    standin::qfputs("\n{\n", file);
+    if (isCpp) gMessage.Message(kMsgInfo, "{");
+    WriteStatementLines(file, isCpp);
+    standin::qfputs("}\n", file);
+    standin::qflush(file);
+    if (isCpp) {
+        gMessage.Message(kMsgInfo, "}");
+        gMessage.functionLog = detached;
+        standin::qfclose(file);
+    }
+}
+
+void vFunction::WriteText(standin::qfile* file, bool declarationOnly, bool isInline) {
+    std::string text = isInline ? "inline " : "";
+    text += DeclarationText();
+    standin::qfputs(text.c_str(), file);
+    if (declarationOnly) {
+        standin::qfputs("\n\n", file);
+        return;
+    }
+    standin::qfputs("\n{\n", file);
+    if (decompiled) WriteStatementLines(file, false);
+    else standin::qfputs("\t// Error in function, see log file.\n", file);
+    standin::qfputs("}\n\n", file);
+}

@@ -1,0 +1,114 @@
+// The decompiler's record of one function of the analysed program and the
+// owner of everything computed for it: its decoded instructions, jump map,
+// problems and log. `Decompile` runs the fixed pipeline over it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "decompiler/JumpMap.h"
+#include "ir/Instruction.h"
+#include "standin/files.h"
+#include "support/zArray.h"
+
+struct CppName;
+class vSymTypeFunction;
+
+// Something the pipeline met that a later step (or the whole-program run)
+// has to take care of.
+enum vProblemKind : int32_t {
+    kProblemCallRework = 0,    // a call whose callee needs rework after tracing
+    kProblemEmptyType = 1,     // a type that had to be created empty
+    kProblemNoDerivedClass = 2,
+    kProblemUnknownCaller = 3, // value: the caller's address
+    kProblemReplacedSymbol = 4,
+};
+
+struct vProblem {
+    int32_t kind = 0;
+    void* object = nullptr;
+    std::string name;
+    uint32_t value = 0;
+    bool operator==(const vProblem&) const = default;
+};
+
+class vFunction {
+public:
+    vFunction(uint32_t start, uint32_t end) : start(start), end(end) {}
+    vFunction(const vFunction&) = delete;
+    vFunction& operator=(const vFunction&) = delete;
+    ~vFunction();
+
+    // Runs the pipeline: 1 on success (also after a bound correction), 0 on failure.
+    int Decompile();
+
+    // The function log in the Temp folder, made the message log's function log.
+    void OpenLog();
+    void CloseLog();
+    // Path of the function's log file (empty before the base name is chosen).
+    std::string LogPath() const;
+    std::string CppPath() const;
+
+    // "name (area: 0x00401000-0x00401020)".
+    std::string Label() const;
+    // The declaration text that heads the function.
+    std::string DeclarationText() const;
+
+    // Writes a dump section of the node tree to the log; answers the node count.
+    int Dump(const char* label);
+    // Writes the statements: for "cpp" as the function's .cpp file (echoed to
+    // the output window), otherwise as a dump section of the log.
+    void WriteCpp(const char* label);
+    // Writes the function into a module file.
+    void WriteText(standin::qfile* file, bool declarationOnly, bool isInline);
+
+    // Adds a problem unless an equal one is recorded.
+    void AddProblem(const vProblem& problem);
+    void ReportProblems();
+
+    // --- data -------------------------------------------------------------
+    uint32_t start;
+    uint32_t end;
+    vSymTypeFunction* debugSymbol = nullptr;
+    CppName* prototype = nullptr;
+    int32_t blockStart = 0;
+    std::vector<vInstruction> instructions;
+    std::vector<vJumpRecord> jumpMap;
+
+    // Status flags, cleared together at the start of each Decompile.
+    bool failed = false;
+    bool compiling = false;
+    bool decompiled = false;
+    bool boundsChanged = false;
+    bool exception = false;
+    bool headerWritten = false;
+
+    bool noAssignPass = false;
+    zArray<vProblem> problems;
+    zArray<uint32_t> callees;
+    int32_t restartAt = -1;
+    standin::qfile* logFile = nullptr;
+    std::string fileBase;
+
+private:
+    void Reset();
+    // Reads the instructions of [start, end); false after reporting a data byte
+    // that the function cannot be shortened at.
+    bool ReadInstructions();
+    // Checks the debug symbol's line records against the instructions; answers
+    // 1 when the bounds were corrected, 0 when they stand, -1 on failure.
+    int CorrectBounds();
+    int CreateNodes();
+    void Compile();
+    void RunStatementPasses();
+    void InsertDeclarations();
+    void WriteSectionHeader(standin::qfile* file, const char* label);
+    void WriteStatementLines(standin::qfile* file, bool echo);
+    void ChooseFileBase();
+};
+
+// The function being decompiled (the driver log writer and later phases read it).
+extern vFunction* gCurrentFunction;
+// The instruction number the tracer is at.
+extern int32_t gCurrentInstruction;

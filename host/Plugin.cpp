@@ -1,0 +1,106 @@
+#include "host/Plugin.h"
+
+#include <exception>
+#include <string>
+
+#include "decompiler/RunState.h"
+#include "host/DebugInfoAccess.h"
+#include "host/vBrenvik.h"
+#include "host/version.h"
+#include "host/zMessage.h"
+#include "standin/host_info.h"
+#include "standin/ui.h"
+#include "support/text.h"
+
+namespace {
+
+const std::string kWantedName = ProductString();
+
+// The guard of a command: the fatal error of the message log and internal
+// errors end the command, not the program. Answers whether `body` finished.
+template <typename Body>
+bool Guarded(Body body) {
+    try {
+        body();
+        return true;
+    } catch (const zFatalError&) {
+        return false;  // already reported by the message log
+    } catch (const std::exception& error) {
+        gMessage.Message(kMsgError, std::string("Quarnix: internal error - ") + error.what());
+        return false;
+    }
+}
+
+}  // namespace
+
+plugin_t PLUGIN = {
+    76,
+    0x40,
+    PluginInit,
+    PluginTerm,
+    PluginRun,
+    "This is a decompilate plugin.",
+    "A decompile plugin module\n",
+    kWantedName.c_str(),
+    "",
+};
+
+int PluginInit() {
+    if (standin::inf.filetype != standin::kFileTypePE ||
+        (standin::inf.compilerId & 0x7F) != standin::kCompilerMicrosoft) {
+        return PLUGIN_SKIP;
+    }
+    if (standin::ui_main_window()) {
+        standin::ui_add_menu_item("View/Open/Hex", "Decompile", "F2", 1, DecompileCommand, nullptr);
+        standin::ui_add_menu_item("View/Open/DEcompile", "Decompile all", "Ctrl+F2", 1, DecompileAllCommand,
+                                  nullptr);
+    }
+    gDriver = nullptr;
+    return PLUGIN_KEEP;
+}
+
+void PluginTerm() {
+    if (!standin::ui_main_window()) return;
+    standin::ui_del_menu_item("View/Open/Decompile");
+    standin::ui_del_menu_item("View/Open/Decompile all");
+}
+
+const char* AboutText() {
+    static const std::string about =
+        text::FormatBounded(1024, "Quarnix plugin v%d.0%d beta\n\nDecompile single function - F2\nDecompile whole program - Ctrl+F2\n",
+                            kVersionMajor, kVersionMinor);
+    return about.c_str();
+}
+
+void PluginRun(int) { standin::ui_output(AboutText()); }
+
+bool DecompileCommand(void*) {
+    gSingleFunctionMode = 1;
+    bool loaded = true;
+    Guarded([&] {
+        CreateDriver();
+        gDriver->LoadDebugInfo();
+        if (!DebugInfoLoaded()) {
+            loaded = false;
+            return;
+        }
+        int skipped = 0;
+        gDriver->DecompileFunction(standin::ui_screen_ea(), 1, &skipped);
+    });
+    return loaded;
+}
+
+bool DecompileAllCommand(void*) {
+    gSingleFunctionMode = 0;
+    bool result = false;
+    Guarded([&] {
+        CreateDriver();
+        gMessage.Message(kMsgWarn, "Decompile all: the whole-program run is not available in this build.");
+        result = false;
+    });
+    if (gWaitBox) {
+        standin::ui_hide_wait_box();
+        gWaitBox = 0;
+    }
+    return result;
+}

@@ -1,0 +1,200 @@
+#include "host/vBrenvik.h"
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "decompiler/FunctionCache.h"
+#include "decompiler/RunState.h"
+#include "decompiler/vFunction.h"
+#include "host/DebugInfoAccess.h"
+#include "host/version.h"
+#include "host/zMessage.h"
+#include "names/CppName.h"
+#include "standin/functions.h"
+#include "standin/host_info.h"
+#include "standin/items.h"
+#include "standin/ui.h"
+#include "support/text.h"
+
+vBrenvik* gDriver = nullptr;
+int gDebugLoading = 0;
+int gWaitBox = 0;
+
+namespace {
+
+constexpr char kSeparator = std::filesystem::path::preferred_separator;
+constexpr const char* kDefaultPluginFile = "Quarnix.plw";
+
+void CreateFolderIfAbsent(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) std::filesystem::create_directory(path, error);
+}
+
+// The plug-in's own file name: the loaded entry with our wanted name.
+std::string PluginFileName() {
+    std::string wanted = ProductString();
+    for (standin::plugin_info_t* p = standin::get_plugins(); p; p = p->next) {
+        if (p->loaded && p->name == wanted) return std::string(text::FileNamePart(p->path));
+    }
+    return kDefaultPluginFile;
+}
+
+void DeleteFile(const std::string& path) {
+    if (path.empty()) return;
+    std::error_code error;
+    std::filesystem::remove(path, error);
+}
+
+}  // namespace
+
+std::string OutputRootFor(const std::string& databasePath) {
+    std::string_view fileName = text::FileNamePart(databasePath);
+    size_t folderLength = databasePath.size() - fileName.size();
+    size_t dot = fileName.rfind('.');
+    std::string root;
+    if (dot == std::string_view::npos || dot == 0) {
+        root = databasePath + ".out";
+    } else {
+        root = databasePath.substr(0, folderLength + dot);
+    }
+    return root + kSeparator;
+}
+
+void CreateDriver() {
+    if (gDriver) return;
+    gDriver = new vBrenvik();
+    gDriver->Init();
+    CreateDebugInfoRoot();
+}
+
+void vBrenvik::Init() {
+    InitCppNameCaches();
+    gMessage.hook = WriteDriverLog;
+
+    std::string database = standin::database_idb();
+    if (database.size() > 260) database.resize(260);
+    gOutputFolders.root = OutputRootFor(database);
+    std::string_view fileName = text::FileNamePart(database);
+    gOutputFolders.databaseFolder = database.substr(0, database.size() - fileName.size());
+    gOutputFolders.temp = gOutputFolders.root + "Temp" + kSeparator;
+    gOutputFolders.errorLogs = gOutputFolders.root + "ErrorLogs" + kSeparator;
+
+    CreateFolderIfAbsent(gOutputFolders.root);
+    CreateFolderIfAbsent(gOutputFolders.temp);
+    CreateFolderIfAbsent(gOutputFolders.errorLogs);
+
+    OpenLog("wt");
+    CloseLog();
+}
+
+void vBrenvik::OpenLog(const char* mode) {
+    if (logFile) {
+        gMessage.hook = WriteDriverLog;
+        return;
+    }
+    if (logName.empty()) {
+        // Cut the plug-in's own file name (not the joined path) at its first '.',
+        // so that a dot in a folder name cannot move the log.
+        std::string plugin = PluginFileName();
+        logName = gOutputFolders.root + plugin.substr(0, plugin.find('.')) + ".log";
+    }
+    logFile = standin::qfopen(logName.c_str(), mode);
+}
+
+void vBrenvik::CloseLog() {
+    standin::qfclose(logFile);
+    logFile = nullptr;
+}
+
+void WriteDriverLog(const char* text) {
+    if (!gDriver) return;
+    gDriver->OpenLog("at");
+    // (A module being compiled writes its header line first; the whole-program
+    // run sets the current module.)
+    vFunction* function = gCurrentFunction;
+    if (function && !function->headerWritten) {
+        standin::qfputs(("++ Decompile " + function->Label() + "\n").c_str(), gDriver->logFile);
+        function->headerWritten = true;
+    }
+    standin::qfputs(text, gDriver->logFile);
+    gDriver->CloseLog();
+}
+
+void vBrenvik::LoadDebugInfo() {
+    if (DebugInfoLoaded()) return;
+    standin::ui_show_wait_box("HIDECANCEL\nLoading debug info...");
+    gDebugLoading = 1;
+    ClearCppNameCaches();
+    LoadDebugInformation();
+    WriteDebugInfoLogs(gOutputFolders.errorLogs);
+    gDebugLoading = 0;
+    standin::ui_hide_wait_box();
+}
+
+int MakeCode(uint32_t address) {
+    uint32_t flags = standin::get_flags_ex(address, 0);
+    if (standin::isCode(flags)) return 1;
+    if (standin::isData(flags)) standin::do_unknown(address, 0);
+    return standin::ua_code(address) > 0 ? 1 : 0;
+}
+
+vFunction* vBrenvik::DecompileFunction(uint32_t address, int force, int* skipped) {
+    *skipped = 0;
+    address = ResolveThunk(address);
+
+    standin::func_t* hostFunction = standin::get_func(address);
+    if (!hostFunction) {
+        if (!MakeCode(address)) {
+            gMessage.Message(kMsgWarn, text::FormatBounded(256, "vBrenvik: Can't convert data to code - 0x%08X", address));
+            return nullptr;
+        }
+        if (!standin::add_func(address, standin::BADADDR)) {
+            gMessage.Message(kMsgWarn, text::FormatBounded(256, "vBrenvik: Not a function - 0x%08X", address));
+            return nullptr;
+        }
+        hostFunction = standin::get_func(address);
+        if (!hostFunction) return nullptr;
+    }
+
+    vFunction* function = FindOrCreateFunction(hostFunction);
+    // A compiler-made special name: `vector deleting destructor' and the like.
+    std::string name = function->prototype ? function->prototype->UnqualifiedName() : "";
+    bool compilerMadeName = name.size() >= 2 && name.front() == '`' && name.back() == '\'';
+    bool standardLibrary = function->prototype && function->prototype->IsInStandardLibrary();
+
+    if ((!force && function->decompiled) || compilerMadeName || standardLibrary) {
+        *skipped = 1;
+    } else {
+        // One function is one boundary: an internal error ends this function
+        // only, and the run goes on with the next.
+        function->headerWritten = false;
+        try {
+            function->OpenLog();
+            function->Decompile();
+            function->CloseLog();
+        } catch (const std::exception& error) {
+            function->CloseLog();
+            function->exception = true;
+            function->decompiled = false;
+            gMessage.Message(kMsgError, std::string("vBrenvik: ") + error.what());
+            WriteDriverLog("Exception in function\n");
+            if (kDeleteTemporaryFiles) DeleteFile(function->LogPath());
+        }
+        if (function->headerWritten) {
+            WriteDriverLog("++\n");
+            function->headerWritten = false;
+        }
+    }
+
+    if (function->decompiled) {
+        decompiledFunctions.AddUnique(function->start);
+        if (!gSingleFunctionMode && kDeleteTemporaryFiles) DeleteFile(function->LogPath());
+    }
+    standin::ui_analysis_indicator(address, 0);
+    if (standin::ui_cancel_requested()) {
+        standin::ui_hide_wait_box();
+        gWaitBox = 0;
+    }
+    return function;
+}

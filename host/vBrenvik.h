@@ -1,0 +1,60 @@
+// The decompilation driver: the one object between the commands and the
+// per-function decompiler. It owns the output folders and the driver log,
+// loads the debug information once, and turns a request for the function at
+// an address into a `vFunction` whose pipeline has run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "standin/files.h"
+#include "support/zArray.h"
+
+class vFunction;
+
+class vBrenvik {
+public:
+    // Computes and creates the output folders, installs the cache comparisons
+    // and the driver log hook, and starts an empty driver log.
+    void Init();
+    void OpenLog(const char* mode);
+    void CloseLog();
+    // Loads the debug information unless it is loaded already.
+    void LoadDebugInfo();
+    // Decompiles the function at `address` (following thunks, making code and
+    // a function there when needed). Null when there is no function.
+    vFunction* DecompileFunction(uint32_t address, int force, int* skipped);
+
+    int32_t mainKind = 0;
+    zArray<uint32_t> problemFunctions;
+    zArray<uint32_t> errorFunctions;
+    zArray<uint32_t> decompiledFunctions;
+    standin::qfile* logFile = nullptr;
+    std::string logName;
+    int32_t cppFiles = -1;
+    int32_t headerFiles = 0;
+    bool moduleSectionOpen = false;
+};
+
+// The driver, null until the first command creates it.
+extern vBrenvik* gDriver;
+// 1 while debug information is being loaded.
+extern int gDebugLoading;
+// 1 while the whole-program run shows its wait box (and keeps going).
+extern int gWaitBox;
+
+// Creates the driver and the debug-information root on first use.
+void CreateDriver();
+// The message log's hook: appends a text to the driver log under the
+// current function's header line.
+void WriteDriverLog(const char* text);
+
+// Makes code at an address: 1 when an instruction is there afterwards.
+int MakeCode(uint32_t address);
+// Follows jump thunks inside ".text" to the function behind them.
+uint32_t ResolveThunk(uint32_t address);
+
+// The output root for a database path: the path without its file name's
+// extension, plus a separator. A file name without an extension gets the
+// suffix ".out" so that the root is never a parent folder.
+std::string OutputRootFor(const std::string& databasePath);

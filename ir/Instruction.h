@@ -1,0 +1,28 @@
+// The decompiler's record of one decoded instruction: the host's decoded
+// instruction, copied at once after decoding, with the number of its leading
+// operands that are present and a copy of those operands. Every reader uses
+// the copy (`ops`), never the host's global.
+#pragma once
+
+#include <cstdint>
+
+#include "standin/insn.h"
+
+struct vInstruction {
+    standin::insn_t insn;
+    int32_t opCount = 0;
+    standin::op_t ops[standin::kMaxOperands];
+
+    // Copies the host's record of the instruction decoded last.
+    static vInstruction FromHost(const standin::insn_t& decoded);
+
+    uint32_t ea() const { return insn.ea; }
+    uint16_t itype() const { return insn.itype; }
+    uint32_t end() const { return insn.ea + insn.size; }
+    // Return, far return, direct jump, far or near indirect jump.
+    bool IsUnconditionalTransfer() const;
+    // A jump (conditional or not) or call whose first operand is a code address.
+    bool HasCodeTarget() const;
+    // A jump of the jump class (53..89) whose first operand is a code address.
+    bool IsJumpWithCodeTarget() const;
+};
