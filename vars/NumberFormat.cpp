@@ -61,7 +61,9 @@ std::string FormatFloat(float value, int precision) {
     char buffer[100];
     std::snprintf(buffer, sizeof buffer, "%.*g", precision, static_cast<double>(value));
     std::string text = buffer;
-    if (text[0] != '0' && text.find('.') == std::string::npos) text += ".0";
+    // A whole number keeps a point so that it reads as a floating constant; an
+    // exponent form ("1e+20") is one already and must not get ".0" appended.
+    if (text[0] != '0' && text.find_first_of(".en") == std::string::npos) text += ".0";
     return text;
 }
 

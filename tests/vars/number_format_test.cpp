@@ -118,6 +118,9 @@ TEST(FloatFormat, PrecisionIsClampedAndWholeNumbersKeepAPoint) {
         {123456789.0f, 9, "123456792.0"},
         {3.75f, 2, "3.8"},
         {1.25f, -3, "1.0"},  // precision 1
+        {1e20f, 9, "1.00000002e+20"},
+        {1e20f, 1, "1e+20"},  // already a floating constant: no ".0"
+        {-3e-10f, 1, "-3e-10"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatFloat(c.value, c.precision), c.text) << c.value << " at precision " << c.precision;
