@@ -1,5 +1,6 @@
 #include "debuginfo/PdbLoader.h"
 
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "debuginfo/PdbContainer.h"
 #include "debuginfo/PdbDbi.h"
 #include "debuginfo/PdbFileSearch.h"
+#include "debuginfo/PdbNamedStreams.h"
 #include "host/zMessage.h"
 #include "support/text.h"
 
@@ -101,6 +103,18 @@ void vPdbLoader::ReadDatabase(zByteView file, PdbRequest& request, int tableInde
     if (std::optional<PdbStream> globals = readStream(header->symbolRecordStream))
         reader_.OnSymbols(globals->View(), 0, nullptr, nullptr);
 
+    // The string table that new-style line information names its files by.
+    std::optional<PdbStream> namesStream;
+    std::optional<PdbStringTable> names;
+    if (request.kind == kPdbKindGuid) {
+        if (std::optional<PdbStream> info = readStream(kPdbInfoStream)) {
+            std::map<std::string, uint32_t> named = ReadNamedStreams(info->View());
+            auto found = named.find("/names");
+            if (found != named.end()) namesStream = readStream(found->second);
+            if (namesStream) names = PdbStringTable::Read(namesStream->View());
+        }
+    }
+
     std::vector<PdbModule> modules;
     if (!ReadModules(moduleInfo, header->version, modules))
         Warn(text::Format("PDB: Damaged module record %zu in ", modules.size()) + request.name);
@@ -116,6 +130,13 @@ void vPdbLoader::ReadDatabase(zByteView file, PdbRequest& request, int tableInde
                                         request.kind == kPdbKindTimeStamp);
             else
                 Warn(text::Format("PDB: Line information of module %zu runs beyond its stream in ", i) +
+                     request.name);
+        } else if (module.c13LineBytes != 0) {
+            uint64_t at = uint64_t(module.symbolBytes) + module.lineBytes;
+            if (bytes.Fits(at, module.c13LineBytes))
+                lines = reader_.OnC13Lines(bytes.Sub(at, module.c13LineBytes), names ? &*names : nullptr);
+            else
+                Warn(text::Format("PDB: Line subsections of module %zu run beyond their stream in ", i) +
                      request.name);
         }
         // The stream starts with a signature word; the records follow it.

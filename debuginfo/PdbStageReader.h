@@ -10,6 +10,7 @@
 
 struct PdbModule;
 struct PdbStream;
+class PdbStringTable;
 
 // The line information of one module as its reader understands it; the loader
 // only keeps it alive while that module's symbols are read.
@@ -40,4 +41,13 @@ public:
     // length-prefixed when `lengthPrefixedNames` is set (time-stamp
     // databases) and NUL-terminated otherwise. May answer null.
     virtual std::unique_ptr<PdbLineContext> OnLines(zByteView lines, bool lengthPrefixedNames) = 0;
+
+    // A module's new-style line subsections (a module without old-style line
+    // information); `names` is the database's string table, or null. May
+    // answer null, as the default does.
+    virtual std::unique_ptr<PdbLineContext> OnC13Lines(zByteView subsections, const PdbStringTable* names) {
+        (void)subsections;
+        (void)names;
+        return nullptr;
+    }
 };

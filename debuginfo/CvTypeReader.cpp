@@ -1,0 +1,397 @@
+#include "debuginfo/CvTypeReader.h"
+
+#include <set>
+
+#include "debuginfo/CvNumeric.h"
+#include "host/zMessage.h"
+#include "support/text.h"
+#include "symbols/vMsSymType.h"
+
+namespace {
+
+void Warn(const std::string& text) { gMessage.Message(kMsgWarn, text); }
+
+// Type stream versions from which the header carries its own size and
+// 32-bit type indices.
+constexpr uint32_t kTypeStreamVersion50 = 19961031;
+constexpr uint32_t kOldTypeStreamHeader = 12;
+// Bounds the recursion through records that refer to further records.
+constexpr int kMaxTypeDepth = 256;
+
+struct PrimitiveEntry {
+    uint16_t index;
+    const char* name;
+    uint32_t basicKind;
+    uint32_t size;
+};
+
+constexpr PrimitiveEntry kPrimitives[] = {
+    {0x03, "void", 1, 0},
+    {0x08, "HRESULT", 7, 4},
+    {0x10, "char", 2, 1},
+    {0x11, "short", 4, 2},
+    {0x12, "long", 13, 4},
+    {0x13, "long long", 13, 8},
+    {0x20, "unsigned char", 2, 1},
+    {0x21, "unsigned short", 5, 2},
+    {0x22, "unsigned long", 14, 4},
+    {0x23, "unsigned long long", 14, 8},
+    {0x30, "bool", 10, 1},
+    {0x31, "BOOL16", 10, 2},
+    {0x32, "BOOL", 10, 4},
+    {0x33, "BOOL64", 10, 8},
+    {0x40, "float", 8, 4},
+    {0x41, "double", 15, 8},
+    {0x70, "signed char", 2, 1},
+    {0x71, "wchar_t", 3, 2},
+    {0x72, "signed short", 4, 2},
+    {0x73, "unsigned short", 5, 2},
+    {0x74, "int", 6, 4},
+    {0x75, "unsigned int", 7, 4},
+    {0x76, "INT8", 6, 8},
+    {0x77, "UINT8", 7, 8},
+};
+
+// Leaves that are reached only through the records using them, or carry
+// nothing a declaration needs; they are passed over without a warning.
+bool IsQuietLeaf(uint16_t leaf) {
+    return leaf == 0x000E || leaf == 0x000F || leaf == 0x0206 || leaf == 0x1205;
+}
+
+}  // namespace
+
+vCvTypeReader::vCvTypeReader(vMsSymType& registry) : registry_(registry) {}
+
+void vCvTypeReader::Begin() {
+    End();
+    leafCounts_.clear();
+    InitPrimitiveTypes();
+}
+
+void vCvTypeReader::End() {
+    for (Table& table : tables_) table = Table();
+    current_ = 0;
+    records_ = zByteView();
+    offsets_.clear();
+    reading_.clear();
+}
+
+void vCvTypeReader::InitPrimitiveTypes() {
+    primitives_.assign(kCvPrimitiveCount, nullptr);
+    for (const PrimitiveEntry& entry : kPrimitives)
+        primitives_[entry.index] = registry_.CreateBasic(entry.basicKind, entry.name, entry.size);
+    for (const PrimitiveEntry& entry : kPrimitives)
+        primitives_[0x400 + entry.index] = registry_.CreatePointer(primitives_[entry.index], true);
+}
+
+void vCvTypeReader::SetCurrentStream(int table, zByteView records) {
+    if (table < 0 || table >= kPdbTypeTableCount) table = 0;
+    current_ = table;
+    tables_[table].present = true;
+    records_ = records;
+    offsets_.clear();
+    uint64_t offset = 0;
+    while (records.Fits(offset, 4)) {
+        uint32_t length = records.U16(offset);
+        if (length < 2 || !records.Fits(offset, uint64_t(length) + 2)) break;
+        offsets_.push_back(static_cast<uint32_t>(offset));
+        ++leafCounts_[records.U16(offset + 2)];
+        offset += uint64_t(length) + 2;
+    }
+    if (offset < records.Size() && !(records.Size() - offset < 4 && records.U16(offset) == 0))
+        Warn(text::Format("Types: Type record %zu runs beyond the end of the type records", offsets_.size()));
+    reading_.assign(offsets_.size(), 0);
+}
+
+bool vCvTypeReader::SetTypeStream(int table, zByteView stream) {
+    uint32_t version = stream.U32(0);
+    uint64_t start = 0, size = 0;
+    if (version >= kTypeStreamVersion50) {
+        start = stream.U32(4);
+        size = stream.U32(16);
+        if (start < 20 || !stream.Fits(start, 0)) {
+            Warn(text::Format("Types: Damaged type stream header (size %llu)", static_cast<unsigned long long>(start)));
+            SetCurrentStream(table, zByteView());
+            return false;
+        }
+    } else {
+        // The old header with 16-bit type indices: the records fill the end
+        // of the stream.
+        size = stream.U32(8);
+        if (stream.Size() < kOldTypeStreamHeader || size > stream.Size() - kOldTypeStreamHeader) {
+            Warn("Types: Damaged type stream header");
+            SetCurrentStream(table, zByteView());
+            return false;
+        }
+        start = stream.Size() - size;
+    }
+    if (!stream.Fits(start, size)) {
+        Warn("Types: Type records run beyond the type stream");
+        size = stream.Size() - start;
+    }
+    SetCurrentStream(table, stream.Sub(start, size));
+    return true;
+}
+
+void vCvTypeReader::ReadAllTypes() {
+    std::map<uint16_t, uint32_t> unknown;
+    for (size_t i = 0; i < offsets_.size(); ++i) {
+        uint16_t leaf = records_.U16(uint64_t(offsets_[i]) + 2);
+        if ((leaf & 0x8600) != 0 && (leaf & 0x100) == 0) continue;
+        uint32_t index = kCvFirstTypeIndex + static_cast<uint32_t>(i);
+        if (!GetType(index) && !IsQuietLeaf(leaf)) ++unknown[leaf];
+    }
+    for (auto [leaf, count] : unknown) {
+        static const std::set<uint16_t> kKnown = {0x0001, 0x0002, 0x0003, 0x0004, 0x0005, 0x0006, 0x0007, 0x0008,
+                                                  0x0009, 0x000A, 0x1001, 0x1002, 0x1003, 0x1004, 0x1005, 0x1006,
+                                                  0x1007, 0x1008, 0x1009, 0x1503, 0x1504, 0x1505, 0x1506, 0x1507};
+        if (kKnown.count(leaf)) continue;  // a known leaf that gave nothing (damaged or missing parts)
+        Warn(text::Format("Types: Unknown leaf 0x%04X skipped (%u records)", leaf, count));
+    }
+}
+
+void vCvTypeReader::ForgetRecords() {
+    records_ = zByteView();
+    offsets_.clear();
+    reading_.clear();
+}
+
+vSymType* vCvTypeReader::Cached(uint32_t index) const {
+    uint32_t tableIndex = index >> 24;
+    if (tableIndex >= static_cast<uint32_t>(kPdbTypeTableCount)) return nullptr;
+    const Table& table = tables_[tableIndex == 0 ? current_ : tableIndex];
+    uint32_t low = index & 0xFFFFFF;
+    if (!table.present || low < kCvFirstTypeIndex) return nullptr;
+    uint32_t position = low - kCvFirstTypeIndex;
+    return position < table.objects.size() ? table.objects[position] : nullptr;
+}
+
+vSymType* vCvTypeReader::LookupType(uint32_t index) const {
+    if (index == 0) return nullptr;
+    if (index < kCvFirstTypeIndex) return index < primitives_.size() ? primitives_[index] : nullptr;
+    return Cached(index);
+}
+
+zByteView vCvTypeReader::GetTypeRecord(uint32_t index) const {
+    if (index < kCvFirstTypeIndex || index - kCvFirstTypeIndex >= offsets_.size()) return zByteView();
+    uint32_t offset = offsets_[index - kCvFirstTypeIndex];
+    return records_.Sub(offset, uint64_t(records_.U16(offset)) + 2);
+}
+
+bool vCvTypeReader::Register(uint32_t index, vSymType* object) {
+    if (!object || index < kCvFirstTypeIndex || index - kCvFirstTypeIndex >= offsets_.size()) return false;
+    std::vector<vSymType*>& objects = tables_[current_].objects;
+    size_t position = index - kCvFirstTypeIndex;
+    if (position >= objects.size()) objects.resize((position / 256 + 1) * 256, nullptr);
+    objects[position] = object;
+    return true;
+}
+
+vSymType* vCvTypeReader::GetType(uint32_t index) {
+    if (vSymType* found = LookupType(index)) return found;
+    if (index < kCvFirstTypeIndex || (index >> 24) != 0) return nullptr;
+    zByteView record = GetTypeRecord(index);
+    if (record.Empty()) return nullptr;
+    return ReadTypeRecord(index, record);
+}
+
+vSymType* vCvTypeReader::ReadTypeRecord(uint32_t index, zByteView record) {
+    uint16_t leaf = record.U16(2);
+    vSymType* existing = LookupType(index);
+    auto existingIf = [&](uint32_t tag) { return existing->tag == tag ? existing : nullptr; };
+    if (existing) {
+        switch (leaf) {
+            case 0x0001: case 0x1001: return existing;
+            case 0x0002: case 0x1002: return existingIf(kTagPointerType);
+            case 0x0003: case 0x1003: case 0x1503: return existingIf(kTagArrayType);
+            case 0x0004: case 0x0005: case 0x0006: case 0x1004: case 0x1005: case 0x1006:
+            case 0x1504: case 0x1505: case 0x1506: return existingIf(kTagUDT);
+            case 0x0007: case 0x1007: case 0x1507: return existingIf(kTagEnum);
+            case 0x0008: case 0x0009: case 0x1008: case 0x1009: return existingIf(kTagFunctionType);
+            case 0x000A: return existingIf(kTagVTableShape);
+            default: return nullptr;
+        }
+    }
+
+    // A record that refers back to itself while it is read, or a chain too
+    // deep for a real program, resolves to none.
+    size_t position = index - kCvFirstTypeIndex;
+    bool inTable = index >= kCvFirstTypeIndex && position < reading_.size();
+    if ((inTable && reading_[position]) || depth_ >= kMaxTypeDepth) return nullptr;
+    if (inTable) reading_[position] = 1;
+    ++depth_;
+
+    vSymType* result = nullptr;
+    switch (leaf) {
+        case 0x0001: result = ReadModifier(index, record, false); break;
+        case 0x1001: result = ReadModifier(index, record, true); break;
+        case 0x0002: case 0x1002:
+            result = ReadPointer(record, leaf == 0x1002);
+            if (!Register(index, result)) result = nullptr;
+            break;
+        case 0x0003: case 0x1003: case 0x1503:
+            result = ReadArray(record, leaf != 0x0003);
+            if (!Register(index, result)) result = nullptr;
+            break;
+        case 0x0004: case 0x0005: case 0x1004: case 0x1005: case 0x1504: case 0x1505:
+            result = ReadStructure(index, record, leaf);
+            break;
+        case 0x0006: case 0x1006: case 0x1506: result = ReadUnion(index, record, leaf); break;
+        case 0x0007: case 0x1007: case 0x1507: result = ReadEnum(index, record, leaf); break;
+        case 0x0008: result = ReadProcedure(index, record, false, false); break;
+        case 0x1008: result = ReadProcedure(index, record, true, false); break;
+        case 0x0009: result = ReadProcedure(index, record, false, true); break;
+        case 0x1009: result = ReadProcedure(index, record, true, true); break;
+        case 0x000A:
+            result = registry_.CreateVTableShape(record.U16(4), true);
+            if (!Register(index, result)) result = nullptr;
+            break;
+        default: break;
+    }
+
+    --depth_;
+    if (inTable) reading_[position] = 0;
+    return result;
+}
+
+vSymType* vCvTypeReader::ReadModifier(uint32_t index, zByteView r, bool wide) {
+    uint32_t typeIndex = wide ? r.U32(4) : r.U16(6);
+    uint16_t attribute = wide ? r.U16(8) : r.U16(4);
+    vSymType* modified = GetType(typeIndex);
+    if (!modified) return nullptr;
+    modified->modifiers = attribute & (kModConst | kModVolatile | kModUnaligned);
+    Register(index, modified);
+    return modified;
+}
+
+vSymType* vCvTypeReader::ReadPointer(zByteView r, bool wide) {
+    uint32_t typeIndex = wide ? r.U32(4) : r.U16(6);
+    uint32_t attribute = wide ? r.U32(8) : r.U16(4);
+    return registry_.CreatePointer(GetType(typeIndex), true, attribute);
+}
+
+vSymType* vCvTypeReader::ReadArray(zByteView r, bool wide) {
+    uint32_t elementIndex = wide ? r.U32(4) : r.U16(4);
+    uint32_t indexIndex = wide ? r.U32(8) : r.U16(6);
+    CvNumeric size = ReadNumericLeaf(r, wide ? 12 : 8);
+    vSymType* element = GetType(elementIndex);
+    uint32_t elementSize = SizeOf(element);
+    int32_t count = elementSize ? static_cast<int32_t>(size.value / elementSize) : 0;
+    vSymTypeArray* array = registry_.CreateArray(count, element, GetType(indexIndex), size.value, true, true);
+    if (elementSize == 0) registry_.QueuePendingArray(array);
+    return array;
+}
+
+vSymType* vCvTypeReader::ReadStructure(uint32_t index, zByteView r, uint16_t leaf) {
+    bool wide = leaf >= 0x1000;
+    bool lengthPrefixed = leaf < 0x1500;
+    uint32_t fieldList, derivation, shape;
+    uint16_t property;
+    uint64_t sizeOffset;
+    if (!wide) {
+        fieldList = r.U16(6);
+        property = r.U16(8);
+        derivation = r.U16(10);
+        shape = r.U16(12);
+        sizeOffset = 14;
+    } else {
+        property = r.U16(6);
+        fieldList = r.U32(8);
+        derivation = r.U32(12);
+        shape = r.U32(16);
+        sizeOffset = 20;
+    }
+    CvNumeric size = ReadNumericLeaf(r, sizeOffset);
+    std::string name = ReadName(r, sizeOffset + size.size, lengthPrefixed);
+    uint32_t kind = (leaf & 0xFF) == 0x04 ? kUdtClass : kUdtStruct;
+    bool duplicate = false;
+    vSymTypeUDT* udt = registry_.CreateUDT(name, size.value, kind, property, size.value != 0, &duplicate);
+    if (!udt || duplicate) return udt;
+    if (!Register(index, udt)) return nullptr;
+    udt->vtableShape = GetType(shape);
+    ReadDerivationList(udt, derivation);
+    ReadFieldList(udt, fieldList);
+    return udt;
+}
+
+vSymType* vCvTypeReader::ReadUnion(uint32_t index, zByteView r, uint16_t leaf) {
+    bool wide = leaf >= 0x1000;
+    uint32_t fieldList = wide ? r.U32(8) : r.U16(6);
+    uint16_t property = wide ? r.U16(6) : r.U16(8);
+    uint64_t sizeOffset = wide ? 12 : 10;
+    CvNumeric size = ReadNumericLeaf(r, sizeOffset);
+    std::string name = ReadName(r, sizeOffset + size.size, leaf < 0x1500);
+    bool duplicate = false;
+    vSymTypeUDT* udt = registry_.CreateUDT(name, size.value, kUdtUnion, property, size.value != 0, &duplicate);
+    if (!udt || duplicate) return udt;
+    if (!Register(index, udt)) return nullptr;
+    ReadFieldList(udt, fieldList);
+    return udt;
+}
+
+vSymType* vCvTypeReader::ReadEnum(uint32_t index, zByteView r, uint16_t leaf) {
+    bool wide = leaf >= 0x1000;
+    uint32_t underlying = wide ? r.U32(8) : r.U16(6);
+    uint32_t fieldList = wide ? r.U32(12) : r.U16(8);
+    uint16_t property = wide ? r.U16(6) : r.U16(10);
+    std::string name = ReadName(r, wide ? 16 : 12, leaf < 0x1500);
+    vSymTypeEnum* enumType = registry_.CreateEnum(name, GetType(underlying), property, true, true);
+    if (!Register(index, enumType)) return nullptr;
+    ReadEnumerators(enumType, fieldList);
+    return enumType;
+}
+
+vSymType* vCvTypeReader::ReadProcedure(uint32_t index, zByteView r, bool wide, bool member) {
+    uint32_t returnType, convention, count, argumentList, thisType = 0;
+    int32_t thisAdjust = 0;
+    if (!member) {
+        returnType = wide ? r.U32(4) : r.U16(4);
+        convention = r.U8(wide ? 8 : 6);
+        count = r.U16(wide ? 10 : 8);
+        argumentList = wide ? r.U32(12) : r.U16(10);
+    } else {
+        returnType = wide ? r.U32(4) : r.U16(4);
+        thisType = wide ? r.U32(12) : r.U16(8);
+        convention = r.U8(wide ? 16 : 10);
+        count = r.U16(wide ? 18 : 12);
+        argumentList = wide ? r.U32(20) : r.U16(14);
+        thisAdjust = static_cast<int32_t>(r.U32(wide ? 24 : 16));
+    }
+    vSymTypeFunctionSignature* function =
+        registry_.CreateFunctionType(convention, static_cast<int32_t>(count), true, true);
+    if (!Register(index, function)) return nullptr;
+    function->SetType(GetType(returnType));
+    if (member) {
+        function->thisType = GetType(thisType);
+        function->thisAdjust = thisAdjust;
+    }
+    ReadArguments(function, argumentList);
+    return function;
+}
+
+void vCvTypeReader::ReadArguments(vSymTypeFunctionSignature* function, uint32_t listIndex) {
+    zByteView list = GetTypeRecord(listIndex);
+    uint16_t leaf = list.U16(2);
+    if (leaf != 0x0201 && leaf != 0x1201) return;
+    bool wide = leaf == 0x1201;
+    uint64_t count = wide ? list.U32(4) : list.U16(4);
+    uint64_t first = wide ? 8 : 6, width = wide ? 4 : 2;
+    for (uint64_t i = 0; i < count && list.Fits(first + i * width, width); ++i) {
+        uint32_t entry = wide ? list.U32(first + i * 4) : list.U16(first + i * 2);
+        function->AddArgument(GetType(entry), "arg" + std::to_string(i), true);
+    }
+}
+
+void vCvTypeReader::ReadDerivationList(vSymTypeUDT* udt, uint32_t listIndex) {
+    zByteView list = GetTypeRecord(listIndex);
+    uint16_t leaf = list.U16(2);
+    if (leaf != 0x0205 && leaf != 0x1204) return;
+    bool wide = leaf == 0x1204;
+    uint64_t count = wide ? list.U32(4) : list.U16(4);
+    uint64_t first = wide ? 8 : 6, width = wide ? 4 : 2;
+    for (uint64_t i = 0; i < count && list.Fits(first + i * width, width); ++i) {
+        uint32_t entry = wide ? list.U32(first + i * 4) : list.U16(first + i * 2);
+        if (vSymType* type = GetType(entry); type && type->tag == kTagUDT)
+            udt->AddDerived(static_cast<vSymTypeUDT*>(type));
+    }
+}

@@ -1,0 +1,275 @@
+#include "debuginfo/vCVInfo.h"
+
+#include <cstring>
+
+#include "debuginfo/CvRecordReader.h"
+#include "debuginfo/MappedFile.h"
+#include "debuginfo/PdbLoader.h"
+#include "host/zMessage.h"
+#include "standin/host_info.h"
+#include "standin/pe_image.h"
+#include "standin/segment.h"
+#include "standin/xrefs.h"
+#include "support/text.h"
+
+vCVInfo* gCVInfo = nullptr;
+
+namespace {
+
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+constexpr size_t kRootNameBuffer = 260;
+constexpr size_t kRootPathBuffer = 2048;
+
+void Warn(const std::string& text) { gMessage.Message(kMsgWarn, text); }
+void Fail(const std::string& text) { gMessage.Message(kMsgError, text); }
+void Info(const std::string& text) { gMessage.Message(kMsgInfo, text); }
+
+const char* const kDebugTypeNames[] = {
+    "DebugInfo: Unknown type",      "DebugInfo: COFF type",          "DebugInfo: CodeView type",
+    "DebugInfo: FPO type",          "DebugInfo: Misk type",          "DebugInfo: Exception type",
+    "DebugInfo: Fixup type",        "DebugInfo: OMAP to Src type",   "DebugInfo: OMAP from Src type",
+    "DebugInfo: Borland type",      "DebugInfo: Reserved type",
+};
+
+// The folder of the database, with its trailing separator.
+std::string DatabaseFolder() {
+    std::string database = standin::database_idb();
+    size_t slash = database.rfind('/');
+    return slash == std::string::npos ? std::string() : database.substr(0, slash + 1);
+}
+
+// The NUL-terminated text at `offset` of the CodeView data (cut by its end).
+std::string CodeViewText(std::span<const uint8_t> data, size_t offset) {
+    if (offset >= data.size()) return {};
+    const char* begin = reinterpret_cast<const char*>(data.data() + offset);
+    const void* nul = std::memchr(begin, 0, data.size() - offset);
+    return std::string(begin, nul ? static_cast<const char*>(nul) - begin : data.size() - offset);
+}
+
+uint32_t U32At(std::span<const uint8_t> data, size_t offset) {
+    if (offset + 4 > data.size()) return 0;
+    return uint32_t(data[offset]) | uint32_t(data[offset + 1]) << 8 | uint32_t(data[offset + 2]) << 16 |
+           uint32_t(data[offset + 3]) << 24;
+}
+
+}  // namespace
+
+vCVInfo::vCVInfo() : types_(*this), modules_(sections_) {
+    gSymTypes = this;
+    gCVInfo = this;
+}
+
+vCVInfo::~vCVInfo() {
+    modules_.Clear();
+    if (gCVInfo == this) gCVInfo = nullptr;
+}
+
+void vCVInfo::Load() {
+    if (loaded_) return;
+    char name[kRootNameBuffer];
+    standin::get_root_filename(name, sizeof name);
+    std::string path = DatabaseFolder() + name;
+    if (!FileExists(path)) {
+        char stored[kRootPathBuffer];
+        if (standin::netnode_valstr(standin::RootNode, stored, sizeof stored) > 0) path = stored;
+        if (!FileExists(path)) {
+            Warn("vInfo: Unable to open analyzed file: " + path);
+            return;
+        }
+    }
+    analysedFilePath_ = path;
+    size_t dot = path.rfind('.');
+    dumpFilePath_ = (dot == std::string::npos ? path + "." : path.substr(0, dot + 1)) + "map";
+
+    zFile file;
+    if (!file.Open(path)) {
+        Warn("vInfo: Unable to open analyzed file: " + path);
+        return;
+    }
+    std::string error;
+    image_ = standin::PeImage::Load(path, &error);
+    if (!image_) {
+        Warn("vInfo: Is not executable file: " + path);
+        return;
+    }
+    ReadSections(*image_);
+    if (image_->debugEntries().empty()) {
+        Fail("The analyzed program has no debugging information.");
+        return;
+    }
+
+    gMessage.Message(kMsgInfo, "Loading debug info...", 1, nullptr, -1);
+    for (const standin::PeDebugEntry& entry : image_->debugEntries()) {
+        if (entry.type < std::size(kDebugTypeNames))
+            Info(text::Format("%s (0x%08X)", kDebugTypeNames[entry.type], entry.pointerToRawData));
+    }
+    for (const standin::PeDebugEntry& entry : image_->debugEntries()) {
+        if (entry.type != standin::kPeDebugCodeView) continue;
+        codeViewFileOffset_ = entry.pointerToRawData;
+        DispatchCodeView(entry.data);
+        if (!loaded_) return;
+    }
+    loaded_ = true;
+}
+
+void vCVInfo::ReadSections(const standin::PeImage& image) {
+    sections_.records.clear();
+    for (const standin::PeSection& section : image.sections()) {
+        vSectionRecord record;
+        record.start = image.imageBase() + section.virtualAddress;
+        record.end = record.start + section.virtualSize;
+        record.name = section.name;
+        if (record.name == ".data") {
+            // Just after the last non-zero word of the raw data.
+            uint32_t rawSize = std::min(section.sizeOfRawData, section.MappedRawSize()) & ~3u;
+            std::span<const uint8_t> raw = image.BytesAtRva(section.virtualAddress, rawSize);
+            uint32_t end = static_cast<uint32_t>(raw.size());
+            while (end >= 4 && U32At(raw, end - 4) == 0) end -= 4;
+            record.initialisedEnd = record.start + end;
+        }
+        sections_.records.push_back(std::move(record));
+    }
+    modules_.ResetUserCode();
+}
+
+void vCVInfo::DispatchCodeView(std::span<const uint8_t> data) {
+    std::string signature = data.size() >= 4 ? std::string(reinterpret_cast<const char*>(data.data()), 4)
+                                             : std::string(reinterpret_cast<const char*>(data.data()), data.size());
+    std::string signatureLine =
+        text::FormatBounded(256, "%08X: OMFSignature - %s\n", codeViewFileOffset_, signature.c_str());
+    if (signature == "NB09" || signature == "NB11") {
+        Info(signature + " processing...");
+        Warn("CodeView: " + signature + " debug information inside the image is not read yet");
+        return;
+    }
+    PdbRequest request;
+    if (signature == "NB10") {
+        Info("NB10 processing...");
+        if (data.size() < 16) {
+            Warn("CodeView: Truncated NB10 record");
+            loaded_ = true;
+            return;
+        }
+        request.kind = kPdbKindTimeStamp;
+        request.signature = U32At(data, 8);
+        request.age = U32At(data, 12);
+        request.name = CodeViewText(data, 16);
+        WriteDumpLines(signatureLine + text::FormatBounded(256, "\tfilepos=%08x unk=%08x name=%s\n", U32At(data, 4),
+                                                           request.age, request.name.c_str()));
+    } else if (signature == "RSDS") {
+        Info("RSDS processing...");
+        if (data.size() < 24) {
+            Warn("CodeView: Truncated RSDS record");
+            loaded_ = true;
+            return;
+        }
+        request.kind = kPdbKindGuid;
+        std::memcpy(request.guid.data(), data.data() + 4, request.guid.size());
+        request.age = U32At(data, 20);
+        request.name = CodeViewText(data, 24);
+        WriteDumpLines(signatureLine + text::FormatBounded(256, "\tguid=%s unk=%08x name=%s\n",
+                                                           FormatGuid(request.guid.data()).c_str(), request.age,
+                                                           request.name.c_str()));
+    } else {
+        Warn("CodeView: Unknown signature " + signature);
+        loaded_ = true;
+        return;
+    }
+    LoadPdb(request);
+    loaded_ = true;
+}
+
+void vCVInfo::WriteDumpLines(const std::string& lines) const {
+    if (dumpFilePath_.empty()) return;
+    if (standin::qfile* file = standin::qfopen(dumpFilePath_.c_str(), "wt")) {
+        standin::qfputs(lines.c_str(), file);
+        standin::qfclose(file);
+    }
+}
+
+void vCVInfo::LoadPdb(PdbRequest& request) {
+    types_.Begin();
+    vCvRecordReader reader(*this, types_, *this);
+    vPdbLoader loader(reader, analysedFilePath_);
+    loader.LoadPdb(request, -1);
+    types_.End();
+
+    for (int i = modules_.Count() - 1; i >= 0; --i)
+        if (!modules_.At(i)->BuildContributions()) modules_.RemoveAt(i);
+    modules_.Sort();
+    modules_.AlignDataStarts();
+    CompleteLoad();
+}
+
+int vCVInfo::GetSectionIndex(uint32_t address) const {
+    int index = sections_.IndexOf(address);
+    return index < 0 ? 0 : index;
+}
+
+bool vCVInfo::IsInSection(uint32_t address, const char* name) const {
+    const vSectionRecord* record = sections_.At(sections_.IndexOf(address));
+    return record && name && record->name == name;
+}
+
+bool vCVInfo::IsInitialisedData(uint32_t address) const {
+    const vSectionRecord* record = sections_.At(sections_.IndexOf(address));
+    return record && address < record->initialisedEnd;
+}
+
+int vCVInfo::GetTextSectionIndex() const { return sections_.IndexByName(".text"); }
+
+int vCVInfo::GetLinkerVersion() const { return image_ ? image_->optionalHeader().majorLinkerVersion : -1; }
+
+bool vCVInfo::IsExecutableFile() const { return text::ToUpper(analysedFilePath_).find(".EXE") != std::string::npos; }
+
+uint32_t vCVInfo::SegmentOffsetToAddress(uint32_t segment, uint32_t offset) const {
+    if (segment == 0 || segment > static_cast<uint32_t>(sections_.Count())) return 0;
+    // The record's start is the image base plus the section's virtual address.
+    return sections_.At(static_cast<int>(segment - 1))->start + offset;
+}
+
+bool vCVInfo::HasUserCodeReference(uint32_t address) const {
+    standin::xrefblk_t xref;
+    for (bool ok = xref.first_to(address, standin::XREF_ALL); ok; ok = xref.next_to())
+        if (IsInUserCode(xref.from)) return true;
+    return false;
+}
+
+vSymType* vCVInfo::DebugSymbolAt(uint32_t address, uint32_t* tag) {
+    vSymType* symbol = FindSymbolByAddress(address);
+    if (tag) *tag = symbol ? symbol->tag : 0;
+    return symbol;
+}
+
+int vCVInfo::SectionKey(uint32_t address) const {
+    int index = sections_.IndexOf(address);
+    if (index < 0) return sections_.Count();
+    return sections_.IsData(index) ? -1 : index;
+}
+
+bool vCVInfo::IsImportSlot(uint32_t address) const {
+    const standin::segment_t* segment = standin::getseg(address);
+    return segment && segment->name == ".idata";
+}
+
+vSymTypeCompiland* vCVInfo::CompilandContaining(uint32_t address) {
+    vModule* module = modules_.FindModuleContaining(address);
+    return module ? module->GetCompiland(true) : nullptr;
+}
+
+void vCVInfo::AdoptCompiland(vSymTypeCompiland* compiland) {
+    auto module = std::make_unique<vModule>(GetModuleName(static_cast<int>(compiland->moduleIndex)), sections_);
+    module->SetCompiland(compiland);
+    modules_.Add(std::move(module));
+}
+
+std::string vCVInfo::FormatGuid(const void* guid) {
+    if (!guid) return "(null)";
+    auto value = reinterpret_cast<uintptr_t>(guid);
+    if (value < 65536) return text::Format("<guid-0x%04lx>", static_cast<unsigned long>(value & 0xFFFF));
+    const auto* g = static_cast<const uint8_t*>(guid);
+    auto u32 = [&](int at) { return uint32_t(g[at]) | uint32_t(g[at + 1]) << 8 | uint32_t(g[at + 2]) << 16 | uint32_t(g[at + 3]) << 24; };
+    auto u16 = [&](int at) { return unsigned(g[at] | g[at + 1] << 8); };
+    return text::FormatBounded(2048, "{%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x}", u32(0), u16(4), u16(6),
+                               g[8], g[9], g[10], g[11], g[12], g[13], g[14], g[15]);
+}

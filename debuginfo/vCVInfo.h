@@ -1,0 +1,117 @@
+// The debug-information root: it opens the analysed image, reads its
+// sections and debug directory, and hands the CodeView data it finds to the
+// readers, which fill the registry it derives from. It owns the module list.
+// One exists per loaded database; every subsystem reaches it through
+// `gCVInfo` (and the registry through `gSymTypes`).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "debuginfo/CvSymbolReader.h"
+#include "debuginfo/CvTypeReader.h"
+#include "debuginfo/PdbRequest.h"
+#include "output/ImageSections.h"
+#include "output/vModuleList.h"
+#include "symbols/vMsSymType.h"
+
+namespace standin {
+class PeImage;
+}
+
+class vCVInfo : public vMsSymType, public vCvSymbolHost {
+public:
+    // Becomes the process-wide root and registry.
+    vCVInfo();
+    ~vCVInfo() override;
+
+    // Finds and reads the analysed image and its debug information, once:
+    // nothing happens when the loaded flag is set; every failure is a
+    // message and leaves it clear.
+    void Load();
+    bool IsLoaded() const { return loaded_; }
+
+    // --- the image ---
+    const std::string& AnalysedFilePath() const { return analysedFilePath_; }
+    // The analysed file's path with its extension replaced by "map".
+    const std::string& DumpFilePath() const { return dumpFilePath_; }
+    const vSectionTable& Sections() const { return sections_; }
+    // Index of the first section holding `address`; 0 when none does.
+    int GetSectionIndex(uint32_t address) const;
+    bool IsInSection(uint32_t address, const char* name) const;
+    // Below the initialised end of its section (only ".data" has one).
+    bool IsInitialisedData(uint32_t address) const;
+    // Index of ".text", -1 when none.
+    int GetTextSectionIndex() const;
+    // The optional header's major linker version, -1 without an image.
+    int GetLinkerVersion() const;
+    // The analysed file's path contains ".EXE" in any case.
+    bool IsExecutableFile() const;
+    uint32_t SegmentOffsetToAddress(uint32_t segment, uint32_t offset) const override;
+
+    // --- modules ---
+    vModuleList& Modules() { return modules_; }
+    const vModuleList& Modules() const { return modules_; }
+    vModule* FindModuleForAddress(uint32_t address) const { return modules_.FindModuleForAddress(address); }
+    vModule* FindModuleContaining(uint32_t address) const { return modules_.FindModuleContaining(address); }
+    bool IsInUserCode(uint32_t address) const { return modules_.IsInUserCode(address); }
+    // Some instruction in the user-code range refers to `address`.
+    bool HasUserCodeReference(uint32_t address) const;
+
+    // --- symbols and types ---
+    // The debug symbol at or covering `address`, with its tag in `tag` (0
+    // when none).
+    vSymType* DebugSymbolAt(uint32_t address, uint32_t* tag = nullptr);
+    // A type by CodeView index; only while a database is being read (the
+    // type tables are freed after it), and always for primitive indices.
+    vSymType* LookupType(uint32_t index) const { return types_.LookupType(index); }
+    vCvTypeReader& TypeReader() { return types_; }
+
+    // --- logs (the caller names the ErrorLogs folder) ---
+    // "AllModules.log": linker version, host segments, image sections and,
+    // when loaded, the user-code range and every module with its ranges and
+    // compiland children. False when the file cannot be written.
+    bool WriteAllModulesLog(const std::string& errorLogsFolder) const;
+    // "AllConstants.log": the dump line of every unparented constant.
+    bool WriteAllConstants(const std::string& errorLogsFolder) const;
+
+    // "(null)" for null; "<guid-0x%04lx>" for a value below 65536;
+    // otherwise the usual braced form.
+    static std::string FormatGuid(const void* guid);
+
+    // --- steps of Load, open for the in-image and test paths ---
+    // Section records from the image (".data" gets its initialised end).
+    void ReadSections(const standin::PeImage& image);
+    // Reads the database of an NB10 or RSDS reference, builds and sorts
+    // the modules and completes the load.
+    void LoadPdb(PdbRequest& request);
+    // The common completion steps: unparented globals and publics go to
+    // modules, compilands sort their children, unions are repaired and
+    // pending arrays resolved.
+    void CompleteLoad();
+
+    // --- seams of the registry ---
+    int SectionKey(uint32_t address) const override;
+    bool IsImportSlot(uint32_t address) const override;
+    vSymTypeCompiland* CompilandContaining(uint32_t address) override;
+    void AdoptCompiland(vSymTypeCompiland* compiland) override;
+
+private:
+    void DispatchCodeView(std::span<const uint8_t> data);
+    void WriteDumpLines(const std::string& lines) const;
+    void MoveGlobalsToModules();
+    void PlacePublics();
+
+    std::unique_ptr<standin::PeImage> image_;
+    std::string analysedFilePath_;
+    std::string dumpFilePath_;
+    uint32_t codeViewFileOffset_ = 0;
+    vSectionTable sections_;
+    bool loaded_ = false;
+    vCvTypeReader types_;
+    vModuleList modules_;
+};
+
+extern vCVInfo* gCVInfo;

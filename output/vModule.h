@@ -1,0 +1,84 @@
+// An output module: one per compiland (object file) named by the debug
+// information. It owns its compiland and records, per image section, the
+// address ranges its symbols occupy; ".data" is split into an initialised
+// and an uninitialised part.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "output/ImageSections.h"
+#include "standin/files.h"
+
+class vSymTypeCompiland;
+
+// The addresses a module occupies in one section (or one part of ".data").
+struct vContribution {
+    uint32_t start = 0;  // lowest address; 0 = none
+    uint32_t end = 0;    // one past the highest address
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;  // (start, end) as added
+    // ".data" only, made on first use.
+    std::unique_ptr<vContribution> initialised;
+    std::unique_ptr<vContribution> uninitialised;
+
+    bool HasParts() const { return initialised || uninitialised; }
+    bool Empty() const { return start == 0 && ranges.empty(); }
+    bool RangesContain(uint32_t address) const;
+};
+
+class vModule {
+public:
+    // An empty module; `sections` are the image's and outlive the module.
+    vModule(std::string name, const vSectionTable& sections);
+    ~vModule();
+    vModule(const vModule&) = delete;
+    vModule& operator=(const vModule&) = delete;
+
+    // The compiland; when absent and `create` is set, a new one of no module name.
+    vSymTypeCompiland* GetCompiland(bool create);
+    // Takes ownership of a compiland made by the symbol reader.
+    void SetCompiland(vSymTypeCompiland* compiland);
+
+    // Appends (start, start + size) to the contribution of `section`'s part
+    // (the part chosen by `start` in ".data"); the start moves when there was
+    // none, or, with `lowerStart`, when the new one is lower.
+    void AddRange(int section, uint32_t start, uint32_t size, bool lowerStart = false);
+    // The ranges of the compiland's children with an address in a section;
+    // false when none had one. Done once.
+    bool BuildContributions();
+
+    // The contribution (the ".data" part chosen by `address`) of section
+    // `section`, or null when the module has none there.
+    const vContribution* PartOf(int section, uint32_t address) const;
+    // Start and end of that contribution; -1 when none.
+    uint32_t GetStart(int section, uint32_t address) const;
+    uint32_t GetEnd(int section, uint32_t address) const;
+    // Whether `address` lies before the module's start in its section (the
+    // list is ordered, so the module holding it is the last for which this is false).
+    bool ContainsAddress(uint32_t address) const;
+    // Whether one of the ranges of the address's section (part) holds it.
+    bool RangesContain(uint32_t address) const;
+    // Start of the ".text" contribution, -1 when none.
+    uint32_t TextStart() const;
+
+    // The "segments" lines of the module log: one "%08X - %08X %s\n" per
+    // non-empty contribution, naming the host segment at its start, with
+    // "(i)" and "(u)" for the parts of ".data".
+    std::string ContributionLines() const;
+    void WriteContributionLines(standin::qfile* file) const;
+
+    uint32_t kind = 0;  // 1 "obj", 2 "dll", 0 otherwise
+    std::string name;
+    std::string shortName;
+
+private:
+    vContribution* PartFor(int section, uint32_t address, bool create);
+
+    const vSectionTable& sections_;
+    vSymTypeCompiland* compiland_ = nullptr;  // owned
+    std::vector<vContribution> contributions_;  // one per image section
+    bool contributionsBuilt_ = false;
+};
