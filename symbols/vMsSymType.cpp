@@ -286,6 +286,8 @@ int vMsSymType::SectionKey(uint32_t) const { return 0; }
 
 bool vMsSymType::IsImportSlot(uint32_t) const { return false; }
 
+vSymTypeCompiland* vMsSymType::CompilandForAddress(uint32_t) { return nullptr; }
+
 void vMsSymType::DeleteObject(vSymType* object) {
     if (!object) return;
     object->Detach();

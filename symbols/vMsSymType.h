@@ -113,6 +113,9 @@ public:
     // True for an address inside the host's ".idata" segment (an import slot,
     // 4 bytes long). Without a host image there are none.
     virtual bool IsImportSlot(uint32_t address) const;
+    // The compiland that a symbol found at `address` during decompilation
+    // joins. Without a loaded image there is none.
+    virtual vSymTypeCompiland* CompilandForAddress(uint32_t address);
     // Told the address of every symbol RemoveCrossSymbols deletes, so that
     // caches keyed by address can drop their record.
     std::function<void(uint32_t address)> onSymbolRemoved;
