@@ -1,0 +1,232 @@
+// Building registry types from type texts: declarator levels around a base
+// name, function pointer types, and the virtual-function table type with the
+// class it belongs to.
+#include <algorithm>
+#include <vector>
+
+#include "host/zMessage.h"
+#include "names/CppName.h"
+#include "names/CurrentFunction.h"
+#include "names/DeclarationText.h"
+#include "names/TypeText.h"
+#include "symbols/vMsSymType.h"
+
+namespace {
+
+using names::DeclaratorLevel;
+
+constexpr uint32_t kPointerConst = 1u << 10;
+constexpr uint32_t kPointerReference = 1u << 5;  // pointer mode 1 in bits 5-7
+constexpr int kMaxNesting = 32;                    // function types inside function types
+
+// Guards the recursion through function pointer types of a hostile text.
+class NestingGuard {
+public:
+    NestingGuard() { ++depth_; }
+    ~NestingGuard() { --depth_; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+    bool Exceeded() const { return depth_ > kMaxNesting; }
+
+private:
+    static inline int depth_ = 0;
+};
+
+void CannotCreate(const std::string& typeName) {
+    gMessage.Message(kMsgWarn, "CppName: Can't create type - " + typeName);
+}
+
+// "int (*)" and "int (&)": a declarator group left empty by the name's
+// removal becomes a plain pointer or reference level ("int *"), so that an
+// array around it reads as a pointer to an array.
+void UnwrapEmptyDeclaratorGroup(std::string& text) {
+    std::string trimmed = names::TrimRight(text);
+    if (trimmed.empty() || trimmed.back() != ')') return;
+    int open = names::MatchingOpen(trimmed, static_cast<int>(trimmed.size()) - 1);
+    if (open < 0) return;
+    std::string inside = trimmed.substr(static_cast<size_t>(open) + 1, trimmed.size() - static_cast<size_t>(open) - 2);
+    if (inside.empty() || inside.find_first_not_of("*& ") != std::string::npos) return;
+    text = trimmed.substr(0, static_cast<size_t>(open)) + inside;
+}
+
+// The class of a virtual-function table, created (class kind, size unknown)
+// when missing; the creation is reported as a type to declare.
+vSymTypeUDT* TableClass(CppName& record, const std::string& className) {
+    if (className.empty()) return nullptr;
+    if (auto* udt = static_cast<vSymTypeUDT*>(gSymTypes->FindType(kTagUDT, className))) return udt;
+    names::ReportEmptyType(className, false);
+    record.typeCreated = 1;
+    return gSymTypes->CreateUDT(className, kCppNoSize, kUdtClass, 0, false);
+}
+
+// The byte offset of `base` among the bases of `udt`; false when it is not one.
+bool BaseOffset(const vSymTypeUDT* udt, const vSymTypeUDT* base, uint32_t* offset) {
+    for (const vSymTypeData* member : udt->members) {
+        if (member->dataKind != kDataBaseMember || !member->type || member->type->tag != kTagBaseClass) continue;
+        if (static_cast<const vSymTypeBaseClass*>(member->type)->base == base) {
+            *offset = member->BitOffset() / 8;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Records the table at the record's address in its class (for the base named
+// in "{for `B'}" when the table is emitted for a base).
+void RegisterVirtualTable(CppName& record) {
+    vSymTypeUDT* udt = TableClass(record, record.className.substr(0, record.className.find('<')));
+    if (!udt) return;
+    uint32_t offset = 0;
+    bool known = true;
+    if (record.vftableForBase) {
+        size_t brace = record.name.rfind('{');
+        size_t open = brace == std::string::npos ? std::string::npos : record.name.find('`', brace);
+        size_t close = open == std::string::npos ? std::string::npos : record.name.find('\'', open);
+        std::string baseName = close == std::string::npos ? std::string() : record.name.substr(open + 1, close - open - 1);
+        vSymTypeUDT* base = TableClass(record, baseName);
+        known = base && BaseOffset(udt, base, &offset);
+    }
+    if (known && record.address != 0xFFFFFFFFu) udt->AddVfptr(offset, record.address);
+    if (!udt->vtableShape) udt->vtableShape = gSymTypes->CreateVTableShape(0, false);
+}
+
+// The type of the innermost (base) level when the registry does not know its name.
+vSymType* CreateBaseType(CppName& record, const DeclaratorLevel& level, const std::string& baseText) {
+    switch (level.level) {
+        case names::kLevelFunction:
+            return FunctionTypeFromText(&record, baseText);
+        case names::kLevelEnum:
+            return gSymTypes->CreateEnum(baseText, gSymTypes->FindType(0, "int"), 0, true, true);
+        case names::kLevelStruct:
+            return gSymTypes->CreateUDT(baseText, kCppNoSize, kUdtStruct, 0, false);
+        case names::kLevelClass:
+            return gSymTypes->CreateUDT(baseText, kCppNoSize, kUdtClass, 0, false);
+        case names::kLevelUnion:
+            return gSymTypes->CreateUDT(baseText, kCppNoSize, kUdtUnion, 0, false);
+        case names::kLevelQuoted:
+        case names::kLevelString:
+        case names::kLevelVftable:
+        case names::kLevelRttiDescriptor:
+            return gSymTypes->CreateSpecial(baseText, static_cast<uint32_t>(level.level - 8));
+        default: {
+            // A handle type: its structure is declared as the name followed by "__".
+            vSymType* handle = gSymTypes->FindType(0, baseText + "__");
+            if (handle) return gSymTypes->CreatePointer(handle, true, kPointerConst);
+            CannotCreate(baseText);
+            return nullptr;
+        }
+    }
+}
+
+vSymType* CreateArrayOf(const CppName& record, vSymType* element, int count) {
+    uint32_t elementSize = element->GetSize();
+    if (count == 0) {
+        count = 1;
+        uint32_t next = record.nextData ? record.nextData->GetAddress() : 0;
+        if (next > record.address && elementSize > 0 && elementSize != kCppNoSize)
+            count = static_cast<int>(std::max<uint32_t>((next - record.address) / elementSize, 1));
+    }
+    uint64_t total = uint64_t{elementSize} * static_cast<uint64_t>(count);
+    return gSymTypes->CreateArray(count, element, DefaultTypeForSize(4),
+                                  static_cast<uint32_t>(std::min<uint64_t>(total, 0xFFFFFFFFu)), true, true);
+}
+
+}  // namespace
+
+vSymType* DefaultTypeForSize(int size) {
+    const char* typeName = size == 1 ? "char" : size == 2 ? "word" : size == 4 ? "int" : nullptr;
+    if (!typeName) {
+        gMessage.Message(kMsgWarn, "CppName: Can't create default type for size " + std::to_string(size));
+        return nullptr;
+    }
+    return gSymTypes ? gSymTypes->FindType(0, typeName) : nullptr;
+}
+
+vSymType* CppName::CreateTypeFromText(const std::string& typeText) {
+    if (!gSymTypes) return nullptr;
+    NestingGuard guard;
+    if (guard.Exceeded()) {
+        CannotCreate(typeText);
+        return nullptr;
+    }
+
+    // Declarator levels from the outermost inwards; the base level comes last.
+    std::vector<DeclaratorLevel> levels;
+    std::string rest = typeText;
+    int previous = -1;
+    while (true) {
+        UnwrapEmptyDeclaratorGroup(rest);
+        DeclaratorLevel level = names::ClassifyTypeText(rest, vftableForBase != 0);
+        // Inside an array the next wrapping level belongs further out: the
+        // brackets of "char [2][3]" and "int *[4]" are read from the right.
+        if (previous == names::kLevelArray && names::IsWrappingLevel(level.level)) levels.insert(levels.begin(), level);
+        else levels.push_back(level);
+        previous = level.level;
+        if (!names::IsWrappingLevel(level.level)) break;
+    }
+
+    vSymType* type = gSymTypes->FindType(0, rest);
+    if (type && levels.size() == 1) {
+        if (type->tag == kTagSpecialType && static_cast<vSymTypeSpecial*>(type)->specialKind == 2)
+            RegisterVirtualTable(*this);
+        return type;
+    }
+    if (!type) type = CreateBaseType(*this, levels.back(), rest);
+    for (int i = static_cast<int>(levels.size()) - 2; i >= 0 && type; --i) {
+        const DeclaratorLevel& level = levels[static_cast<size_t>(i)];
+        uint32_t constBit = level.isConst ? kPointerConst : 0;
+        if (level.level == names::kLevelPointer) type = gSymTypes->CreatePointer(type, true, constBit);
+        else if (level.level == names::kLevelReference) type = gSymTypes->CreatePointer(type, true, kPointerReference | constBit);
+        else type = CreateArrayOf(*this, type, level.count);
+    }
+    if (type && type->tag == kTagSpecialType && static_cast<vSymTypeSpecial*>(type)->specialKind == 2)
+        RegisterVirtualTable(*this);
+    return type;
+}
+
+void CppName::SetTypeWithSymbol(vSymType* type) {
+    if (!gSymTypes) return;
+    if (!symbol) {
+        if (kind == 1) symbol = gSymTypes->CreateFunction(nullptr, name, 0, kCppNoSize, nullptr, false, false);
+        else symbol = gSymTypes->CreateGlobalData(nullptr, name, 0, 0, nullptr, false);
+        hasPrototype = 1;
+    }
+    symbol->SetType(type);
+}
+
+vSymType* FunctionTypeFromText(CppName* record, const std::string& typeText) {
+    if (!record || !gSymTypes) return nullptr;
+    size_t open = typeText.find('(');
+    if (open == std::string::npos) {
+        CannotCreate(typeText);
+        return nullptr;
+    }
+    vSymType* returnType = record->CreateTypeFromText(names::TrimRight(std::string_view(typeText).substr(0, open)));
+
+    size_t close = typeText.find(')', open);
+    std::string declarator = typeText.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+    int convention = names::FindCallingConvention(declarator);
+    int pointerLevels = std::max<int>(1, static_cast<int>(std::count(declarator.begin(), declarator.end(), '*')));
+
+    // The argument list is the parenthesised group that ends the text.
+    std::vector<std::string> pieces;
+    size_t lastClose = typeText.rfind(')');
+    int argumentsOpen = lastClose == std::string::npos ? -1 : names::MatchingOpen(typeText, static_cast<int>(lastClose));
+    if (argumentsOpen > static_cast<int>(open)) {
+        std::string arguments = names::Trim(typeText.substr(argumentsOpen + 1, lastClose - argumentsOpen - 1));
+        if (!arguments.empty() && arguments != "void") pieces = names::SplitArguments(arguments);
+    }
+    bool variadic = !pieces.empty() && names::Trim(pieces.back()) == "...";
+    if (variadic) pieces.pop_back();
+
+    auto* function = gSymTypes->CreateFunctionType(static_cast<uint32_t>(convention),
+                                                   static_cast<int32_t>(pieces.size()), true, true);
+    function->SetType(returnType);
+    function->variadic = variadic ? 1 : 0;
+    for (size_t i = 0; i < pieces.size(); ++i)
+        function->AddArgument(record->CreateTypeFromText(names::Trim(pieces[i])), "arg" + std::to_string(i), true);
+
+    vSymType* pointer = gSymTypes->CreatePointer(function, true);
+    for (int i = 1; i < pointerLevels; ++i) pointer = gSymTypes->CreatePointer(pointer, true);
+    return pointer;
+}
