@@ -7,6 +7,7 @@
 
 #include "app/functions_command.h"
 #include "host/version.h"
+#include "host/zMessage.h"
 #include "standin/ui.h"
 
 namespace {
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> arguments(argv + 2, argv + argc);
     if (command == "functions") {
+        gMessage.verbosity = 0;  // a listing: no closing separator line
         standin::InstallCancelHandler();
         return RunFunctionsCommand(arguments, stdout, stderr);
     }

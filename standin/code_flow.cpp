@@ -21,10 +21,13 @@ namespace {
 
 // Most entries a jump table may have; a larger bound is not believed.
 constexpr uint32_t kMaxTableEntries = 4096;
+// Most instructions one function may have; a hostile image of endless
+// straight code stops there.
+constexpr size_t kMaxFunctionInstructions = size_t(1) << 20;
+// Longest stretch between two parts of the flow that is taken as code.
+constexpr uint32_t kMaxGap = 0x10000;
 // Instructions looked at before an indirect jump for its bound.
 constexpr int kTableLookBack = 8;
-// Longest gap of padding bridged inside a function.
-constexpr uint32_t kMaxPadding = 16;
 
 std::unordered_map<uint32_t, std::vector<uint32_t>>& TableTargets() {
     static std::unordered_map<uint32_t, std::vector<uint32_t>> targets;
@@ -116,6 +119,7 @@ private:
     void Follow(uint32_t address) {
         while (true) {
             if (flow_.instructions.count(address) || !MayTake(address)) return;
+            if (flow_.instructions.size() >= kMaxFunctionInstructions) return;
             insn_t insn;
             int length = DecodeAt(address, &insn);
             if (length == 0 || insn.itype == I_int3) return;
@@ -230,15 +234,28 @@ private:
     std::vector<uint32_t> indirectJumps_;
 };
 
-bool IsPaddingByte(uint8_t byte) { return byte == 0xCC || byte == 0x90; }
-
-bool IsPadding(uint32_t from, uint32_t to) {
-    if (to - from >= kMaxPadding) return false;
-    for (uint32_t a = from; a < to; ++a) {
-        if (!isUnknown(get_flags_ex(a, 0)) && !isCode(get_flags_ex(a, 0))) return false;
-        if (!IsPaddingByte(get_byte(a))) return false;
+// Decodes [from, to) as one straight run of instructions; false when a byte
+// is data or the run does not end exactly at `to`.
+bool DecodeGap(uint32_t from, uint32_t to, std::vector<insn_t>* run) {
+    if (to - from > kMaxGap) return false;
+    for (uint32_t a = from; a < to;) {
+        uint32_t flags = get_flags_ex(a, 0);
+        if (isData(flags) || isTail(flags)) return false;
+        insn_t insn;
+        int length = DecodeAt(a, &insn);
+        if (length == 0 || uint64_t(a) + uint64_t(length) > to) return false;
+        run->push_back(insn);
+        a += uint32_t(length);
     }
     return true;
+}
+
+// Takes a straight run of instructions into the flow.
+void TakeRun(const std::vector<insn_t>& run, FunctionFlow& flow) {
+    for (const insn_t& insn : run) {
+        flow.instructions.emplace(insn.ea, uint16_t(insn.size));
+        if (insn.itype == I_call && insn.Operands[0].type == o_near) flow.callTargets.push_back(insn.Operands[0].addr);
+    }
 }
 
 }  // namespace
@@ -257,12 +274,35 @@ FunctionFlow ExploreFunction(uint32_t start, uint32_t limit, const FunctionStart
     return Explorer(start, limit, isOtherFunction).Run();
 }
 
-uint32_t ContiguousEnd(const FunctionFlow& flow, uint32_t start) {
-    uint32_t end = start;
-    for (auto it = flow.instructions.lower_bound(start); it != flow.instructions.end(); ++it) {
-        if (it->first != end && !(it->first > end && IsPadding(end, it->first))) break;
-        end = it->first + it->second;
+uint32_t SettleExtent(FunctionFlow& flow, uint32_t start, uint32_t end) {
+    const bool bounded = end != BADADDR;
+    std::vector<std::pair<uint32_t, uint16_t>> heads(flow.instructions.lower_bound(start), flow.instructions.end());
+    uint32_t reached = start;
+    for (const auto& [head, length] : heads) {
+        if (bounded && head >= end) break;
+        if (head > reached) {
+            std::vector<insn_t> run;
+            if (DecodeGap(reached, head, &run)) {
+                TakeRun(run, flow);
+            } else if (!bounded) {
+                break;  // data (or no code) between two parts: the function ends here
+            }
+        }
+        reached = std::max(reached, head + length);
     }
+    if (!bounded) return reached;
+    // Code after the flow's last instruction, up to the recorded end or the
+    // first data byte.
+    std::vector<insn_t> run;
+    for (uint32_t a = reached; a < end && flow.instructions.size() + run.size() < kMaxFunctionInstructions;) {
+        uint32_t flags = get_flags_ex(a, 0);
+        insn_t insn;
+        int length = isData(flags) || isTail(flags) ? 0 : DecodeAt(a, &insn);
+        if (length == 0 || uint64_t(a) + uint64_t(length) > end) break;
+        run.push_back(insn);
+        a += uint32_t(length);
+    }
+    TakeRun(run, flow);
     return end;
 }
 

@@ -44,10 +44,16 @@ using FunctionStartTest = std::function<bool(uint32_t)>;
 // start.
 FunctionFlow ExploreFunction(uint32_t start, uint32_t limit, const FunctionStartTest& isOtherFunction);
 
-// The end of the contiguous run of the flow's instructions from `start`.
-// A gap of padding (int3 or nop bytes, fewer than 16) between two runs is
-// bridged when the flow goes on after it.
-uint32_t ContiguousEnd(const FunctionFlow& flow, uint32_t start);
+// Settles the function's extent and makes it one contiguous run of code, as
+// the decompiler reads it (from the start to the first data byte). Bytes
+// between the flow's instructions that the flow does not reach (a catch
+// block, padding) are taken as code when they decode into instructions that
+// end exactly at the next one. With `end` BADADDR the function ends after the
+// last instruction reached this way, before data or bytes that do not decode;
+// with a recorded end (a procedure of the program database) the end stays and
+// the code after the flow's last instruction is taken up to the first data
+// byte. Answers the end.
+uint32_t SettleExtent(FunctionFlow& flow, uint32_t start, uint32_t end);
 
 // Makes the flow's tables data and its instructions code in the database,
 // and records the cross-references of every instruction made now.

@@ -64,7 +64,7 @@ bool AddFunction(uint32_t start, uint32_t end, std::vector<uint32_t>* callTarget
     };
     FunctionFlow flow = ExploreFunction(start, limit, isOther);
     if (flow.instructions.empty()) return false;
-    if (end == BADADDR) end = ContiguousEnd(flow, start);
+    end = SettleExtent(flow, start, end);
     MarkFunctionFlow(flow);
 
     auto function = std::make_unique<func_t>();

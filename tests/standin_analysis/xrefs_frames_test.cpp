@@ -1,4 +1,6 @@
-// Cross-references and frames on programs with known callers and arguments.
+// Cross-references and frames on programs with known callers and arguments:
+// our own test programs (tests/programs/README.md describes them) and two
+// programs of the corpus.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,6 +8,7 @@
 
 #include "standin/analysis.h"
 #include "standin/area.h"
+#include "standin/code_flow.h"
 #include "standin/frames.h"
 #include "standin/functions.h"
 #include "standin/names.h"
@@ -13,6 +16,7 @@
 
 namespace {
 
+const std::string kPrograms = std::string(QUARNIX_TEST_DATA) + "/programs/";
 const std::string kMsvc = std::string(QUARNIX_TEST_DATA) + "/corpus/msvc/";
 
 void Analyse(const std::string& path) {
@@ -36,6 +40,21 @@ std::vector<Ref> RefsTo(uint32_t to, int flags = standin::XREF_ALL) {
 
 uint32_t Address(const char* name) { return standin::get_name_ea(standin::BADADDR, name); }
 
+// The name of the function holding an address.
+std::string FunctionOf(uint32_t address) {
+    const standin::func_t* function = standin::get_func(address);
+    return function ? standin::GetName(function->startEA) : "?";
+}
+
+// References to a name as (kind, type, name of the function they come from),
+// kind 'c' for code and 'd' for data, in the order of xrefblk_t.
+std::vector<std::string> Describe(const char* name) {
+    std::vector<std::string> lines;
+    for (const Ref& ref : RefsTo(Address(name)))
+        lines.push_back(std::string(ref.iscode ? "c" : "d") + std::to_string(ref.type) + " " + FunctionOf(ref.from));
+    return lines;
+}
+
 // What the decompiler reads from a frame: the sizes of the members above the
 // return address, first argument first.
 std::vector<uint32_t> ArgumentSizes(const standin::struc_t* frame) {
@@ -53,62 +72,95 @@ std::vector<uint32_t> ArgumentSizes(const standin::struc_t* frame) {
     return sizes;
 }
 
-TEST(CrossReferences, CallsJumpsOperandsAndImmediates) {
+TEST(CrossReferences, CallersAndAddressesTaken) {
+    Analyse(kPrograms + "callconv.exe");
+    const std::string call = "c" + std::to_string(standin::fl_CN) + " ";
+    const std::string offset = "d" + std::to_string(standin::dr_O) + " ";
+    EXPECT_EQ(Describe("?AddCdecl@@YAHHH@Z"), (std::vector<std::string>{call + "_main"}));
+    // Called by main, and its address passed by main to ApplyBinary: the
+    // code reference comes first.
+    EXPECT_EQ(Describe("?AddStdcall@@YGHHH@Z"), (std::vector<std::string>{call + "_main", offset + "_main"}));
+    EXPECT_EQ(Describe("?Triple@@YAHH@Z"), (std::vector<std::string>{offset + "_main"}));
+    // Accumulator::Add: twice from AddTwice, from the two other members and
+    // from main, by address.
+    EXPECT_EQ(Describe("?Add@Accumulator@@QAEHH@Z"),
+              (std::vector<std::string>{call + "?AddTwice@Accumulator@@QAEHH@Z", call + "?AddTwice@Accumulator@@QAEHH@Z",
+                                        call + "?AddStdcallMember@Accumulator@@QAGHH@Z",
+                                        call + "?AddCdeclMember@Accumulator@@QAAHHZZ", call + "_main"}));
+    auto add = RefsTo(Address("?Add@Accumulator@@QAEHH@Z"));
+    for (size_t i = 1; i < add.size(); ++i) EXPECT_LT(add[i - 1].from, add[i].from);
+    EXPECT_TRUE(RefsTo(Address("?Triple@@YAHH@Z"), standin::XREF_DATA).size() == 1);
+    EXPECT_TRUE(RefsTo(Address("?AddCdecl@@YAHHH@Z"), standin::XREF_DATA).empty());
+
+    Analyse(kPrograms + "idioms.exe");
+    // call [gIdiomCallback] reads the pointer; main's table refers to nothing else.
+    EXPECT_EQ(Describe("?gIdiomCallback@@3P6AHH@ZA").front(),
+              "d" + std::to_string(standin::dr_R) + " ?CallThroughPointer@@YAHH@Z");
+    standin::CloseAnalysis();
+}
+
+TEST(CrossReferences, SwitchCasesAreJumpedTo) {
+    Analyse(kPrograms + "control.exe");
+    const standin::func_t* dayKind = standin::get_func(Address("?DayKind@@YAHHH@Z"));
+    ASSERT_NE(dayKind, nullptr);
+    int tables = 0;
+    for (uint32_t a = dayKind->startEA; a < dayKind->endEA; ++a) {
+        const auto* cases = standin::JumpTableTargets(a);
+        if (!cases) continue;
+        ++tables;
+        for (uint32_t target : *cases) {
+            auto refs = RefsTo(target);
+            EXPECT_NE(std::find(refs.begin(), refs.end(), Ref{a, true, standin::fl_JN}), refs.end()) << std::hex << target;
+            EXPECT_EQ(standin::get_func(target), dayKind);
+        }
+    }
+    EXPECT_EQ(tables, 1);
+    standin::CloseAnalysis();
+}
+
+TEST(CrossReferences, ImportSlotsStringsAndJumps) {
     Analyse(kMsvc + "SimplePDB.exe");
     using standin::dr_O;
     using standin::dr_R;
-    using standin::fl_CN;
-    using standin::fl_JN;
-    // main calls SomeCoolFunction, which pushes the string and calls printf
-    // through its import slot.
-    EXPECT_EQ(RefsTo(0x401000), (std::vector<Ref>{{0x401010, true, fl_CN}}));
-    EXPECT_EQ(RefsTo(0x402100), (std::vector<Ref>{{0x401000, false, dr_O}}));
+    EXPECT_EQ(RefsTo(0x401000), (std::vector<Ref>{{0x401010, true, standin::fl_CN}}));
+    EXPECT_EQ(RefsTo(0x402100), (std::vector<Ref>{{0x401000, false, dr_O}}));  // "Hello World\n"
     EXPECT_EQ(RefsTo(Address("__imp__printf")), (std::vector<Ref>{{0x401005, false, dr_R}}));
-    // __security_check_cookie jumps to __report_gsfailure.
-    EXPECT_EQ(RefsTo(Address("___report_gsfailure")).front(), (Ref{0x401022, true, fl_JN}));
-    EXPECT_TRUE(RefsTo(0x401000, standin::XREF_DATA).empty());
+    EXPECT_EQ(RefsTo(Address("___report_gsfailure")).front(), (Ref{0x401022, true, standin::fl_JN}));
     standin::xrefblk_t none;
     EXPECT_FALSE(none.first_to(0x401001, standin::XREF_ALL));
     standin::CloseAnalysis();
 }
 
-TEST(CrossReferences, CodeReferencesComeFirstThenDataEachByAddress) {
-    Analyse(kMsvc + "xcpt4.exe");
-    auto refs = RefsTo(Address("@__security_check_cookie@4"));
-    ASSERT_GE(refs.size(), 3u);
-    size_t firstData = 0;
-    while (firstData < refs.size() && refs[firstData].iscode) ++firstData;
-    ASSERT_GT(firstData, 1u);
-    ASSERT_LT(firstData, refs.size());
-    for (size_t i = 1; i < refs.size(); ++i) {
-        EXPECT_TRUE(refs[i - 1].iscode || !refs[i].iscode);
-        if (i != firstData) {
-            EXPECT_LT(refs[i - 1].from, refs[i].from);
-        }
-    }
-    auto data = RefsTo(Address("@__security_check_cookie@4"), standin::XREF_DATA);
-    EXPECT_EQ(data.size(), refs.size() - firstData);
-    standin::CloseAnalysis();
-}
-
 TEST(Frames, ArgumentsAboveTheReturnAddress) {
     struct Case {
-        const char* image;
+        std::string image;
         const char* function;
         bool framePointer;
         std::vector<uint32_t> arguments;
     } cases[] = {
-        // void addtwo(long, long, long *) reads only its first argument.
-        {"xcpt4.exe", "_addtwo", true, {4}},
-        {"xcpt4.exe", "__except_handler4", true, {4, 4, 4, 4}},
-        {"xcpt4.exe", "?Test82Foo@@YAXXZ", true, {}},
-        // No frame pointer: [esp+16] after two pushes is the second argument.
-        {"SimplePDB.exe", "__SEH_prolog4", false, {4, 4}},
-        {"SimplePDB.exe", "_main", false, {}},
+        {kPrograms + "callconv.exe", "?AddCdecl@@YAHHH@Z", true, {4, 4}},
+        {kPrograms + "callconv.exe", "?AddStdcall@@YGHHH@Z", true, {4, 4}},
+        // Two register arguments, one on the stack.
+        {kPrograms + "callconv.exe", "?AddFastcall@@YIHHHH@Z", true, {4}},
+        // this in ecx; this on the stack for a __stdcall member.
+        {kPrograms + "callconv.exe", "?Add@Accumulator@@QAEHH@Z", true, {4}},
+        {kPrograms + "callconv.exe", "?AddStdcallMember@Accumulator@@QAGHH@Z", true, {4, 4}},
+        {kPrograms + "callconv.exe", "?Total@Accumulator@@QBEHXZ", true, {}},
+        // A 16-byte structure by value, every word read.
+        {kPrograms + "callconv.exe", "?RectArea@@YAHURect@@@Z", true, {4, 4, 4, 4}},
+        // doubles are 8-byte members.
+        {kPrograms + "idioms.exe", "?Average3@@YANNNN@Z", true, {8, 8, 8}},
+        {kPrograms + "idioms.exe", "?TruncateToInt@@YAHN@Z", true, {8}},
+        // Without a frame pointer: [esp+k] corrected by the pushes before.
+        {kPrograms + "idioms.exe", "?SwitchRegister@@YAHH@Z", false, {4}},
+        {kPrograms + "idioms.exe", "?CountSpaces@@YAHPBD@Z", false, {4}},
+        {kPrograms + "idioms.exe", "?SelectByCompare@@YAHII@Z", false, {4, 4}},
+        {kPrograms + "idioms.exe", "__alldiv", false, {4, 4, 4, 4}},
+        {kMsvc + "SimplePDB.exe", "__SEH_prolog4", false, {4, 4}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.function);
-        Analyse(kMsvc + c.image);
+        Analyse(c.image);
         const standin::func_t* function = standin::get_func(Address(c.function));
         ASSERT_NE(function, nullptr);
         const standin::struc_t* frame = standin::get_frame(function);
