@@ -1,5 +1,6 @@
 // Operator codes that join the elements of a variable expression (and serve
-// as its prefix and postfix operators).
+// as its prefix and postfix operators), with their display texts, binding
+// strengths and the operator phrases they turn into.
 #pragma once
 
 enum VarOperator : int {
@@ -32,3 +33,32 @@ enum VarOperator : int {
     kOpColon = 26,
     kOpNegate = 27,
 };
+
+// Number of operator codes (0..27).
+constexpr int kVarOperatorCount = 28;
+
+// The display text: "NULL", " + ", ... "-" (empty for a code outside 0..27).
+const char* VarOperatorText(int op);
+
+// Binding strength: a larger number binds tighter; 0 means the operator never
+// causes parentheses (also for unary minus and codes outside the table).
+int VarOperatorPrecedence(int op);
+
+// The operator phrase code (cpp/CppOperatorCode.h) the operator becomes when
+// an expression is split into phrases; kCppNone for operators that never
+// split an expression.
+int VarOperatorCppCode(int op);
+
+// "[", "->" and ".": never split an expression at top level and never cause
+// parentheses.
+inline bool IsAccessorOperator(int op) { return op == kOpIndex || op == kOpArrow || op == kOpDot; }
+
+// " > ", " >= ", " == ", " != ", " < ", " <= ".
+inline bool IsComparisonOperator(int op) { return op >= kOpGreater && op <= kOpLessEqual; }
+
+// The binary arithmetic operators: + - * / % & | ^ << >>.
+inline bool IsArithmeticOperator(int op) { return (op >= kOpAdd && op <= kOpXor) || op == kOpShl || op == kOpShr; }
+
+// The comparison that holds exactly when `op` does not (> and <=, >= and <,
+// == and !=); any other code is answered unchanged.
+int InverseComparison(int op);
