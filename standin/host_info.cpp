@@ -52,9 +52,10 @@ std::string DatabasePathFor(const std::string& imagePath, const std::string& out
         while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
         return folder + ".idb";
     }
-    std::filesystem::path path(imagePath);
-    path.replace_extension(".idb");
-    return path.string();
+    // The image is the database. A file name without an extension gets one,
+    // so that the root (the path before its last '.') stays beside the image.
+    if (!std::filesystem::path(imagePath).has_extension()) return imagePath + ".idb";
+    return imagePath;
 }
 
 void SetDatabase(const std::string& imagePath, const std::string& outputFolder) {

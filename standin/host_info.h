@@ -2,11 +2,11 @@
 // and compiler of the analysed image (`inf`), the database path, the input
 // file's name and full path, and the list of loaded plug-ins.
 //
-// The analysed image stands for the host's database. Its path decides the
-// database path (the image path with its extension replaced by ".idb"), so the
-// decompiler's output root, the database path without its extension, is a
-// folder beside the image named after it. `--out DIR` on the command line
-// moves the database path to DIR + ".idb", that is, the output root to DIR.
+// The analysed image stands for the host's database: the database path is the
+// image path (with ".idb" appended when the file name has no extension), so
+// the decompiler's output root, the database path without its extension, is
+// a folder beside the image named after it. `--out DIR` on the command line
+// makes the database path DIR + ".idb", that is, the output root DIR.
 #pragma once
 
 #include <cstddef>

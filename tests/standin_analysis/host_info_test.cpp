@@ -13,9 +13,9 @@ TEST(HostInfo, DatabasePathStandsBesideTheImageOrForTheOutputFolder) {
         const char* out;
         const char* database;
     } cases[] = {
-        {"/work/prog.exe", "", "/work/prog.idb"},
+        {"/work/prog.exe", "", "/work/prog.exe"},
         {"/work.d/prog", "", "/work.d/prog.idb"},
-        {"prog.dll", "", "prog.idb"},
+        {"prog.dll", "", "prog.dll"},
         {"/work/prog.exe", "/tmp/result", "/tmp/result.idb"},
         {"/work/prog.exe", "/tmp/v1.0/", "/tmp/v1.0.idb"},
     };
@@ -24,7 +24,7 @@ TEST(HostInfo, DatabasePathStandsBesideTheImageOrForTheOutputFolder) {
 
 TEST(HostInfo, RootFileNameAndRootNodeComeFromTheImage) {
     standin::SetDatabase("/work/sample/prog.exe", "");
-    EXPECT_STREQ(standin::database_idb(), "/work/sample/prog.idb");
+    EXPECT_STREQ(standin::database_idb(), "/work/sample/prog.exe");
     char buffer[260];
     EXPECT_EQ(standin::get_root_filename(buffer, sizeof buffer), 8u);
     EXPECT_STREQ(buffer, "prog.exe");

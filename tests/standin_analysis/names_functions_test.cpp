@@ -101,7 +101,7 @@ TEST(HostInfo, FileTypeAndCompilerOfTheImage) {
     EXPECT_EQ(standin::inf.filetype, standin::kFileTypePE);
     EXPECT_EQ(standin::inf.compilerId & 0x7F, standin::kCompilerMicrosoft);
     std::string idb = standin::database_idb();
-    EXPECT_EQ(idb, kMsvc + "xcpt4.idb");
+    EXPECT_EQ(idb, kMsvc + "xcpt4.exe");
     Analyse(std::string(QUARNIX_TEST_DATA) + "/corpus/malformed/pe_bigalign.exe");
     EXPECT_EQ(standin::inf.compilerId, standin::kCompilerUnknown);
     standin::CloseAnalysis();

@@ -1,9 +1,11 @@
+#include "standin/pdb_locator.h"
 #include "standin/pdb_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -38,6 +40,37 @@ TEST(PdbReader, RefusesDamagedAndForeignFiles) {
             EXPECT_FALSE(error.empty()) << name;
         }
     }
+}
+
+std::vector<uint8_t> Record(const std::string& signature, size_t headerSize, const std::string& name) {
+    std::vector<uint8_t> bytes(signature.begin(), signature.end());
+    bytes.resize(headerSize, 7);
+    bytes.insert(bytes.end(), name.begin(), name.end());
+    bytes.push_back(0);
+    return bytes;
+}
+
+TEST(PdbLocator, ReadsTheRecordAndLooksBesideTheImage) {
+    auto rsds = standin::ParseCodeViewRecord(Record("RSDS", 24, "C:\\build\\Release\\prog.pdb"));
+    ASSERT_TRUE(rsds);
+    EXPECT_EQ(rsds->signature, "RSDS");
+    EXPECT_EQ(rsds->age, 0x07070707u);
+    EXPECT_EQ(standin::PdbCandidates("/data/prog.exe", *rsds),
+              (std::vector<std::string>{"C:\\build\\Release\\prog.pdb", "/data/prog.pdb"}));
+    auto nb10 = standin::ParseCodeViewRecord(Record("NB10", 16, "/tmp/out/prog.pdb"));
+    ASSERT_TRUE(nb10);
+    EXPECT_EQ(standin::PdbCandidates("/data/prog.exe", *nb10),
+              (std::vector<std::string>{"/tmp/out/prog.pdb", "/data/prog.pdb"}));
+    // A last component ".." is not looked for beside the image; an empty or
+    // unterminated name, another signature or a short record is no record.
+    EXPECT_EQ(standin::PdbCandidates("/data/prog.exe", *standin::ParseCodeViewRecord(Record("NB10", 16, "..\\.."))),
+              (std::vector<std::string>{"..\\.."}));
+    EXPECT_FALSE(standin::ParseCodeViewRecord(Record("RSDS", 24, "")));
+    auto unterminated = Record("RSDS", 24, "prog.pdb");
+    unterminated.pop_back();
+    EXPECT_FALSE(standin::ParseCodeViewRecord(unterminated));
+    EXPECT_FALSE(standin::ParseCodeViewRecord(Record("NB09", 16, "prog.pdb")));
+    EXPECT_FALSE(standin::ParseCodeViewRecord(std::vector<uint8_t>{'R', 'S', 'D', 'S', 0}));
 }
 
 }  // namespace
