@@ -132,6 +132,11 @@ void vCVInfo::ReadSections(const standin::PeImage& image) {
     modules_.ResetUserCode();
 }
 
+void vCVInfo::SetSections(vSectionTable sections) {
+    sections_ = std::move(sections);
+    modules_.ResetUserCode();
+}
+
 void vCVInfo::DispatchCodeView(std::span<const uint8_t> data) {
     std::string signature = data.size() >= 4 ? std::string(reinterpret_cast<const char*>(data.data()), 4)
                                              : std::string(reinterpret_cast<const char*>(data.data()), data.size());

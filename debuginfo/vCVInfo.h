@@ -84,6 +84,8 @@ public:
     // --- steps of Load, open for the in-image and test paths ---
     // Section records from the image (".data" gets its initialised end).
     void ReadSections(const standin::PeImage& image);
+    // Section records given whole (images described otherwise, and tests).
+    void SetSections(vSectionTable sections);
     // Reads the database of an NB10 or RSDS reference, builds and sorts
     // the modules and completes the load.
     void LoadPdb(PdbRequest& request);

@@ -1,0 +1,251 @@
+// The symbol reader on hand-built records: the old 16-bit kinds, the
+// length-prefixed and NUL-terminated 32-bit kinds, frame-relative and
+// register variables, nested blocks, labels, publics placed into modules,
+// and line information in the old and the new layout.
+#include <gtest/gtest.h>
+
+#include "debuginfo/CvLineInfo.h"
+#include "debuginfo/CvSymbolReader.h"
+#include "debuginfo/PdbNamedStreams.h"
+#include "debuginfo/vCVInfo.h"
+#include "tests/debuginfo/CvRecordBuilder.h"
+
+namespace {
+
+constexpr uint32_t kText = 0x401000, kData = 0x403000;
+
+struct Loaded {
+    vCVInfo info;
+    vCvSymbolReader reader{info, info.TypeReader(), info};
+    Loaded() {
+        vSectionTable sections;
+        sections.records = {{kText, kText + 0x1000, ".text", 0}, {kData, kData + 0x1000, ".data", kData + 0x100}};
+        info.SetSections(sections);
+        info.TypeReader().Begin();
+    }
+    void Read(const Bytes& records, const CvLineContext* lines = nullptr) {
+        reader.ReadSymbols(ViewOf(records), 0, static_cast<uint32_t>(records.size()), lines, false);
+    }
+};
+
+vSymTypeFunction* FunctionNamed(vCVInfo& info, const std::string& name) {
+    vSymTypeHashTable* symbol = info.FindSymbol(name);
+    return symbol && symbol->tag == kTagFunction ? static_cast<vSymTypeFunction*>(symbol) : nullptr;
+}
+
+// The 16-bit kinds: object name, procedure, frame-relative and register
+// variables, nested blocks closed innermost first, a label.
+TEST(CvSymbols, SixteenBitKinds) {
+    Loaded l;
+    Bytes records = Concat({
+        Record(0x0009, Body().U32(0).LpName("c:\\work\\old.obj")),
+        Record(0x0205, Body().U32(0).U32(0).U32(0).U32(0x40).U32(3).U32(0x3C).U32(0x10).U16(1).U16(0x74).U8(0)
+                           .LpName("OldProc")),
+        Record(0x0200, Body().U32(8).U16(0x74).LpName("arg")),
+        Record(0x0200, Body().U32(static_cast<uint32_t>(-4)).U16(0x74).LpName("local")),
+        Record(0x0002, Body().U16(0x74).U16(17).LpName("counter")),
+        Record(0x0207, Body().U32(0).U32(0).U32(0x20).U32(0x18).U16(1).LpName("")),
+        Record(0x0207, Body().U32(0).U32(0).U32(0x08).U32(0x20).U16(1).LpName("")),
+        Record(0x0200, Body().U32(static_cast<uint32_t>(-8)).U16(0x74).LpName("inner")),
+        Record(0x0006, Body()),
+        Record(0x0006, Body()),
+        Record(0x0209, Body().U32(0x30).U16(1).U8(0).LpName("again")),
+        Record(0x0006, Body()),
+        Record(0x0209, Body().U32(0x60).U16(1).U8(0).LpName("outside")),
+    });
+    l.Read(records);
+    ASSERT_EQ(l.info.Modules().Count(), 1);
+    EXPECT_EQ(l.info.Modules().At(0)->name, "c:\\work\\old.obj");
+    vSymTypeFunction* function = FunctionNamed(l.info, "OldProc");
+    ASSERT_TRUE(function);
+    EXPECT_EQ(function->address, kText + 0x10);
+    EXPECT_EQ(function->length, 0x40u);
+    EXPECT_EQ(function->GetType(), l.info.LookupType(0x74));
+
+    std::vector<std::string> kinds;
+    vSymTypeBlock* outer = nullptr;
+    for (vSymType* child : function->children) {
+        if (child->tag == kTagData) {
+            auto* data = static_cast<vSymTypeData*>(child);
+            kinds.push_back(data->name + ":" + DataKindName(data->dataKind));
+        } else if (child->tag == kTagBlock) {
+            outer = static_cast<vSymTypeBlock*>(child);
+        } else if (child->tag == kTagLabel) {
+            EXPECT_EQ(child->GetAddress(), kText + 0x30);
+        }
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"arg:Param", "local:Local", "counter:Local"}));
+    ASSERT_TRUE(outer);
+    EXPECT_EQ(outer->address, kText + 0x18);
+    ASSERT_EQ(outer->children.Count(), 1);
+    auto* inner = static_cast<vSymTypeBlock*>(outer->children[0]);
+    ASSERT_EQ(inner->children.Count(), 1);
+    EXPECT_EQ(static_cast<vSymTypeData*>(inner->children[0])->FrameOffset(), -8);
+    auto* counter = static_cast<vSymTypeData*>(function->children[4]);
+    EXPECT_EQ(counter->location[0], 2u);
+    EXPECT_EQ(counter->location[1], 17u);
+    EXPECT_EQ(counter->location[2], 0u);
+
+    // The label after the function's end belongs to the compiland.
+    vSymTypeHashTable* outside = l.info.FindSymbol("outside");
+    ASSERT_TRUE(outside);
+    EXPECT_EQ(outside->tag, kTagLabel);
+    EXPECT_EQ(outside->GetAddress(), kText + 0x60);
+}
+
+// The NUL-terminated kinds: data of both linkages, a constant, a typedef,
+// a thunk, and a register-relative variable reported as supposed stack variable.
+TEST(CvSymbols, NulTerminatedKinds) {
+    Loaded l;
+    MessageCapture messages;
+    Bytes records = Concat({
+        Record(0x1101, Body().U32(0).CName("/src/new.obj")),
+        Record(0x110D, Body().U32(0x74).U32(0x10).U16(2).CName("gTotal")),
+        Record(0x110C, Body().U32(0x74).U32(0x14).U16(2).CName("sLocal")),
+        Record(0x110D, Body().U32(0x74).U32(0x18).U16(2).CName("")),
+        Record(0x1107, Body().U32(0x74).U16(0x8003).U32(0x12345678).CName("kMagic")),
+        Record(0x1108, Body().U32(0x74).CName("Count")),
+        Record(0x1102, Body().U32(0).U32(0).U32(0).U32(0x80).U16(1).U16(6).U8(0).CName("Thunk")),
+        Record(0x1110, Body().U32(0).U32(0).U32(0).U32(0x10).U32(0).U32(0x10).U32(0).U32(0x100).U16(1).U8(0)
+                           .CName("NewProc")),
+        Record(0x1111, Body().U32(static_cast<uint32_t>(-12)).U32(0x74).U16(21).CName("viaEsp")),
+        Record(0x110B, Body().U32(12).U32(0x74).CName("second")),
+        Record(0x0006, Body()),
+    });
+    l.Read(records);
+    auto* total = static_cast<vSymTypeData*>(l.info.FindSymbol("gTotal"));
+    ASSERT_TRUE(total);
+    EXPECT_EQ(total->dataKind, kDataGlobal);
+    EXPECT_EQ(total->GetAddress(), kData + 0x10);
+    EXPECT_EQ(static_cast<vSymTypeData*>(l.info.FindSymbol("sLocal"))->dataKind, kDataFileStatic);
+    vSymTypeCompiland* compiland = l.info.Modules().At(0)->GetCompiland(false);
+    ASSERT_TRUE(compiland);
+    EXPECT_EQ(compiland->children.Count(), 5);  // two data, constant, thunk, function (the empty name is skipped)
+    auto* constant = static_cast<vSymTypeData*>(l.info.FindSymbol("kMagic"));
+    ASSERT_TRUE(constant);
+    EXPECT_EQ(constant->Value(), 0x12345678u);
+    EXPECT_TRUE(l.info.FindType(kTagTypedef, "Count"));
+    vSymTypeHashTable* thunk = l.info.FindSymbol("Thunk");
+    ASSERT_TRUE(thunk && thunk->tag == kTagThunk);
+    EXPECT_EQ(thunk->GetSize(), 6u);
+    EXPECT_TRUE(messages.Contains("Snarf: Supposed stack variable viaEsp (21)"));
+    vSymTypeFunction* function = FunctionNamed(l.info, "NewProc");
+    ASSERT_TRUE(function);
+    ASSERT_EQ(function->children.Count(), 4);  // debug start, debug end, two variables
+    EXPECT_EQ(static_cast<vSymTypeData*>(function->children[2])->dataKind, kDataLocal);
+    EXPECT_EQ(static_cast<vSymTypeData*>(function->children[3])->dataKind, kDataParam);
+}
+
+// An object name with another extension leaves the compiland as it was.
+TEST(CvSymbols, ObjectNamesThatAreNoCompiland) {
+    Loaded l;
+    Bytes records = Concat({
+        Record(0x1101, Body().U32(0).CName("first.obj")),
+        Record(0x110D, Body().U32(0x74).U32(0).U16(2).CName("a")),
+        Record(0x1101, Body().U32(0).CName("runtime.lib")),
+        Record(0x110D, Body().U32(0x74).U32(4).U16(2).CName("b")),
+        Record(0x1101, Body().U32(0).CName("* Linker *")),
+        Record(0x110D, Body().U32(0x74).U32(8).U16(2).CName("c")),
+    });
+    l.Read(records);
+    ASSERT_EQ(l.info.Modules().Count(), 1);
+    EXPECT_EQ(l.info.Modules().At(0)->GetCompiland(false)->children.Count(), 3);
+    // A stream without any object name leaves its symbols without compiland.
+    l.Read(Record(0x110D, Body().U32(0x74).U32(12).U16(2).CName("d")));
+    EXPECT_EQ(l.info.Globals().Count(), 1);
+}
+
+// Publics of the global stream: inside a module's ranges a public becomes a
+// function (segment 1) or global data; elsewhere it waits in the public list.
+TEST(CvSymbols, PublicsPlacedIntoModules) {
+    Loaded l;
+    l.Read(Concat({
+        Record(0x1101, Body().U32(0).CName("m.obj")),
+        Record(0x1110, Body().U32(0).U32(0).U32(0).U32(0x100).U32(0).U32(0).U32(0).U32(0).U16(1).U8(0).CName("f")),
+        Record(0x0006, Body()),
+        Record(0x110D, Body().U32(0x74).U32(0x20).U16(2).CName("g")),
+    }));
+    ASSERT_TRUE(l.info.Modules().At(0)->BuildContributions());
+    l.Read(Concat({
+        Record(0x110E, Body().U32(2).U32(0x40).U16(1).CName("?inside@@YAXXZ")),
+        Record(0x110E, Body().U32(0).U32(0x20).U16(2).CName("?g@@3HA")),
+        Record(0x110E, Body().U32(2).U32(0x800).U16(1).CName("?outside@@YAXXZ")),
+        Record(0x0203, Body().U32(0x900).U16(1).U16(0).LpName("_old")),
+    }));
+    vSymTypeFunction* inside = FunctionNamed(l.info, "?inside@@YAXXZ");
+    ASSERT_TRUE(inside);
+    EXPECT_EQ(inside->length, 0xFFFFFFFFu);
+    EXPECT_EQ(inside->parent, l.info.Modules().At(0)->GetCompiland(false));
+    vSymTypeHashTable* data = l.info.FindSymbol("?g@@3HA");
+    ASSERT_TRUE(data && data->tag == kTagData);
+    ASSERT_EQ(l.info.Publics().Count(), 2);
+    EXPECT_EQ(l.info.Publics()[0]->name, "?outside@@YAXXZ");
+    EXPECT_EQ(l.info.Publics()[1]->address, kText + 0x900);
+
+    // The completion turns the waiting publics into symbols.
+    l.info.CompleteLoad();
+    EXPECT_TRUE(l.info.Publics().Empty());
+    EXPECT_TRUE(FunctionNamed(l.info, "_old"));
+}
+
+// Old-style line information: a block of pairs of one file attached to the
+// function it covers; the first pair opens the file.
+TEST(CvSymbols, OldStyleLineInformation) {
+    Loaded l;
+    Body block;  // at offset 32: segment 1, 3 pairs
+    block.U16(1).U16(3).U32(0x10).U32(0x14).U32(0x30).U16(10).U16(11).U16(20);
+    Body lines;
+    lines.U16(1).U16(1).U32(8);                               // header: one file at 8
+    lines.U16(1).U16(0).U32(32).U32(0x10).U32(0x2F).LpName("a.c");  // file at 8
+    while (lines.bytes.size() < 32) lines.U8(0);
+    lines.Raw(block.bytes);
+    std::unique_ptr<CvLineContext> context = ReadLineInfo(l.info, ViewOf(lines.bytes), true);
+    ASSERT_EQ(context->entries.size(), 1u);
+    l.Read(Concat({
+        Record(0x1110, Body().U32(0).U32(0).U32(0).U32(0x20).U32(0).U32(0).U32(0).U32(0x10).U16(1).U8(0).CName("f")),
+        Record(0x0006, Body()),
+    }), context.get());
+    vSymTypeFunction* function = FunctionNamed(l.info, "f");
+    ASSERT_TRUE(function);
+    int file = l.info.AddModuleName("a.c");
+    std::vector<vLineRecord> want = {{kLineFile | kLineFirst, 0, uint32_t(file)}, {kLineLast, 11, kText + 0x14}};
+    EXPECT_EQ(std::vector<vLineRecord>(function->lines.begin(), function->lines.end()), want);
+
+    // A block whose pairs run beyond the data is left out.
+    lines.bytes.resize(lines.bytes.size() - 4);
+    EXPECT_TRUE(ReadLineInfo(l.info, ViewOf(lines.bytes), true)->entries.empty());
+}
+
+// New-style line subsections name their files through the checksums and
+// the string table; a block becomes an entry covering the subsection's code.
+TEST(CvSymbols, NewStyleLineSubsections) {
+    Loaded l;
+    Body strings;
+    strings.U32(0xEFFEEFFE).U32(1).U32(8).Raw({0, 'b', '.', 'c', 'p', 'p', 0, 0});
+    std::optional<PdbStringTable> names = PdbStringTable::Read(ViewOf(strings.bytes));
+    ASSERT_TRUE(names);
+    Body checksums;
+    checksums.U32(1).U8(0).U8(0).U16(0);
+    Body linesPart;
+    linesPart.U32(0x40).U16(1).U16(0).U32(0x10);          // offset, segment, flags, code size
+    linesPart.U32(0).U32(2).U32(12 + 16);                 // file, count, block size
+    linesPart.U32(0).U32(7 | 0x80000000u).U32(6).U32(9);  // (offset, line) pairs
+    Body subsections;
+    subsections.U32(0xF2).U32(static_cast<uint32_t>(linesPart.bytes.size())).Raw(linesPart.bytes);
+    subsections.U32(0xF4).U32(static_cast<uint32_t>(checksums.bytes.size())).Raw(checksums.bytes);
+    std::unique_ptr<CvLineContext> context = ReadC13LineInfo(l.info, ViewOf(subsections.bytes), &*names);
+    ASSERT_EQ(context->entries.size(), 1u);
+    const CvLineEntry& entry = context->entries[0];
+    EXPECT_EQ(l.info.GetModuleName(entry.fileIndex), "b.cpp");
+    EXPECT_EQ(entry.start, 0x40u);
+    EXPECT_EQ(entry.end, 0x4Fu);
+    EXPECT_EQ(entry.lines, (std::vector<uint32_t>{7, 9}));
+    EXPECT_EQ(entry.offsets, (std::vector<uint32_t>{0x40, 0x46}));
+    // Cut anywhere, the subsections give what fits and nothing beyond.
+    for (size_t cut = 0; cut < subsections.bytes.size(); ++cut) {
+        Bytes part(subsections.bytes.begin(), subsections.bytes.begin() + cut);
+        EXPECT_LE(ReadC13LineInfo(l.info, ViewOf(part), &*names)->entries.size(), 1u);
+    }
+}
+
+}  // namespace
