@@ -33,6 +33,11 @@ namespace {
 //     by LLVM 14
 //   `extern "C" f'::`2'::x  (a local static    `f'::`2'::x  (the linkage is not shown,
 //     of a C function), a leading extern "C"     neither inside the quotes nor in front)
+//   [thunk]: public: ...                       [thunk]:public: ...
+//
+// Kept as LLVM writes it: C::f`adjustor{4}'(int) of a thunk. The system
+// undecorator puts a blank before "(", but the decompiler reads a function's
+// name backwards from the first "(" up to a blank, and would find none.
 
 bool IsIdentifierChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
@@ -163,6 +168,7 @@ std::string NormaliseUndecoratedText(std::string_view decorated, std::string_vie
     s = ExpandSpecialNameWords(s);
     s = JoinLists(s);
     s = TightenPointerDeclarators(std::move(s));
+    if (text::StartsWith(s, "[thunk]: ")) s.erase(8, 1);
     return JoinMethodQualifiers(std::move(s));
 }
 

@@ -36,6 +36,8 @@ TEST(Demangler, GivesTheUndecoratorsDeclaration) {
         {"??__Ex@@YAXXZ", "void __cdecl `dynamic initializer for 'x''(void)"},
         {"?_OptionsStorage@?1??__local_stdio_printf_options@@9@4_KA",
          "unsigned __int64 `__local_stdio_printf_options'::`2'::_OptionsStorage"},
+        {"??_EBadge@@WBA@AEPAXI@Z",
+         "[thunk]:public: virtual void * __thiscall Badge::`vector deleting destructor'`adjustor{16}'(unsigned int)"},
         {"__imp_?f@@YAXXZ", "__declspec(dllimport) void __cdecl f(void)"},
     };
     for (const Case& c : cases) {

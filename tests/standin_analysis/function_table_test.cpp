@@ -71,6 +71,22 @@ int CheckJumpTables() {
     return tables;
 }
 
+// Every function reads as one run of instructions from its start up to its
+// end or its first data byte (the decompiler steps from item to item).
+void CheckReadAsOneRun() {
+    for (size_t n = 0; n < standin::get_func_qty(); ++n) {
+        const standin::func_t* function = standin::getn_func(n);
+        for (uint32_t a = function->startEA; a < function->endEA; a = standin::get_item_end(a)) {
+            uint32_t flags = standin::get_flags_ex(a, 0);
+            if (standin::isData(flags)) break;
+            if (!standin::isCode(flags)) {
+                ADD_FAILURE() << standin::GetName(function->startEA) << ": not code at " << std::hex << a;
+                break;
+            }
+        }
+    }
+}
+
 TEST(FunctionTable, EveryPdbProcedureIsAFunctionWithItsBounds) {
     int tables = 0;
     auto images = ProgramsWithPdb();
@@ -99,6 +115,7 @@ TEST(FunctionTable, EveryPdbProcedureIsAFunctionWithItsBounds) {
         }
         EXPECT_GT(checked, 0);
         tables += CheckJumpTables();
+        CheckReadAsOneRun();
     }
     EXPECT_GT(tables, 0);  // the corpus has switches
     standin::CloseAnalysis();
