@@ -8,3 +8,4 @@ build=${QUARNIX_BUILD:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARNIX_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target quarnix
 "$build"/app/quarnix --version
+"$build"/app/quarnix functions tests/data/programs/shapes.exe
