@@ -1,0 +1,88 @@
+#include "ir/vBlock.h"
+
+#include "standin/insn.h"
+
+namespace {
+
+constexpr const char* kKindNames[kNodeKindCount] = {
+    "PROLOG", "ASSIGN", "CALL",     "INLINE",   "IFELSE", "?:",      "RETURN",  "SWITCH",      "DOWHILE",
+    "WHILE",  "FOR",    "IF",       "ELSE",     "JMP",    "CASE",    "BREAK",   "CONTINUE",    "GOTO",
+    "DEFAULT", "IFDATA", "DUMMY",   "TAIL",     "HARD_SWITCH", "LABEL", "CATCH", "ASM",
+};
+
+constexpr const char* kAdjustNames[] = {"DONE", "NOT_START", "NOT_END", "NOT_ALL"};
+
+bool HasSib(const standin::op_t& op) { return op.specflag1 != 0; }
+
+int BaseRegister(const standin::op_t& op) {
+    if (op.type != standin::o_phrase && op.type != standin::o_displ) return -1;
+    return HasSib(op) ? (op.specflag2 & 7) + 8 : op.phrase + 8;
+}
+
+int IndexRegister(const standin::op_t& op) {
+    if (!HasSib(op)) return -1;
+    if (op.type != standin::o_mem && op.type != standin::o_phrase && op.type != standin::o_displ) return -1;
+    int index = (op.specflag2 >> 3) & 7;
+    return index == 4 ? -1 : index + 8;
+}
+
+int Scale(const standin::op_t& op) {
+    if (!HasSib(op)) return 0;
+    switch (op.specflag2 >> 6) {
+        case 1: return 2;
+        case 2: return 4;
+        case 3: return 8;
+        default: return 0;
+    }
+}
+
+int RegisterNumber(const standin::op_t& op) {
+    return op.reg < 8 && op.dtyp == standin::dt_dword ? op.reg + 8 : op.reg;
+}
+
+bool SameOperand(const standin::op_t& a, const standin::op_t& b) {
+    if (a.type != b.type || a.dtyp != b.dtyp) return false;
+    switch (a.type) {
+        case standin::o_reg: return RegisterNumber(a) == RegisterNumber(b);
+        case standin::o_imm: return a.value == b.value;
+        case standin::o_mem:
+        case standin::o_near:
+        case standin::o_far:
+        case standin::o_phrase:
+        case standin::o_displ:
+            return a.addr == b.addr && BaseRegister(a) == BaseRegister(b) && IndexRegister(a) == IndexRegister(b) &&
+                   Scale(a) == Scale(b);
+        default: return true;
+    }
+}
+
+bool ValidIndex(int64_t index, const std::vector<vInstruction>& instructions) {
+    return index >= 0 && index < static_cast<int64_t>(instructions.size());
+}
+
+}  // namespace
+
+const char* NodeKindName(int kind) { return kind >= 0 && kind < kNodeKindCount ? kKindNames[kind] : "?"; }
+
+const char* AdjustName(int adjust) { return adjust >= 0 && adjust <= kAdjustNotAll ? kAdjustNames[adjust] : "?"; }
+
+bool SameInstruction(const vInstruction& a, const vInstruction& b) {
+    if (a.opCount != b.opCount || a.itype() != b.itype()) return false;
+    for (int i = 0; i < a.opCount && i < standin::kMaxOperands; ++i)
+        if (!SameOperand(a.ops[i], b.ops[i])) return false;
+    return true;
+}
+
+bool vBlock::IsSame(const vBlock& other, const std::vector<vInstruction>& instructions) const {
+    if (Kind != other.Kind) return false;
+    int64_t length = int64_t{End} - Start;
+    if (length != int64_t{other.End} - other.Start || length < 0) return false;
+    for (int64_t i = 0; i <= length; ++i) {
+        int64_t mine = Start + i;
+        int64_t theirs = other.Start + i;
+        if (!ValidIndex(mine, instructions) || !ValidIndex(theirs, instructions)) return false;
+        if (!SameInstruction(instructions[static_cast<size_t>(mine)], instructions[static_cast<size_t>(theirs)]))
+            return false;
+    }
+    return true;
+}

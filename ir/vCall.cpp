@@ -1,0 +1,5 @@
+#include "ir/vCall.h"
+
+vCall::~vCall() {
+    for (Var* argument : Arguments) delete argument;
+}

@@ -1,0 +1,27 @@
+// Instruction tables for the node tests: records at made-up addresses, or
+// decoded from bytes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "ir/Instruction.h"
+#include "standin/insn.h"
+
+namespace irtest {
+
+// `count` instructions starting at `base`, `step` bytes apart.
+inline std::vector<vInstruction> Addresses(uint32_t base, int count, uint32_t step = 2) {
+    std::vector<vInstruction> table(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) table[static_cast<size_t>(i)].insn.ea = base + static_cast<uint32_t>(i) * step;
+    return table;
+}
+
+// The instruction the bytes encode, placed at `ea`.
+inline vInstruction Decode(std::vector<uint8_t> bytes, uint32_t ea) {
+    standin::insn_t insn;
+    standin::DecodeInstruction(bytes.data(), bytes.size(), ea, &insn);
+    return vInstruction::FromHost(insn);
+}
+
+}  // namespace irtest
