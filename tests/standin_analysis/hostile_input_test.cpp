@@ -102,6 +102,12 @@ TEST_F(HostileInput, DamagedProgramDatabaseIsRefused) {
         EXPECT_EQ(result.status, 2) << c.source << " " << c.size;
         EXPECT_NE(result.err.find("cannot read the program database"), std::string::npos) << result.err;
     }
+    // The database of another program is left out, with a note.
+    Cut(msvc / "SimplePDB.pdb", SIZE_MAX, "xcpt4.pdb");
+    Result other = RunCommand({(dir_ / "xcpt4.exe").string()});
+    EXPECT_EQ(other.status, 0);
+    EXPECT_NE(other.err.find("belongs to another build"), std::string::npos) << other.err;
+    EXPECT_EQ(other.out.find("SomeCoolFunction"), std::string::npos);
     // Without its database the image is still analysed, with a note.
     fs::remove(dir_ / "xcpt4.pdb");
     Result result = RunCommand({(dir_ / "xcpt4.exe").string()});
