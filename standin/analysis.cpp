@@ -145,6 +145,7 @@ void DiscoverFunctions(const std::optional<PdbContents>& pdb, const PeImage& ima
 
 void CloseAnalysis() {
     CloseDatabase();
+    inf = HostInfo();
     ClearFunctions();
     ClearFrames();
     ClearReferences();

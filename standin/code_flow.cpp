@@ -40,8 +40,10 @@ bool MnemonicIs(uint16_t itype, std::string_view mnemonic) { return mnemonic == 
 // "@N" suffix; for a decorated name the part before the first '@'.
 std::string BareName(std::string name) {
     if (text::StartsWith(name, "__imp_")) name.erase(0, 6);
-    if (text::StartsWith(name, "?")) return name.substr(1, name.find('@') == std::string::npos ? std::string::npos
-                                                                                                : name.find('@') - 1);
+    if (text::StartsWith(name, "?")) {
+        size_t at = name.find('@');
+        return name.substr(1, at == std::string::npos ? std::string::npos : at - 1);
+    }
     size_t first = name.find_first_not_of("_@");
     if (first == std::string::npos) return std::string();
     name.erase(0, first);
@@ -174,7 +176,7 @@ private:
     }
 
     // Reads the bound of `jmp [T + r*4]` from the instructions before it and
-    // takes the table when every entry leads into the function's segment.
+    // takes the table when every entry leads into the range explored.
     void ResolveTable(uint32_t jumpAddress) {
         insn_t jump;
         if (DecodeAt(jumpAddress, &jump) == 0) return;
