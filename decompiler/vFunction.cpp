@@ -5,6 +5,7 @@
 #include "decompiler/FileBase.h"
 #include "decompiler/RunState.h"
 #include "host/zMessage.h"
+#include "ir/NodeDump.h"
 #include "names/CppName.h"
 #include "standin/functions.h"
 #include "standin/insn.h"
@@ -21,6 +22,7 @@ constexpr size_t kLineBufferSize = 2048;
 }
 
 vFunction::~vFunction() {
+    DestroyTree(&nodes);
     if (logFile) CloseLog();
     if (gCurrentFunction == this) gCurrentFunction = nullptr;
 }
@@ -211,7 +213,7 @@ void vFunction::WriteSectionHeader(standin::qfile* file, const char* label) {
 
 int vFunction::Dump(const char* label) {
     WriteSectionHeader(logFile, label);
-    int written = 0;  // the node tree is walked here once nodes exist
+    int written = WalkTree(&nodes, [&](int depth, NodeLink* link) { DumpNode(depth, link, instructions, logFile); });
     standin::qflush(logFile);
     return written;
 }

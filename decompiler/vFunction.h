@@ -9,6 +9,7 @@
 
 #include "decompiler/JumpMap.h"
 #include "ir/Instruction.h"
+#include "ir/NodeLink.h"
 #include "standin/files.h"
 #include "support/zArray.h"
 
@@ -75,6 +76,8 @@ public:
     int32_t blockStart = 0;
     std::vector<vInstruction> instructions;
     std::vector<vJumpRecord> jumpMap;
+    // The IR node tree: a head record whose Next is the first top-level node.
+    NodeLink nodes;
 
     // Status flags, cleared together at the start of each Decompile.
     bool failed = false;
