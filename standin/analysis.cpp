@@ -113,7 +113,9 @@ void DiscoverFunctions(const std::optional<PdbContents>& pdb, const PeImage& ima
         std::sort(procedures.begin(), procedures.end());
         for (const auto& [start, length] : procedures) {
             if (uint64_t(start) + length > 0xFFFFFFFFull) continue;
-            if (!get_func(start)) AddFunction(start, start + length, &calls);
+            // A recorded length that runs into the next procedure is not
+            // believed: the analysis finds the end instead.
+            if (!get_func(start) && !AddFunction(start, start + length, &calls)) AddFunction(start, BADADDR, &calls);
         }
     }
 
