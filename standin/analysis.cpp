@@ -110,7 +110,9 @@ void DiscoverFunctions(const std::optional<PdbContents>& pdb, const PeImage& ima
             auto address = PdbAddress(*pdb, image, proc.segment, proc.offset);
             if (address && proc.length > 0 && InCode(*address)) procedures.push_back({*address, proc.length});
         }
-        std::sort(procedures.begin(), procedures.end());
+        // From the last one down, so that the next procedure is in the table
+        // when a procedure's recorded length is checked against it.
+        std::sort(procedures.rbegin(), procedures.rend());
         for (const auto& [start, length] : procedures) {
             if (uint64_t(start) + length > 0xFFFFFFFFull) continue;
             // A recorded length that runs into the next procedure is not
