@@ -1,0 +1,66 @@
+#include "tests/names/AnalysedProgram.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "names/CppName.h"
+#include "standin/analysis.h"
+#include "standin/names.h"
+
+namespace fs = std::filesystem;
+
+namespace namestest {
+
+AnalysedProgram::AnalysedProgram(const std::string& image) {
+    std::string pattern = (fs::temp_directory_path() / "quarnix_names_XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        error_ = "no temporary folder";
+        return;
+    }
+    folder_ = pattern;
+    fs::path source = fs::path(QUARNIX_TEST_DATA) / image;
+    fs::path copy = fs::path(folder_) / source.filename();
+    fs::copy_file(source, copy);
+    fs::path pdb = source;
+    pdb.replace_extension(".pdb");
+    if (fs::exists(pdb)) fs::copy_file(pdb, fs::path(folder_) / pdb.filename());
+
+    standin::AnalysisOptions options{copy.string(), (fs::path(folder_) / "out").string()};
+    standin::AnalysisReport report;
+    if (!standin::AnalyseImage(options, &report, &error_)) return;
+    info_ = std::make_unique<vCVInfo>();
+    info_->Load();
+    ClearCppNameCaches();  // as the driver does after every load
+    ok_ = info_->IsLoaded();
+    if (!ok_) error_ = "the debug information did not load";
+}
+
+AnalysedProgram::~AnalysedProgram() {
+    ClearCppNameCaches();
+    info_.reset();
+    standin::CloseAnalysis();
+    std::error_code ignored;
+    if (!folder_.empty()) fs::remove_all(folder_, ignored);
+}
+
+uint32_t AnalysedProgram::Address(const std::string& hostName) { return standin::get_name_ea(0, hostName.c_str()); }
+
+std::vector<std::string> ImagesWithPdb() {
+    std::vector<std::string> images;
+    for (const char* folder : {"corpus/msvc", "programs"}) {
+        fs::path root = fs::path(QUARNIX_TEST_DATA) / folder;
+        if (!fs::is_directory(root)) continue;
+        for (const auto& entry : fs::directory_iterator(root)) {
+            std::string extension = entry.path().extension().string();
+            if (extension != ".exe" && extension != ".dll") continue;
+            fs::path pdb = entry.path();
+            pdb.replace_extension(".pdb");
+            if (fs::exists(pdb)) images.push_back(std::string(folder) + "/" + entry.path().filename().string());
+        }
+    }
+    std::sort(images.begin(), images.end());
+    return images;
+}
+
+}  // namespace namestest

@@ -1,0 +1,199 @@
+// Prototype lines of the procedures of real programs, with the host's names
+// and the programs' debug information.
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "standin/functions.h"
+#include "standin/names.h"
+#include "standin/ui.h"
+#include "tests/names/AnalysedProgram.h"
+#include "tests/names/NamesTestSupport.h"
+
+namespace {
+
+using namestest::AnalysedProgram;
+
+class ProgramPrototypesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        namestest::Lines().clear();
+        standin::SetOutputSink(&namestest::CaptureLine);
+    }
+    void TearDown() override { standin::SetOutputSink(nullptr); }
+
+    static std::vector<std::string> Errors() {
+        std::vector<std::string> found;
+        for (const std::string& line : namestest::Lines())
+            if (line.rfind("Error:", 0) == 0 || line.rfind("Fatal:", 0) == 0) found.push_back(line);
+        return found;
+    }
+};
+
+TEST_F(ProgramPrototypesTest, EveryProcedureHasAPrototypeLine) {
+    for (const std::string& image : namestest::ImagesWithPdb()) {
+        SCOPED_TRACE(image);
+        AnalysedProgram program(image);
+        ASSERT_TRUE(program.ok()) << program.error();
+        namestest::Lines().clear();
+        size_t count = standin::get_func_qty();
+        ASSERT_GT(count, 0u);
+        for (size_t n = 0; n < count; ++n) {
+            uint32_t start = standin::getn_func(n)->startEA;
+            CppName* record = GetCppName(start, 1, 1);
+            if (!record) record = FindCppName(start);
+            ASSERT_NE(record, nullptr) << std::hex << start;
+            std::string line = record->PrototypeText();
+            EXPECT_FALSE(line.empty()) << std::hex << start;
+            if (std::getenv("QUARNIX_PRINT_PROTOTYPES"))
+                printf("%08X %-40s %s\n", start, standin::GetName(start).c_str(), line.c_str());
+        }
+        EXPECT_TRUE(Errors().empty()) << Errors().front();
+        // Every type the prototypes name could be made.
+        for (const std::string& line : namestest::Lines()) EXPECT_EQ(line.find("Can't create"), std::string::npos) << line;
+        if (std::getenv("QUARNIX_PRINT_PROTOTYPES"))
+            for (const std::string& line : namestest::Lines()) printf("    %s", line.c_str());
+    }
+}
+
+struct PrototypeRow {
+    const char* hostName;
+    int kind;
+    const char* prototype;
+};
+
+// Looks every row up by its host name and compares the prototype line.
+void ExpectPrototypes(const std::vector<PrototypeRow>& rows) {
+    for (const PrototypeRow& row : rows) {
+        SCOPED_TRACE(row.hostName);
+        uint32_t address = AnalysedProgram::Address(row.hostName);
+        ASSERT_NE(address, 0xFFFFFFFFu);
+        CppName* record = GetCppName(address, row.kind, row.kind);
+        if (!record) record = FindCppName(address);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->PrototypeText(), row.prototype);
+    }
+}
+
+TEST_F(ProgramPrototypesTest, CallingConventionsAndMembers) {
+    AnalysedProgram program("programs/callconv.exe");
+    ASSERT_TRUE(program.ok()) << program.error();
+    ExpectPrototypes({
+        {"?AddCdecl@@YAHHH@Z", 1, "int AddCdecl(int arg0, int arg1)"},
+        {"?AddStdcall@@YGHHH@Z", 1, "int AddStdcall(int arg0, int arg1)"},
+        {"?AddFastcall@@YIHHHH@Z", 1, "int AddFastcall(int arg0, int arg1, int arg2)"},
+        {"?SumVariadic@@YAHHZZ", 1, "int SumVariadic(int arg0, ...)"},
+        {"??0Accumulator@@QAE@H@Z", 1, "Accumulator::Accumulator(int arg0)"},
+        {"?Total@Accumulator@@QBEHXZ", 1, "int Accumulator::Total()"},
+        {"?AddStdcallMember@Accumulator@@QAGHH@Z", 1, "int Accumulator::AddStdcallMember(int arg0)"},
+        {"?AddCdeclMember@Accumulator@@QAAHHZZ", 1, "int Accumulator::AddCdeclMember(int arg0, ...)"},
+        {"?Combine@Accumulator@@SAHHH@Z", 1, "int Accumulator::Combine(int arg0, int arg1)"},
+        {"?MakeRect@@YA?AURect@@UPoint@@0@Z", 1, "Rect MakeRect(Point arg0, Point arg1)"},
+        {"?CopyRecord@@YAXPAURecord@@PBU1@@Z", 1, "void CopyRecord(Record* arg0, Record* arg1)"},
+        {"?ApplyTwice@@YAHP6AHH@ZH@Z", 1, "int ApplyTwice(int (__cdecl *arg0)(int), int arg1)"},
+        {"?ApplyBinary@@YAHP6GHHH@ZHH@Z", 1, "int ApplyBinary(int (__stdcall *arg0)(int, int), int arg1, int arg2)"},
+        {"?MultiplyWide@@YA_JHH@Z", 1, "long long MultiplyWide(int arg0, int arg1)"},
+        {"_printf", 1, "int printf(signed char* arg0, ...)"},
+        {"__chkstk", 1, "void __chkstk()"},
+        {"__ftol", 1, "unsigned short __ftol(double arg0)"},
+    });
+    auto convention = [](const char* hostName) {
+        return GetCppName(AnalysedProgram::Address(hostName), 1, 1)->CallingConvention(true);
+    };
+    EXPECT_EQ(convention("?AddCdecl@@YAHHH@Z"), kCallCdecl);
+    EXPECT_EQ(convention("?AddStdcall@@YGHHH@Z"), kCallStdcall);
+    EXPECT_EQ(convention("?AddFastcall@@YIHHHH@Z"), kCallFastcall);
+    EXPECT_EQ(convention("?Total@Accumulator@@QBEHXZ"), kCallThiscall);
+    EXPECT_EQ(convention("__chkstk"), kCallStdcall);
+    CppName* combine = GetCppName(AnalysedProgram::Address("?Combine@Accumulator@@SAHHH@Z"), 1, 1);
+    EXPECT_TRUE(combine->IsStatic());
+}
+
+TEST_F(ProgramPrototypesTest, VirtualMethodsConstructorsDestructorsAndOperators) {
+    AnalysedProgram program("programs/shapes.exe");
+    ASSERT_TRUE(program.ok()) << program.error();
+    ExpectPrototypes({
+        {"??0Shape@@QAE@PBD@Z", 1, "Shape::Shape(signed char* arg0)"},
+        {"?Kind@Shape@@UBEPBDXZ", 1, "signed char* Shape::Kind()"},
+        {"?Area@Rectangle@@UBEHXZ", 1, "int Rectangle::Area()"},
+        {"??1Shape@@UAE@XZ", 1, "Shape::~Shape()"},
+        {"??_Gtype_info@@UAEPAXI@Z", 1, "void* type_info::`scalar deleting destructor'(unsigned int arg0)"},
+        {"??2@YAPAXI@Z", 1, "void* operator new(unsigned int arg0)"},
+        {"??3@YAXPAX@Z", 1, "void operator delete(void* arg0)"},
+        {"?TotalArea@@YAHPBQAVShape@@H@Z", 1, "int TotalArea(Shape** arg0, int arg1)"},
+    });
+    CppName* area = GetCppName(AnalysedProgram::Address("?Area@Rectangle@@UBEHXZ"), 1, 1);
+    EXPECT_TRUE(area->IsVirtual());
+    EXPECT_FALSE(area->IsStatic());
+    CppName* scalarDeleting = GetCppName(AnalysedProgram::Address("??_Gtype_info@@UAEPAXI@Z"), 1, 1);
+    EXPECT_TRUE(scalarDeleting->IsHidden());
+}
+
+TEST_F(ProgramPrototypesTest, TemplatesAndNamesWithoutDebugTypes) {
+    AnalysedProgram corpus("corpus/msvc/xcpt4.exe");
+    ASSERT_TRUE(corpus.ok()) << corpus.error();
+    ExpectPrototypes({
+        {"??0?$Destructable@$0FK@@@QAE@H@Z", 1, "Destructable<90>::Destructable<90>(int arg0)"},
+        {"??1?$Destructable@$0FK@@@QAE@XZ", 1, "Destructable<90>::~Destructable<90>()"},
+    });
+}
+
+TEST_F(ProgramPrototypesTest, HandWrittenModuleImportsAndRealConstants) {
+    AnalysedProgram program("programs/idioms.exe");
+    ASSERT_TRUE(program.ok()) << program.error();
+    // The MASM functions have public symbols only: their prototypes come from the decorated names.
+    ExpectPrototypes({
+        {"?GuardedParse@@YAHPBD@Z", 1, "int GuardedParse(char* arg0)"},
+        {"?Average3@@YANNNN@Z", 1, "double Average3(double arg0, double arg1, double arg2)"},
+        {"?SelectByCompare@@YAHII@Z", 1, "int SelectByCompare(unsigned int arg0, unsigned int arg1)"},
+        {"__CxxThrowException@8", 1, "void _CxxThrowException(void* arg0, void* arg1)"},
+    });
+
+    uint32_t slot = AnalysedProgram::Address("__imp__RaiseException@16");
+    ASSERT_NE(slot, 0xFFFFFFFFu);
+    CppName* import = GetCppName(slot, 0, 0);
+    ASSERT_NE(import, nullptr);
+    EXPECT_EQ(import->isImport, 1);
+    EXPECT_EQ(import->kind, 1);
+    EXPECT_EQ(import->name, "_RaiseException@16");
+    EXPECT_EQ(import->StackArgumentWords(), 4);
+    EXPECT_EQ(import->PrototypeText(), "_RaiseException@16()");
+    ASSERT_NE(import->symbol, nullptr);
+    EXPECT_EQ(import->symbol->tag, kTagFunction);
+
+    uint32_t constant = AnalysedProgram::Address("__real@8@4000c000000000000000");
+    ASSERT_NE(constant, 0xFFFFFFFFu);
+    CppName* real = GetCppName(constant, 0, 0);
+    ASSERT_NE(real, nullptr);
+    EXPECT_EQ(real->isRealConstant, 1);
+    EXPECT_EQ(real->declaration, "double __real@8@4000c000000000000000");
+    ASSERT_NE(real->symbol, nullptr);
+    EXPECT_EQ(real->symbol->GetType()->GetName(), "double");
+}
+
+TEST_F(ProgramPrototypesTest, ReferencesOperatorsAndTemplateFunctions) {
+    AnalysedProgram program("programs/callconv.exe");
+    ASSERT_TRUE(program.ok()) << program.error();
+    // Names of the kinds our programs do not have, at addresses no symbol covers.
+    const std::pair<const char*, const char*> rows[] = {
+        {"??8Vec@@QBE_NABV0@@Z", "bool Vec::operator==(Vec& arg0)"},
+        {"??$Swap@H@@YAXAAH0@Z", "void Swap<int>(int& arg0, int& arg1)"},
+        {"??RFunctor@@QAEHH@Z", "int Functor::operator()(int arg0)"},
+        {"?f@@YAXAAY09H@Z", "void f(int[]& arg0)"},
+    };
+    uint32_t address = 0x00600000;
+    for (const auto& [hostName, prototype] : rows) {
+        SCOPED_TRACE(hostName);
+        ASSERT_TRUE(standin::set_name(address, hostName, 0));
+        CppName* record = GetCppName(address, 1, 1);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->PrototypeText(), prototype);
+        address += 0x10;
+    }
+    vSymType* arrayReference = FindCppName(address - 0x10)->ArgumentType(0);
+    ASSERT_TRUE(arrayReference && arrayReference->IsReference());
+    ASSERT_TRUE(arrayReference->GetType()->IsArray());
+    EXPECT_EQ(static_cast<vSymTypeArray*>(arrayReference->GetType())->count, 10);
+}
+
+}  // namespace
