@@ -198,7 +198,19 @@ void vCVInfo::LoadPdb(PdbRequest& request) {
     vPdbLoader loader(reader, analysedFilePath_);
     loader.LoadPdb(request, -1);
     types_.End();
+    FinishPdbLoad();
+}
 
+void vCVInfo::LoadPdbBytes(zByteView file, PdbRequest& request) {
+    types_.Begin();
+    vCvRecordReader reader(*this, types_, *this);
+    vPdbLoader loader(reader, analysedFilePath_);
+    loader.ReadDatabase(file, request, -1);
+    types_.End();
+    FinishPdbLoad();
+}
+
+void vCVInfo::FinishPdbLoad() {
     for (int i = modules_.Count() - 1; i >= 0; --i)
         if (!modules_.At(i)->BuildContributions()) modules_.RemoveAt(i);
     modules_.Sort();

@@ -89,6 +89,8 @@ public:
     // Reads the database of an NB10 or RSDS reference, builds and sorts
     // the modules and completes the load.
     void LoadPdb(PdbRequest& request);
+    // The same for a database already in memory.
+    void LoadPdbBytes(zByteView file, PdbRequest& request);
     // The common completion steps: unparented globals and publics go to
     // modules, compilands sort their children, unions are repaired and
     // pending arrays resolved.
@@ -102,6 +104,8 @@ public:
 
 private:
     void DispatchCodeView(std::span<const uint8_t> data);
+    // Builds, prunes, sorts and aligns the modules and completes the load.
+    void FinishPdbLoad();
     void WriteDumpLines(const std::string& lines) const;
     void MoveGlobalsToModules();
     void PlacePublics();

@@ -1,0 +1,76 @@
+// libFuzzer target of the debug-information record readers. The first byte
+// of an input chooses what the rest is read as: a type record stream, a
+// block of symbol records, old-style or new-style line information, or a
+// whole database loaded by the debug-information root (types, symbols,
+// lines, modules and the completion of the load).
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "debuginfo/CvLineInfo.h"
+#include "debuginfo/CvSymbolReader.h"
+#include "debuginfo/CvTypeReader.h"
+#include "debuginfo/PdbNamedStreams.h"
+#include "debuginfo/vCVInfo.h"
+#include "host/zMessage.h"
+#include "standin/ui.h"
+
+namespace {
+
+vSectionTable FuzzSections() {
+    vSectionTable sections;
+    sections.records = {{0x401000, 0x402000, ".text", 0}, {0x402000, 0x403000, ".rdata", 0},
+                        {0x403000, 0x404000, ".data", 0x403800}};
+    return sections;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool quiet = [] {
+        standin::SetOutputSink([](const char*) {});
+        standin::SetWarningSink([](const char*) {});
+        gMessage.verbosity = 0;
+        return true;
+    }();
+    (void)quiet;
+    if (size < 1) return 0;
+    zByteView input(data + 1, size - 1);
+
+    vCVInfo info;
+    info.SetSections(FuzzSections());
+    vCvTypeReader& types = info.TypeReader();
+    types.Begin();
+    switch (data[0] % 5) {
+        case 0:
+            types.SetCurrentStream(0, input);
+            types.ReadAllTypes();
+            break;
+        case 1: {
+            vCvSymbolReader reader(info, types, info);
+            reader.ReadSymbols(input, 0, static_cast<uint32_t>(input.Size()), nullptr, data[0] & 0x80);
+            break;
+        }
+        case 2: ReadLineInfo(info, input, data[0] & 0x80); break;
+        case 3: {
+            // A string table, then the subsections.
+            uint64_t split = std::min<uint64_t>(input.U16(0), input.Size() > 2 ? input.Size() - 2 : 0);
+            zByteView names = input.Sub(2, split);
+            zByteView rest = input.Sub(2 + split, input.Size() > 2 + split ? input.Size() - 2 - split : 0);
+            std::optional<PdbStringTable> table = PdbStringTable::Read(names);
+            ReadC13LineInfo(info, rest, table ? &*table : nullptr);
+            break;
+        }
+        default: {
+            types.End();
+            PdbRequest request;
+            request.name = "fuzz.pdb";
+            request.kind = (data[0] & 0x80) ? kPdbKindTimeStamp : kPdbKindGuid;
+            info.LoadPdbBytes(input, request);
+            return 0;
+        }
+    }
+    types.End();
+    info.CompleteLoad();
+    return 0;
+}
