@@ -26,9 +26,11 @@ struct Caches {
     vMsSymType* connectedRegistry = nullptr;
 };
 
+// Lives until the process ends (never destroyed, so that no record is freed
+// while objects destroyed at exit may still point at it).
 Caches& TheCaches() {
-    static Caches caches;
-    return caches;
+    static Caches* caches = new Caches;
+    return *caches;
 }
 
 int AddressIndex(uint32_t address) {
@@ -61,7 +63,7 @@ void OnSymbolRemoved(uint32_t address) {
 // Connects the removal callback to the registry of the loaded database.
 void ConnectRegistry() {
     Caches& caches = TheCaches();
-    if (!gSymTypes || caches.connectedRegistry == gSymTypes) return;
+    if (!gSymTypes || (caches.connectedRegistry == gSymTypes && gSymTypes->onSymbolRemoved)) return;
     gSymTypes->onSymbolRemoved = OnSymbolRemoved;
     caches.connectedRegistry = gSymTypes;
 }
@@ -96,7 +98,7 @@ CppName* GetCppName(uint32_t address, int kind, int keepImportName) {
     if (CppName* cached = FindCppName(address)) return cached;
     std::unique_ptr<CppName> record = names::BuildCppName(address, kind, keepImportName);
     if (record->newUdtPending) return nullptr;  // built again once the structure has a size
-    // Building may have cached records of other addresses; this one is new.
+    // Building caches the records of the data it types first; never a second one for this address.
     if (CppName* cached = FindCppName(address)) return cached;
     CppName* inserted = record.release();
     TheCaches().byAddress.Insert(inserted);
