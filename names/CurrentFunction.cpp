@@ -5,8 +5,6 @@
 
 namespace names {
 
-bool IsDecompilingFunction() { return gCurrentFunction != nullptr; }
-
 std::string CurrentFunctionClassName() {
     return gCurrentFunction && gCurrentFunction->prototype ? gCurrentFunction->prototype->className : std::string();
 }

@@ -6,8 +6,6 @@
 
 namespace names {
 
-// True while a function is being decompiled.
-bool IsDecompilingFunction();
 // The class name of the function being decompiled (empty without one).
 std::string CurrentFunctionClassName();
 // Records a problem of kind 1 (a type created empty) naming the type for the

@@ -46,7 +46,7 @@ AnalysedProgram::~AnalysedProgram() {
 
 uint32_t AnalysedProgram::Address(const std::string& hostName) { return standin::get_name_ea(0, hostName.c_str()); }
 
-std::vector<std::string> ImagesWithPdb() {
+std::vector<std::string> AllImages() {
     std::vector<std::string> images;
     for (const char* folder : {"corpus/msvc", "programs"}) {
         fs::path root = fs::path(QUARNIX_TEST_DATA) / folder;
@@ -54,9 +54,7 @@ std::vector<std::string> ImagesWithPdb() {
         for (const auto& entry : fs::directory_iterator(root)) {
             std::string extension = entry.path().extension().string();
             if (extension != ".exe" && extension != ".dll") continue;
-            fs::path pdb = entry.path();
-            pdb.replace_extension(".pdb");
-            if (fs::exists(pdb)) images.push_back(std::string(folder) + "/" + entry.path().filename().string());
+            images.push_back(std::string(folder) + "/" + entry.path().filename().string());
         }
     }
     std::sort(images.begin(), images.end());

@@ -30,8 +30,8 @@ private:
     std::string error_;
 };
 
-// The images of the test programs and the Visual C++ corpus that have a PDB
-// beside them, as paths below the test data folder.
-std::vector<std::string> ImagesWithPdb();
+// The images of the test programs and the Visual C++ corpus, as paths below
+// the test data folder.
+std::vector<std::string> AllImages();
 
 }  // namespace namestest

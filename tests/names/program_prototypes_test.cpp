@@ -31,7 +31,7 @@ protected:
 };
 
 TEST_F(ProgramPrototypesTest, EveryProcedureHasAPrototypeLine) {
-    for (const std::string& image : namestest::ImagesWithPdb()) {
+    for (const std::string& image : namestest::AllImages()) {
         SCOPED_TRACE(image);
         AnalysedProgram program(image);
         ASSERT_TRUE(program.ok()) << program.error();
