@@ -51,7 +51,7 @@ void vCvTypeReader::AddMember(vSymTypeUDT* udt, const std::string& name, uint32_
 void vCvTypeReader::ReadFieldList(vSymTypeUDT* udt, uint32_t listIndex) {
     zByteView list = GetTypeRecord(listIndex);
     uint16_t listLeaf = list.U16(2);
-    if (listLeaf != 0x0204 && listLeaf != 0x1203) return;
+    if ((listLeaf != 0x0204 && listLeaf != 0x1203) || !SpendOnList(list)) return;
     int32_t running = -4;  // the vtable offset of methods that give none
     uint64_t p = 4;
     while (SkipPadding(list, p)) {
@@ -190,7 +190,7 @@ void vCvTypeReader::ReadFieldList(vSymTypeUDT* udt, uint32_t listIndex) {
 void vCvTypeReader::ReadMethodList(vSymTypeUDT* udt, uint32_t listIndex, uint32_t count, const std::string& name) {
     zByteView list = GetTypeRecord(listIndex);
     uint16_t leaf = list.U16(2);
-    if (leaf != 0x0207 && leaf != 0x1206) return;
+    if ((leaf != 0x0207 && leaf != 0x1206) || !SpendOnList(list)) return;
     bool wide = leaf == 0x1206;
     int32_t current = -4;
     uint64_t p = 4;
@@ -215,7 +215,7 @@ void vCvTypeReader::ReadMethodList(vSymTypeUDT* udt, uint32_t listIndex, uint32_
 void vCvTypeReader::ReadEnumerators(vSymTypeEnum* enumType, uint32_t listIndex) {
     zByteView list = GetTypeRecord(listIndex);
     uint16_t listLeaf = list.U16(2);
-    if (listLeaf != 0x0204 && listLeaf != 0x1203) return;
+    if ((listLeaf != 0x0204 && listLeaf != 0x1203) || !SpendOnList(list)) return;
     uint64_t p = 4;
     while (SkipPadding(list, p)) {
         uint16_t leaf = list.U16(p);

@@ -1,9 +1,11 @@
 #include "debuginfo/CvLineInfo.h"
 
+#include <map>
 #include <string>
 
 #include "debuginfo/CvNumeric.h"
 #include "debuginfo/PdbNamedStreams.h"
+#include "host/zMessage.h"
 #include "symbols/vMsSymType.h"
 
 namespace {
@@ -28,6 +30,9 @@ const CvLineEntry* CvLineContext::Find(uint16_t segment, uint32_t offset) const 
 // name}; per block {segment u16, pair count u16, offsets u32..., lines u16...}.
 std::unique_ptr<CvLineContext> ReadLineInfo(vMsSymType& registry, zByteView data, bool lengthPrefixedNames) {
     auto context = std::make_unique<CvLineContext>();
+    // In a sound block every line pair is read once; files that share
+    // blocks cannot make the reading larger than the block itself.
+    uint64_t budget = data.Size();
     uint32_t fileCount = data.U16(0);
     if (!data.Fits(4, uint64_t(fileCount) * 4)) return context;
     for (uint32_t f = 0; f < fileCount; ++f) {
@@ -41,6 +46,11 @@ std::unique_ptr<CvLineContext> ReadLineInfo(vMsSymType& registry, zByteView data
             uint64_t block = data.U32(blocks + uint64_t(s) * 4);
             uint32_t pairs = data.U16(block + 2);
             if (!data.Fits(block, 4 + uint64_t(pairs) * 6)) continue;
+            if (uint64_t(pairs) * 6 > budget) {
+                gMessage.Message(kMsgWarn, "Lines: Line blocks are shared beyond the size of the line information");
+                return context;
+            }
+            budget -= uint64_t(pairs) * 6;
             CvLineEntry entry;
             entry.fileIndex = fileIndex;
             entry.segment = data.U16(block);

@@ -37,6 +37,10 @@ void vCvSymbolReader::ReadSymbols(zByteView data, uint32_t start, uint32_t end, 
     ReaderState state;
     uint64_t limit = std::min<uint64_t>(end, data.Size());
     auto type = [&](uint32_t index) { return types_.LookupType(index); };
+    // Procedures look through the pairs of their line entry; a damaged
+    // stream whose procedures all share one large entry is cut short.
+    uint64_t pairBudget = uint64_t(data.Size()) * 64 + (uint64_t(1) << 20);
+    bool pairBudgetWarned = false;
     auto address = [&](uint32_t segment, uint32_t offset) { return host_.SegmentOffsetToAddress(segment, offset); };
 
     for (uint64_t p = start; p + 4 <= limit;) {
@@ -70,7 +74,15 @@ void vCvSymbolReader::ReadSymbols(zByteView data, uint32_t start, uint32_t end, 
                 state.function = registry_.CreateFunction(state.compiland, functionName, address(segment, offset),
                                                           codeLength, type(typeIndex), true, true);
                 state.block = nullptr;
-                if (const CvLineEntry* entry = lines ? lines->Find(segment, offset) : nullptr) {
+                const CvLineEntry* entry = lines ? lines->Find(segment, offset) : nullptr;
+                if (entry && entry->offsets.size() > pairBudget) {
+                    if (!pairBudgetWarned)
+                        gMessage.Message(kMsgWarn, "Lines: Procedures share line entries beyond the size of their symbols");
+                    pairBudgetWarned = true;
+                    entry = nullptr;
+                }
+                if (entry) {
+                    pairBudget -= entry->offsets.size();
                     for (size_t i = 0; i < entry->offsets.size(); ++i) {
                         uint32_t at = entry->offsets[i];
                         if (at >= offset && uint64_t(at) < uint64_t(offset) + codeLength)

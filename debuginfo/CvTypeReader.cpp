@@ -101,6 +101,19 @@ void vCvTypeReader::SetCurrentStream(int table, zByteView records) {
     if (offset < records.Size() && !(records.Size() - offset < 4 && records.U16(offset) == 0))
         Warn(text::Format("Types: Type record %zu runs beyond the end of the type records", offsets_.size()));
     reading_.assign(offsets_.size(), 0);
+    // Each list is referenced by a record or two in a sound stream.
+    listBudget_ = uint64_t(records.Size()) * 4 + 65536;
+    listBudgetWarned_ = false;
+}
+
+bool vCvTypeReader::SpendOnList(zByteView list) {
+    if (list.Size() <= listBudget_) {
+        listBudget_ -= list.Size();
+        return true;
+    }
+    if (!listBudgetWarned_) Warn("Types: Type lists are referenced beyond the size of the type records");
+    listBudgetWarned_ = true;
+    return false;
 }
 
 bool vCvTypeReader::SetTypeStream(int table, zByteView stream) {
@@ -372,7 +385,7 @@ vSymType* vCvTypeReader::ReadProcedure(uint32_t index, zByteView r, bool wide, b
 void vCvTypeReader::ReadArguments(vSymTypeFunctionSignature* function, uint32_t listIndex) {
     zByteView list = GetTypeRecord(listIndex);
     uint16_t leaf = list.U16(2);
-    if (leaf != 0x0201 && leaf != 0x1201) return;
+    if ((leaf != 0x0201 && leaf != 0x1201) || !SpendOnList(list)) return;
     bool wide = leaf == 0x1201;
     uint64_t count = wide ? list.U32(4) : list.U16(4);
     uint64_t first = wide ? 8 : 6, width = wide ? 4 : 2;
@@ -385,7 +398,7 @@ void vCvTypeReader::ReadArguments(vSymTypeFunctionSignature* function, uint32_t 
 void vCvTypeReader::ReadDerivationList(vSymTypeUDT* udt, uint32_t listIndex) {
     zByteView list = GetTypeRecord(listIndex);
     uint16_t leaf = list.U16(2);
-    if (leaf != 0x0205 && leaf != 0x1204) return;
+    if ((leaf != 0x0205 && leaf != 0x1204) || !SpendOnList(list)) return;
     bool wide = leaf == 0x1204;
     uint64_t count = wide ? list.U32(4) : list.U16(4);
     uint64_t first = wide ? 8 : 6, width = wide ? 4 : 2;

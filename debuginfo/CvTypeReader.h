@@ -62,6 +62,9 @@ private:
     };
 
     bool Register(uint32_t index, vSymType* object);
+    // Takes a referenced list's bytes from the reading budget; false (with
+    // one warning) when lists are read again and again beyond it.
+    bool SpendOnList(zByteView list);
     vSymType* Cached(uint32_t index) const;
 
     vSymType* ReadModifier(uint32_t index, zByteView r, bool wide);
@@ -88,4 +91,6 @@ private:
     std::map<uint16_t, uint32_t> leafCounts_;
     std::vector<uint8_t> reading_;  // indices of the current table being read (cycle guard)
     int depth_ = 0;
+    uint64_t listBudget_ = 0;
+    bool listBudgetWarned_ = false;
 };
