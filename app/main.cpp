@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/decompile_command.h"
 #include "app/functions_command.h"
 #include "host/version.h"
 #include "host/zMessage.h"
@@ -18,6 +19,13 @@ const char* const kUsage =
     "A C++ decompiler for 32-bit x86 Windows programs built by Microsoft Visual C++.\n"
     "\n"
     "Commands:\n"
+    "  decompile IMAGE (--at ADDRESS | --name NAME) [--out DIR]\n"
+    "               decompile the function at ADDRESS (0x... hexadecimal or decimal),\n"
+    "               or the function with that name (its symbol name, or its qualified\n"
+    "               C++ name when only one function has it); the text goes to standard\n"
+    "               output and to DIR/Temp (default DIR: beside IMAGE, named after it)\n"
+    "  decompile-all IMAGE [--out DIR]\n"
+    "               decompile the whole program into one .cpp per module and .h files\n"
     "  functions IMAGE [--out DIR]\n"
     "               analyse IMAGE (with its PDB) and print its functions: start, end,\n"
     "               name and demangled name; DIR is the output folder (default: beside\n"
@@ -43,6 +51,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::vector<std::string> arguments(argv + 2, argv + argc);
+    if (command == "decompile" || command == "decompile-all") {
+        standin::InstallCancelHandler();
+        return command == "decompile" ? RunDecompileCommand(arguments, stderr)
+                                      : RunDecompileAllCommand(arguments, stderr);
+    }
     if (command == "functions") {
         gMessage.verbosity = 0;  // a listing: no closing separator line
         standin::InstallCancelHandler();

@@ -1,24 +1,30 @@
 #include "host/DebugInfoAccess.h"
 
-#include "symbols/vMsSymType.h"
+#include "debuginfo/vCVInfo.h"
 #include "symbols/vSymType.h"
 
-// The image and program-database loader plugs in here; until it does, the
-// root is never loaded and the single-function command answers false.
-
-void CreateDebugInfoRoot() {}
-
-bool DebugInfoLoaded() { return false; }
-
-void LoadDebugInformation() {}
-
-void WriteDebugInfoLogs(const std::string&) {}
-
-DebugCoverage DebugSymbolAt(uint32_t address) {
-    if (!gSymTypes) return DebugCoverage::kNoSymbol;
-    vSymType* symbol = gSymTypes->FindSymbolByAddress(address);
-    if (!symbol) return DebugCoverage::kNoSymbol;
-    return symbol->tag == kTagFunction ? DebugCoverage::kFunctionSymbol : DebugCoverage::kOtherSymbol;
+void CreateDebugInfoRoot() {
+    if (!gCVInfo) new vCVInfo();  // becomes the process-wide root and registry
 }
 
-bool DebugModuleCovers(uint32_t) { return false; }
+bool DebugInfoLoaded() { return gCVInfo && gCVInfo->IsLoaded(); }
+
+void LoadDebugInformation() {
+    CreateDebugInfoRoot();
+    gCVInfo->Load();
+}
+
+void WriteDebugInfoLogs(const std::string& errorLogsFolder) {
+    if (!gCVInfo) return;
+    gCVInfo->WriteAllModulesLog(errorLogsFolder);
+    gCVInfo->WriteAllConstants(errorLogsFolder);
+}
+
+DebugCoverage DebugSymbolAt(uint32_t address) {
+    if (!gCVInfo) return DebugCoverage::kNoSymbol;
+    uint32_t tag = 0;
+    if (!gCVInfo->DebugSymbolAt(address, &tag)) return DebugCoverage::kNoSymbol;
+    return tag == kTagFunction ? DebugCoverage::kFunctionSymbol : DebugCoverage::kOtherSymbol;
+}
+
+bool DebugModuleCovers(uint32_t address) { return gCVInfo && gCVInfo->FindModuleContaining(address); }

@@ -26,9 +26,11 @@ namespace {
 constexpr char kSeparator = std::filesystem::path::preferred_separator;
 constexpr const char* kDefaultPluginFile = "Quarnix.plw";
 
+// Creates a folder (with its missing parents) unless it exists; a failure is
+// not reported, as writes into a missing folder are skipped.
 void CreateFolderIfAbsent(const std::string& path) {
     std::error_code error;
-    if (!std::filesystem::exists(path, error)) std::filesystem::create_directory(path, error);
+    if (!std::filesystem::exists(path, error)) std::filesystem::create_directories(path, error);
 }
 
 // The plug-in's own file name: the loaded entry with our wanted name.

@@ -8,4 +8,11 @@ build=${QUARNIX_BUILD:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARNIX_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target quarnix
 "$build"/app/quarnix --version
-"$build"/app/quarnix functions tests/data/programs/shapes.exe
+# The loader writes a dump beside the image it reads, so the example runs on a
+# copy in the build folder; the output goes to $build/example/shapes.
+example="$build/example"
+mkdir -p "$example"
+cp tests/data/programs/shapes.exe tests/data/programs/shapes.pdb "$example/"
+"$build"/app/quarnix functions "$example/shapes.exe"
+"$build"/app/quarnix decompile "$example/shapes.exe" --name main
+echo "Output folder: $example/shapes"

@@ -252,8 +252,40 @@ bool DecodeGap(uint32_t from, uint32_t to, std::vector<insn_t>* run) {
     return true;
 }
 
-// Takes a straight run of instructions into the flow.
-void TakeRun(const std::vector<insn_t>& run, FunctionFlow& flow) {
+// The filler instructions compilers put between code and an aligned table.
+bool IsPaddingInstruction(const insn_t& insn) {
+    if (insn.itype == I_nop || insn.itype == I_int3) return true;
+    // lea r, [r+0] and mov r, r (mov edi, edi) change nothing.
+    const op_t& a = insn.Operands[0];
+    const op_t& b = insn.Operands[1];
+    if (insn.itype == I_lea && a.type == o_reg && (b.type == o_displ || b.type == o_phrase) && !b.specflag1 &&
+        b.addr == 0 && b.phrase == a.reg) {
+        return true;
+    }
+    return insn.itype == I_mov && a.type == o_reg && b.type == o_reg && a.reg == b.reg && a.dtyp == b.dtyp;
+}
+
+// Whether `at` starts one of the flow's tables.
+bool IsTableStart(const FunctionFlow& flow, uint32_t at) {
+    for (const JumpTable& table : flow.tables) {
+        if (table.table == at || table.indexTable == at) return true;
+    }
+    return false;
+}
+
+// Takes a straight run of instructions into the flow. Trailing filler that
+// only aligns a jump table becomes alignment, as a disassembler shows it.
+void TakeRun(std::vector<insn_t> run, FunctionFlow& flow) {
+    constexpr uint32_t kMaxAlignment = 16;
+    if (!run.empty()) {
+        uint32_t end = run.back().ea + run.back().size;
+        size_t first = run.size();
+        while (first > 0 && IsPaddingInstruction(run[first - 1]) && end - run[first - 1].ea < kMaxAlignment) --first;
+        if (first < run.size() && IsTableStart(flow, end)) {
+            flow.alignments.emplace_back(run[first].ea, end);
+            run.resize(first);
+        }
+    }
     for (const insn_t& insn : run) {
         flow.instructions.emplace(insn.ea, uint16_t(insn.size));
         if (insn.itype == I_call && insn.Operands[0].type == o_near) flow.callTargets.push_back(insn.Operands[0].addr);
@@ -293,10 +325,11 @@ uint32_t SettleExtent(FunctionFlow& flow, uint32_t start, uint32_t end) {
         reached = std::max(reached, head + length);
     }
     if (!bounded) return reached;
-    // Code after the flow's last instruction, up to the recorded end or the
-    // first data byte.
+    // Code after the flow's last instruction, up to the recorded end, the
+    // first data byte or a jump table of the function.
     std::vector<insn_t> run;
     for (uint32_t a = reached; a < end && flow.instructions.size() + run.size() < kMaxFunctionInstructions;) {
+        if (IsTableStart(flow, a)) break;
         uint32_t flags = get_flags_ex(a, 0);
         insn_t insn;
         int length = isData(flags) || isTail(flags) ? 0 : DecodeAt(a, &insn);
@@ -309,6 +342,7 @@ uint32_t SettleExtent(FunctionFlow& flow, uint32_t start, uint32_t end) {
 }
 
 void MarkFunctionFlow(const FunctionFlow& flow) {
+    for (const auto& [from, to] : flow.alignments) do_data(from, to - from, dt_byte);
     for (const JumpTable& table : flow.tables) {
         if (table.indexTable != BADADDR)
             for (uint32_t i = 0; i < table.indexEntries; ++i) do_data(table.indexTable + i, 1, dt_byte);

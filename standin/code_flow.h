@@ -31,6 +31,9 @@ struct JumpTable {
 struct FunctionFlow {
     std::map<uint32_t, uint16_t> instructions;  // head -> length
     std::vector<JumpTable> tables;
+    // Alignment padding right before a jump table, [first, second): an
+    // "align" data item as a disassembler shows it, not code.
+    std::vector<std::pair<uint32_t, uint32_t>> alignments;
     // Direct call targets and targets of jumps out of the range, in the order met.
     std::vector<uint32_t> callTargets;
 };

@@ -1,0 +1,190 @@
+#include "app/decompile_command.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "decompiler/vFunction.h"
+#include "host/Plugin.h"
+#include "standin/analysis.h"
+#include "standin/functions.h"
+#include "standin/names.h"
+#include "standin/ui.h"
+
+namespace {
+
+struct CommandLine {
+    standin::AnalysisOptions options;
+    std::string at;
+    std::string name;
+};
+
+// Parses IMAGE [--at A] [--name N] [--out DIR]; false after printing the problem.
+bool Parse(const char* command, const std::vector<std::string>& arguments, bool wantsTarget, CommandLine* line,
+           std::FILE* err) {
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        bool takesValue = argument == "--out" || (wantsTarget && (argument == "--at" || argument == "--name"));
+        if (takesValue) {
+            if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+                std::fprintf(err, "quarnix %s: %s needs a value\n", command, argument.c_str());
+                return false;
+            }
+            const std::string& value = arguments[++i];
+            if (argument == "--out") line->options.outputFolder = value;
+            else if (argument == "--at") line->at = value;
+            else line->name = value;
+        } else if (!argument.empty() && argument[0] == '-') {
+            std::fprintf(err, "quarnix %s: unknown option '%s'\n", command, argument.c_str());
+            return false;
+        } else if (line->options.imagePath.empty()) {
+            line->options.imagePath = argument;
+        } else {
+            std::fprintf(err, "quarnix %s: more than one image given ('%s')\n", command, argument.c_str());
+            return false;
+        }
+    }
+    if (line->options.imagePath.empty() || (wantsTarget && line->at.empty() == line->name.empty())) {
+        if (wantsTarget) std::fputs("Usage: quarnix decompile IMAGE (--at ADDRESS | --name NAME) [--out DIR]\n", err);
+        else std::fputs("Usage: quarnix decompile-all IMAGE [--out DIR]\n", err);
+        return false;
+    }
+    return true;
+}
+
+// "0x401000" (hexadecimal) or "4198400" (decimal), within 32 bits.
+bool ParseAddress(const std::string& text, uint32_t* address) {
+    bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const char* digits = text.c_str() + (hex ? 2 : 0);
+    if (*digits == '\0' || *digits == '-' || *digits == '+') return false;
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long value = std::strtoull(digits, &end, hex ? 16 : 10);
+    if (errno || *end != '\0' || value > 0xFFFFFFFFull) return false;
+    *address = static_cast<uint32_t>(value);
+    return true;
+}
+
+// The function with that host name, or the one function whose undecorated
+// qualified name it is. Prints why when there is none or more than one.
+bool FindFunctionByName(const std::string& name, uint32_t* address, std::FILE* err) {
+    uint32_t byHostName = standin::get_name_ea(standin::BADADDR, name.c_str());
+    if (byHostName != standin::BADADDR) {
+        *address = byHostName;
+        return true;
+    }
+    std::vector<uint32_t> matches;
+    for (size_t n = 0; n < standin::get_func_qty(); ++n) {
+        uint32_t start = standin::getn_func(n)->startEA;
+        if (QualifiedNameOfDeclaration(standin::GetDemangledName(start)) == name) matches.push_back(start);
+    }
+    if (matches.size() == 1) {
+        *address = matches[0];
+        return true;
+    }
+    if (matches.empty()) {
+        std::fprintf(err, "quarnix decompile: no function is named '%s'\n", name.c_str());
+    } else {
+        std::fprintf(err, "quarnix decompile: '%s' names %zu functions; give the address with --at:\n", name.c_str(),
+                     matches.size());
+        for (uint32_t start : matches) {
+            std::fprintf(err, "  0x%08X %s\n", start, standin::GetDemangledName(start).c_str());
+        }
+    }
+    return false;
+}
+
+// Opens the image and loads the plug-in; 0 when both worked, else the exit status.
+int OpenAndLoad(const char* command, const CommandLine& line, std::FILE* err) {
+    standin::AnalysisReport report;
+    std::string error;
+    if (!standin::AnalyseImage(line.options, &report, &error)) {
+        std::fprintf(err, "quarnix %s: %s\n", command, error.c_str());
+        return 2;
+    }
+    for (const std::string& note : report.notes) std::fprintf(err, "quarnix %s: %s\n", command, note.c_str());
+    standin::SetUserInterfacePresent(true);
+    if (PLUGIN.init() != PLUGIN_KEEP) {
+        std::fprintf(err, "quarnix %s: %s is not a 32-bit PE image built by Microsoft Visual C++\n", command,
+                     line.options.imagePath.c_str());
+        standin::CloseAnalysis();
+        return 1;
+    }
+    return 0;
+}
+
+void Unload() {
+    PLUGIN.term();
+    standin::CloseAnalysis();
+}
+
+}  // namespace
+
+std::string QualifiedNameOfDeclaration(const std::string& declaration) {
+    // The argument list starts at the first '(' that does not belong to an
+    // operator's name or a quoted special name.
+    size_t open = std::string::npos;
+    int quote = 0, angle = 0;
+    for (size_t i = 0; i < declaration.size(); ++i) {
+        char c = declaration[i];
+        if (c == '`') ++quote;
+        else if (c == '\'' && quote > 0) --quote;
+        else if (quote == 0 && c == '<') ++angle;
+        else if (quote == 0 && c == '>' && angle > 0) --angle;
+        else if (quote == 0 && angle == 0 && c == '(') {
+            if (declaration.compare(i >= 8 ? i - 8 : 0, 8, "operator") == 0 && declaration.compare(i, 2, "()") == 0) {
+                ++i;
+                continue;
+            }
+            open = i;
+            break;
+        }
+    }
+    std::string head = declaration.substr(0, open);
+    while (!head.empty() && head.back() == ' ') head.pop_back();
+    // The name starts after the last blank outside template brackets and quotes.
+    quote = angle = 0;
+    for (size_t i = head.size(); i-- > 0;) {
+        char c = head[i];
+        if (c == '\'') ++quote;
+        else if (c == '`' && quote > 0) --quote;
+        else if (quote == 0 && c == '>') ++angle;
+        else if (quote == 0 && c == '<' && angle > 0) --angle;
+        else if (quote == 0 && angle == 0 && c == ' ') {
+            std::string name = head.substr(i + 1);
+            // "operator ==" style names keep their word.
+            if (i >= 8 && head.compare(i - 8, 8, "operator") == 0) continue;
+            return name;
+        }
+    }
+    return head;
+}
+
+int RunDecompileCommand(const std::vector<std::string>& arguments, std::FILE* err) {
+    CommandLine line;
+    if (!Parse("decompile", arguments, true, &line, err)) return 2;
+    uint32_t address = 0;
+    if (!line.at.empty() && !ParseAddress(line.at, &address)) {
+        std::fprintf(err, "quarnix decompile: '%s' is not an address\n", line.at.c_str());
+        return 2;
+    }
+    if (int status = OpenAndLoad("decompile", line, err)) return status;
+    if (!line.name.empty() && !FindFunctionByName(line.name, &address, err)) {
+        Unload();
+        return 1;
+    }
+    standin::SetScreenAddress(address);
+    gCurrentFunction = nullptr;
+    bool attempted = standin::PressMenuItem("Decompile");
+    bool decompiled = attempted && gCurrentFunction && gCurrentFunction->decompiled;
+    Unload();
+    return decompiled ? 0 : 1;
+}
+
+int RunDecompileAllCommand(const std::vector<std::string>& arguments, std::FILE* err) {
+    CommandLine line;
+    if (!Parse("decompile-all", arguments, false, &line, err)) return 2;
+    if (int status = OpenAndLoad("decompile-all", line, err)) return status;
+    bool result = standin::PressMenuItem("Decompile all");
+    Unload();
+    return result ? 0 : 1;
+}

@@ -1,0 +1,21 @@
+// The decompiler's two commands on the command line: the stand-in host opens
+// the image as its database, loads the plug-in, puts the cursor where the
+// user asked and presses the menu item.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// quarnix decompile IMAGE (--at ADDRESS | --name NAME) [--out DIR]
+// 0 when the function was decompiled, 1 when not, 2 for a usage error or an
+// image that cannot be read.
+int RunDecompileCommand(const std::vector<std::string>& arguments, std::FILE* err);
+
+// quarnix decompile-all IMAGE [--out DIR]: 0 when the run returned true.
+int RunDecompileAllCommand(const std::vector<std::string>& arguments, std::FILE* err);
+
+// The qualified name in a demangled declaration ("Rect::area" in
+// "public: virtual int __thiscall Rect::area(void)const "), or the text
+// itself when it is a plain name.
+std::string QualifiedNameOfDeclaration(const std::string& declaration);

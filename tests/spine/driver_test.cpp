@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "debuginfo/vCVInfo.h"
+#include "decompiler/FileBase.h"
+#include "decompiler/FunctionCache.h"
+#include "decompiler/RunState.h"
+#include "decompiler/vFunction.h"
+#include "host/DebugInfoAccess.h"
+#include "host/Plugin.h"
+#include "host/vBrenvik.h"
+#include "host/zMessage.h"
+#include "names/CppName.h"
+#include "standin/analysis.h"
+#include "standin/functions.h"
+#include "standin/host_info.h"
+#include "standin/items.h"
+#include "standin/names.h"
+#include "standin/ui.h"
+#include "support/text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+std::string output;
+
+// Opens a test program as the host's database with its output in a fresh
+// temporary folder, loads the plug-in and creates the driver.
+struct DriverTest : ::testing::Test {
+    fs::path folder;
+    fs::path root;
+
+    void Open(const std::string& program) {
+        folder = fs::path(::testing::TempDir()) / ("spine_" + program + "_" +
+                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        root = folder / "out";
+        // The loader writes a dump beside the image: work on a copy.
+        for (const char* extension : {".exe", ".pdb"}) {
+            fs::copy_file(std::string(QUARNIX_TEST_DATA) + "/programs/" + program + extension,
+                          folder / (program + extension));
+        }
+        standin::AnalysisOptions options;
+        options.imagePath = (folder / (program + ".exe")).string();
+        options.outputFolder = root.string();
+        standin::AnalysisReport report;
+        std::string error;
+        ASSERT_TRUE(standin::AnalyseImage(options, &report, &error)) << error;
+        standin::SetUserInterfacePresent(true);
+        ASSERT_EQ(PLUGIN.init(), PLUGIN_KEEP);
+        gSingleFunctionMode = 1;
+        CreateDriver();
+        gDriver->LoadDebugInfo();
+        ASSERT_TRUE(DebugInfoLoaded());
+    }
+    void SetUp() override {
+        output.clear();
+        standin::SetOutputSink([](const char* t) { output += t; });
+    }
+    void TearDown() override {
+        PLUGIN.term();
+        ClearFunctionCache();
+        ClearUsedFileBases();
+        ClearCppNameCaches();
+        delete gDriver;
+        gDriver = nullptr;
+        delete gCVInfo;
+        gMessage.hook = nullptr;
+        standin::CloseAnalysis();
+        standin::SetOutputSink(nullptr);
+    }
+    uint32_t Address(const char* name) {
+        uint32_t ea = standin::get_name_ea(standin::BADADDR, name);
+        EXPECT_NE(ea, standin::BADADDR) << name;
+        return ea;
+    }
+    vFunction* Decompile(uint32_t ea, int force = 1) {
+        int skipped = -1;
+        vFunction* f = gDriver->DecompileFunction(ea, force, &skipped);
+        lastSkipped = skipped;
+        return f;
+    }
+    std::string DriverLog() { return ReadFile(root / "Quarnix.log"); }
+    int lastSkipped = -1;
+};
+
+TEST_F(DriverTest, SingleFunctionWritesFoldersLogsAndCpp) {
+    Open("shapes");
+    EXPECT_TRUE(fs::is_directory(root / "Temp"));
+    EXPECT_TRUE(fs::is_directory(root / "ErrorLogs"));
+    EXPECT_TRUE(fs::exists(root / "ErrorLogs" / "AllModules.log"));
+    EXPECT_TRUE(fs::exists(root / "ErrorLogs" / "AllConstants.log"));
+    EXPECT_TRUE(fs::exists(root / "Quarnix.log"));
+
+    vFunction* f = Decompile(Address("_main"));
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->decompiled);
+    EXPECT_EQ(lastSkipped, 0);
+    std::string log = ReadFile(root / "Temp" / "main.log");
+    size_t s000 = log.find("  Section 000\n"), sblk = log.find("  Section blk\n"), sc00 = log.find("  Section c00\n");
+    ASSERT_NE(s000, std::string::npos);
+    ASSERT_NE(sblk, std::string::npos);
+    ASSERT_NE(sc00, std::string::npos);
+    EXPECT_LT(s000, sblk);
+    EXPECT_LT(sblk, sc00);
+    std::string cpp = ReadFile(root / "Temp" / "main.cpp");
+    std::string prototype = f->DeclarationText();
+    EXPECT_EQ(cpp, prototype + "\n{\n}\n");
+    // The function's text reaches the output window too.
+    EXPECT_NE(output.find("Info:  " + prototype + "\nInfo:  {\nInfo:  }\n"), std::string::npos);
+    EXPECT_EQ(gDriver->decompiledFunctions.Count(), 1);
+}
+
+TEST_F(DriverTest, DataByteInsideAFunctionFailsAndEachCallWritesABlock) {
+    Open("shapes");
+    uint32_t main = Address("_main");
+    // Turn the second instruction of main into data: the first one does not end the flow.
+    uint32_t second = standin::get_item_end(main);
+    ASSERT_TRUE(standin::do_unknown(second, 0));
+    ASSERT_TRUE(standin::do_data(second, 1, 0));
+
+    vFunction* f = Decompile(main);
+    ASSERT_TRUE(f);
+    EXPECT_FALSE(f->decompiled);
+    f = Decompile(main);
+    EXPECT_FALSE(f->decompiled);
+
+    std::string log = DriverLog();
+    std::string header = "++ Decompile " + f->Label() + "\n";
+    std::string error = "Error: Ida: Non code byte at offset " + text::Format("0x%08X", second) + "\n";
+    EXPECT_EQ(Count(log, header + error + "++\n"), 2) << log;
+}
+
+TEST_F(DriverTest, ATrailingJumpTableShortensTheFunction) {
+    Open("control");
+    uint32_t start = Address("?DayKind@@YAHHH@Z");
+    standin::func_t* host = standin::get_func(start);
+    ASSERT_TRUE(host);
+    uint32_t hostEnd = host->endEA;
+    vFunction* f = Decompile(start);
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->decompiled);
+    EXPECT_LT(f->end, hostEnd);
+    EXPECT_TRUE(standin::isData(standin::get_flags_ex(f->end, 0)));
+    EXPECT_EQ(standin::get_func(start)->endEA, f->end);
+    EXPECT_TRUE(f->instructions.back().IsUnconditionalTransfer());
+}
+
+TEST_F(DriverTest, UndefinedBytesBecomeAFunction) {
+    Open("control");
+    uint32_t start = Address("?Clamp@@YAHHHH@Z");
+    standin::func_t* host = standin::get_func(start);
+    ASSERT_TRUE(host);
+    uint32_t size = host->endEA - start;
+    ASSERT_TRUE(standin::del_func(start));
+    ASSERT_TRUE(standin::do_unknown_range(start, size, 0));
+    ASSERT_FALSE(standin::get_func(start));
+
+    vFunction* f = Decompile(start);
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->decompiled);
+    ASSERT_TRUE(standin::get_func(start));
+    EXPECT_EQ(standin::get_func(start)->endEA, start + size);
+}
+
+TEST_F(DriverTest, SkipRules) {
+    Open("shapes");
+    // The runtime's assembler helpers have public names only, so their host
+    // names decide: give them a compiler-made special name and a standard
+    // library member's name.
+    uint32_t special = Address("__alldiv");
+    uint32_t library = Address("__allrem");
+    ASSERT_TRUE(standin::set_name(special, "??_EShape@@UAEPAXI@Z", 0));
+    ASSERT_TRUE(standin::set_name(library, "?clear@?$vector@H@std@@QAEXXZ", 0));
+
+    vFunction* f = Decompile(special);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(lastSkipped, 1);
+    EXPECT_FALSE(f->decompiled);
+    EXPECT_FALSE(fs::exists(root / "Temp" / (f->fileBase + ".log")) && !f->fileBase.empty());
+
+    f = Decompile(library);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(lastSkipped, 1);
+
+    // Already decompiled: skipped without force, decompiled again with it.
+    uint32_t main = Address("_main");
+    Decompile(main);
+    EXPECT_EQ(lastSkipped, 0);
+    Decompile(main, 0);
+    EXPECT_EQ(lastSkipped, 1);
+    Decompile(main, 1);
+    EXPECT_EQ(lastSkipped, 0);
+}
+
+TEST_F(DriverTest, HostileNamesCannotLeaveTheOutputRoot) {
+    Open("shapes");
+    const char* hostile[] = {"../../escape", "..\\..\\escape2", "C:escape3", "/tmp/escape4"};
+    uint32_t targets[] = {Address("__alldiv"), Address("__allrem"), Address("__aulldiv"), Address("__aullrem")};
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(standin::set_name(targets[i], hostile[i], 0)) << hostile[i];
+        Decompile(targets[i]);
+    }
+    // Beside the output root there are only the image, its PDB and the loader's dump.
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        fs::path relative = fs::relative(entry.path(), root);
+        if (!relative.empty() && *relative.begin() != "..") continue;
+        std::string name = entry.path().filename().string();
+        EXPECT_TRUE(entry.path() == root || name == "shapes.exe" || name == "shapes.pdb" || name == "shapes.map")
+            << entry.path();
+    }
+    EXPECT_FALSE(fs::exists("/tmp/escape4.log"));
+}
+
+TEST(PluginGate, AcceptsOnlyMicrosoftPortableExecutables) {
+    standin::SetUserInterfacePresent(true);
+    struct Case { int16_t fileType; uint8_t compiler; int result; };
+    const Case cases[] = {
+        {standin::kFileTypePE, 1, PLUGIN_KEEP},
+        {standin::kFileTypePE, 0x81, PLUGIN_KEEP},  // only the low seven bits count
+        {standin::kFileTypePE, 2, PLUGIN_SKIP},
+        {0, 1, PLUGIN_SKIP},
+    };
+    for (const Case& c : cases) {
+        standin::inf.filetype = c.fileType;
+        standin::inf.compilerId = c.compiler;
+        EXPECT_EQ(PLUGIN.init(), c.result) << c.fileType << " " << int(c.compiler);
+        if (c.result == PLUGIN_KEEP) {
+            ASSERT_EQ(standin::MenuItemCount(), 2);
+            EXPECT_EQ(standin::GetMenuItem(0).name, "Decompile");
+            EXPECT_EQ(standin::GetMenuItem(0).hotkey, "F2");
+            EXPECT_EQ(standin::GetMenuItem(1).name, "Decompile all");
+            EXPECT_EQ(standin::GetMenuItem(1).hotkey, "Ctrl+F2");
+        } else {
+            EXPECT_EQ(standin::MenuItemCount(), 0);
+        }
+        PLUGIN.term();
+        EXPECT_EQ(standin::MenuItemCount(), 0);
+    }
+    EXPECT_STREQ(PLUGIN.wanted_name, "Quarnix v2.02 beta");
+    EXPECT_STREQ(AboutText(), "Quarnix plugin v2.02 beta\n\nDecompile single function - F2\nDecompile whole program - Ctrl+F2\n");
+    standin::SetUserInterfacePresent(false);
+    standin::inf.filetype = standin::kFileTypePE;
+    standin::inf.compilerId = 1;
+    EXPECT_EQ(PLUGIN.init(), PLUGIN_KEEP);
+    EXPECT_EQ(standin::MenuItemCount(), 0);  // batch mode: no menu items
+}
+
+TEST(OutputRoot, NeverAParentFolder) {
+    const char sep = fs::path::preferred_separator;
+    struct Case { std::string database, root; };
+    const Case cases[] = {
+        {"/data/prog.idb", "/data/prog"},
+        {"/data.v1/prog.idb", "/data.v1/prog"},
+        {"/data.v1/prog", "/data.v1/prog.out"},
+        {"prog", "prog.out"},
+        {"/data/.hidden", "/data/.hidden.out"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(OutputRootFor(c.database), c.root + sep) << c.database;
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "debuginfo/vCVInfo.h"
+#include "host/DebugInfoAccess.h"
+#include "host/vBrenvik.h"
+#include "output/vModule.h"
+#include "standin/database.h"
+#include "standin/names.h"
+#include "standin/pe_image.h"
+#include "tests/standin/pe_builder.h"
+
+namespace {
+
+using standin_test::TestImage;
+using standin_test::TestSection;
+
+// .text at 0x401000:
+//   A 0x401000: jmp B        B 0x401008: jmp F        F 0x401010: push ebp / mov ebp,esp / pop ebp / ret
+//   L1 0x401020: jmp L2      L2 0x401028: jmp L1      (a loop of thunks)
+//   C 0x401030: jmp [0x402000] (an import slot in .rdata)
+constexpr uint32_t A = 0x401000, B = 0x401008, F = 0x401010, L1 = 0x401020, L2 = 0x401028, C = 0x401030;
+
+std::vector<uint8_t> Code() {
+    std::vector<uint8_t> code(0x40, 0xCC);
+    auto jmp = [&](uint32_t from, uint32_t to) {
+        uint32_t rel = to - (from + 5);
+        uint8_t bytes[5] = {0xE9, uint8_t(rel), uint8_t(rel >> 8), uint8_t(rel >> 16), uint8_t(rel >> 24)};
+        std::copy(bytes, bytes + 5, code.begin() + (from - 0x401000));
+    };
+    jmp(A, B);
+    jmp(B, F);
+    const uint8_t body[] = {0x55, 0x8B, 0xEC, 0x5D, 0xC3};
+    std::copy(body, body + 5, code.begin() + (F - 0x401000));
+    jmp(L1, L2);
+    jmp(L2, L1);
+    const uint8_t indirect[] = {0xFF, 0x25, 0x00, 0x20, 0x40, 0x00};
+    std::copy(indirect, indirect + 6, code.begin() + (C - 0x401000));
+    return code;
+}
+
+struct ThunkTest : ::testing::Test {
+    void SetUp() override {
+        TestImage image;
+        image.sections.push_back(TestSection{".text", 0x1000, 0, Code(), 0x60000020});
+        image.sections.push_back(TestSection{".rdata", 0x2000, 0, std::vector<uint8_t>(16, 0), 0x40000040});
+        std::string error;
+        auto pe = standin::PeImage::FromBytes(image.Build(), "thunks.exe", &error);
+        ASSERT_TRUE(pe) << error;
+        ASSERT_TRUE(standin::OpenDatabase(std::move(pe), &error)) << error;
+        standin::ClearNames();
+    }
+    void TearDown() override {
+        delete gCVInfo;
+        standin::ClearNames();
+        standin::CloseDatabase();
+    }
+    // A debug-information module covering the whole of .text.
+    void CoverTextWithAModule() {
+        CreateDebugInfoRoot();
+        gCVInfo->ReadSections(standin::CurrentDatabase()->image());
+        vModule* module = gCVInfo->Modules().Add(std::make_unique<vModule>("thunks.obj", gCVInfo->Sections()));
+        module->AddRange(gCVInfo->Sections().IndexByName(".text"), 0x401000, 0x40);
+        ASSERT_TRUE(DebugModuleCovers(F));
+    }
+};
+
+TEST_F(ThunkTest, WithoutDebugInformationEveryJumpIsAThunk) {
+    EXPECT_EQ(ResolveThunk(A), F);
+    EXPECT_EQ(ResolveThunk(B), F);
+    EXPECT_EQ(ResolveThunk(F), F);
+    EXPECT_EQ(ResolveThunk(C), 0x402000u);  // through memory to the slot, outside .text
+}
+
+TEST_F(ThunkTest, ALoopOfThunksEnds) {
+    uint32_t resolved = ResolveThunk(L1);
+    EXPECT_TRUE(resolved == L1 || resolved == L2);
+}
+
+TEST_F(ThunkTest, NamesDecideInsideAModule) {
+    CoverTextWithAModule();
+    // Unnamed jumps without a prototype are thunks.
+    EXPECT_EQ(ResolveThunk(A), F);
+    // A decorated name makes B a function of its own: resolution stops there.
+    ASSERT_TRUE(standin::set_name(B, "?Forward@@YAXXZ", 0));
+    EXPECT_EQ(ResolveThunk(A), B);
+    EXPECT_EQ(ResolveThunk(B), B);
+    // "j_" names and _WinMain@16 stay thunks; another plain name without a
+    // prototype is a thunk too.
+    ASSERT_TRUE(standin::set_name(B, "j_Forward", 0));
+    EXPECT_EQ(ResolveThunk(A), F);
+    ASSERT_TRUE(standin::set_name(A, "_WinMain@16", 0));
+    EXPECT_EQ(ResolveThunk(A), F);
+}
+
+}  // namespace
