@@ -22,6 +22,7 @@
 #include "standin/names.h"
 #include "standin/ui.h"
 #include "support/text.h"
+#include "symbols/vSymTypeFunction.h"
 
 namespace fs = std::filesystem;
 
@@ -276,6 +277,76 @@ TEST(OutputRoot, NeverAParentFolder) {
         {"/data/.hidden", "/data/.hidden.out"},
     };
     for (const Case& c : cases) EXPECT_EQ(OutputRootFor(c.database), c.root + sep) << c.database;
+}
+
+}  // namespace
+
+namespace {
+
+// The debug symbol's line records decide whether the host's bounds are right.
+struct BoundsTest : DriverTest {
+    vFunction* Prepare(const char* name) {
+        Open("control");
+        uint32_t start = Address(name);
+        vFunction* f = FindOrCreateFunction(standin::get_func(start));
+        EXPECT_TRUE(f && f->debugSymbol) << name;
+        return f;
+    }
+};
+
+TEST_F(BoundsTest, LinesOnInstructionsBecomeInstructionIndices) {
+    vFunction* f = Prepare("?CollatzSteps@@YAHI@Z");
+    ASSERT_TRUE(f && f->debugSymbol);
+    zArray<vLineRecord> before = f->debugSymbol->lines;
+    ASSERT_GE(before.Count(), 2);
+    Decompile(f->start);
+    EXPECT_TRUE(f->decompiled);
+    EXPECT_FALSE(f->boundsChanged);
+    EXPECT_EQ(f->debugSymbol->linesConverted, 1u);
+    const zArray<vLineRecord>& after = f->debugSymbol->lines;
+    for (int i = 1; i < after.Count(); ++i) {
+        if (after[i].flags & kLineFile) continue;
+        ASSERT_LT(after[i].address, f->instructions.size());
+        EXPECT_EQ(f->instructions[after[i].address].ea(), before[i].address);
+    }
+}
+
+TEST_F(BoundsTest, AFunctionCutShortIsMadeAnew) {
+    vFunction* f = Prepare("?CollatzSteps@@YAHI@Z");
+    ASSERT_TRUE(f && f->debugSymbol);
+    uint32_t fullEnd = f->end;
+    // The host ends the function after its first instruction.
+    uint32_t cut = standin::get_item_end(f->start);
+    ASSERT_TRUE(standin::func_setend(f->start, cut));
+    f->end = cut;
+
+    Decompile(f->start);
+    EXPECT_TRUE(f->boundsChanged);
+    EXPECT_FALSE(f->decompiled);
+    EXPECT_EQ(f->end, fullEnd);
+    EXPECT_EQ(standin::get_func(f->start)->endEA, fullEnd);
+
+    Decompile(f->start);  // the next run starts over with the new bounds
+    EXPECT_TRUE(f->decompiled);
+    EXPECT_EQ(f->debugSymbol->linesConverted, 1u);
+}
+
+TEST_F(BoundsTest, ALineInAnotherFunctionJoinsIt) {
+    vFunction* f = Prepare("?CollatzSteps@@YAHI@Z");
+    ASSERT_TRUE(f && f->debugSymbol);
+    standin::func_t* next = nullptr;
+    for (size_t n = 0; !next && n < standin::get_func_qty(); ++n) {
+        if (standin::getn_func(n)->startEA >= f->end) next = static_cast<standin::func_t*>(standin::getn_func(n));
+    }
+    ASSERT_TRUE(next);
+    uint32_t nextStart = next->startEA, nextEnd = next->endEA;
+    f->debugSymbol->lines.Add(vLineRecord{0, 99, nextStart});
+
+    Decompile(f->start);
+    EXPECT_TRUE(f->boundsChanged);
+    EXPECT_EQ(f->end, nextEnd);
+    EXPECT_EQ(standin::get_func(f->start)->endEA, nextEnd);
+    EXPECT_EQ(standin::get_func(nextStart)->startEA, f->start);
 }
 
 }  // namespace
