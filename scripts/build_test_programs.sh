@@ -59,13 +59,16 @@ compile_cpp() {
   local base=${file%.cpp}
   local optimisation=(/Od)
   [ "$opt" = O2 ] && optimisation=(/O2 /Ob1)
+  # -object-file-name keeps the temporary .s path out of the object name
+  # (clang then leaves it empty in assembly output); the rewrite puts the
+  # object's path there.
   (
     cd "$work/$folder"
     clang-cl-14 "${common_flags[@]}" "${optimisation[@]}" "$@" \
       /clang:-ffile-compilation-dir=$debug_root/$folder \
       /clang:-object-file-name=$debug_root/$folder/$base.obj \
       /clang:-S /clang:-masm=att /Fa"$base.raw.s" "$file"
-    python3 "$repo/scripts/rewrite_program_asm.py" "$base.raw.s" "$base.s"
+    python3 "$repo/scripts/rewrite_program_asm.py" "$base.raw.s" "$base.s" "$debug_root/$folder/$base.obj"
     clang-14 --target=i686-pc-windows-msvc -march=i386 -mno-incremental-linker-compatible \
       -c "$base.s" -o "$base.obj"
   )

@@ -22,7 +22,12 @@ Three rewrites, all on the text of the .s file (AT&T syntax):
    it for any other class: call the destructor, free the object when the flag
    argument asks for it, answer the object.
 
-Usage: rewrite_program_asm.py INPUT.s OUTPUT.s
+4. Object name. clang writes the S_OBJNAME record of the debug information
+   with an empty name when it emits assembly, and the assembler does not fill
+   it in. Visual C++ records the object file's path there, and the debugger's
+   module list is built from it, so the record is given OBJECT_NAME.
+
+Usage: rewrite_program_asm.py INPUT.s OUTPUT.s OBJECT_NAME
 """
 
 import re
@@ -136,12 +141,28 @@ def write_deleting_destructors(lines):
     return out
 
 
+EMPTY_OBJECT_NAME = re.compile(r'^(\s*)\.byte\s+0(\s+#\s*Object name\s*)$')
+
+
+def name_object(lines, object_name):
+    """Puts the object's path into the S_OBJNAME record (its empty name is the
+    line right after the record's kind and signature)."""
+    out = []
+    for i, line in enumerate(lines):
+        match = EMPTY_OBJECT_NAME.match(line.rstrip('\n'))
+        if match and i >= 2 and 'S_OBJNAME' in lines[i - 2]:
+            line = '%s.asciz\t"%s"%s\n' % (match.group(1), object_name, match.group(2).rstrip())
+        out.append(line)
+    return out
+
+
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 4:
         raise SystemExit(__doc__)
     with open(sys.argv[1], encoding='utf-8') as f:
         lines = f.readlines()
     lines = drop_naked_traps(write_deleting_destructors(move_jump_tables(lines)))
+    lines = name_object(lines, sys.argv[3])
     with open(sys.argv[2], 'w', encoding='utf-8') as f:
         f.writelines(lines)
 
