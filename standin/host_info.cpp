@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "host/version.h"
+#include "standin/qtext.h"
 #include "support/text.h"
 
 namespace standin {
@@ -17,14 +18,6 @@ std::string& DatabasePath() {
 std::string& RootFileName() {
     static std::string name;
     return name;
-}
-
-size_t CopyBounded(const std::string& text, char* buffer, size_t bufferSize) {
-    if (!buffer || bufferSize == 0) return 0;
-    size_t length = std::min(text.size(), bufferSize - 1);
-    std::memcpy(buffer, text.data(), length);
-    buffer[length] = '\0';
-    return length;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "standin/area.h"
 #include "standin/demangler.h"
+#include "standin/qtext.h"
 
 namespace standin {
 namespace {
@@ -18,14 +19,6 @@ struct NameTable {
 NameTable& Table() {
     static NameTable table;
     return table;
-}
-
-size_t CopyBounded(const std::string& text, char* buffer, size_t bufferSize) {
-    if (!buffer || bufferSize == 0) return 0;
-    size_t length = std::min(text.size(), bufferSize - 1);
-    std::memcpy(buffer, text.data(), length);
-    buffer[length] = '\0';
-    return length;
 }
 
 bool IsValidName(const std::string& name) {

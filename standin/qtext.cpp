@@ -1,5 +1,6 @@
 #include "standin/qtext.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +34,14 @@ char* qstrncat(char* destination, const char* source, size_t destinationSize) {
     if (used >= destinationSize) return destination;  // not terminated: leave it
     qstrncpy(destination + used, source, destinationSize - used);
     return destination;
+}
+
+size_t CopyBounded(const std::string& text, char* buffer, size_t bufferSize) {
+    if (!buffer || bufferSize == 0) return 0;
+    size_t length = std::min(text.size(), bufferSize - 1);
+    std::memcpy(buffer, text.data(), length);
+    buffer[length] = '\0';
+    return length;
 }
 
 }  // namespace standin

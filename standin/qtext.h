@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace standin {
 
@@ -15,5 +16,8 @@ char* qstrncpy(char* destination, const char* source, size_t destinationSize);
 
 // Appends `source` to the text in `destination`; answers `destination`.
 char* qstrncat(char* destination, const char* source, size_t destinationSize);
+// Copies a text into `buffer`, cut to `bufferSize` - 1 characters; answers
+// the length copied (0 with no buffer).
+size_t CopyBounded(const std::string& text, char* buffer, size_t bufferSize);
 
 }  // namespace standin
