@@ -158,6 +158,7 @@ int vFunction::CreateNodes() {
         restartAt = -1;
         gCurrentInstruction = 0;
         blockStart = 0;
+        DestroyTree(&nodes);  // every iteration builds the tree afresh
         for (gCurrentInstruction = 0; gCurrentInstruction < int32_t(instructions.size()) && !failed;
              ++gCurrentInstruction) {
             // Each instruction is traced here once the tracer exists.
