@@ -42,7 +42,10 @@ constexpr PrimitiveEntry kPrimitives[] = {
     {0x33, "BOOL64", 10, 8},
     {0x40, "float", 8, 4},
     {0x41, "double", 15, 8},
-    {0x70, "signed char", 2, 1},
+    // 0x70 is the plain "char" of every compiler since Visual C++ 2005 (0x10,
+    // which older compilers gave plain char, is "signed char" to them): both
+    // read as "char", one object, so that strings do not print as signed char.
+    {0x70, "char", 2, 1},
     {0x71, "wchar_t", 3, 2},
     {0x72, "signed short", 4, 2},
     {0x73, "unsigned short", 5, 2},

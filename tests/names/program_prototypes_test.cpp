@@ -93,7 +93,7 @@ TEST_F(ProgramPrototypesTest, CallingConventionsAndMembers) {
         {"?ApplyTwice@@YAHP6AHH@ZH@Z", 1, "int ApplyTwice(int (__cdecl *arg0)(int), int arg1)"},
         {"?ApplyBinary@@YAHP6GHHH@ZHH@Z", 1, "int ApplyBinary(int (__stdcall *arg0)(int, int), int arg1, int arg2)"},
         {"?MultiplyWide@@YA_JHH@Z", 1, "long long MultiplyWide(int arg0, int arg1)"},
-        {"_printf", 1, "int printf(signed char* arg0, ...)"},
+        {"_printf", 1, "int printf(char* arg0, ...)"},
         {"__chkstk", 1, "void __chkstk()"},
         {"__ftol", 1, "unsigned short __ftol(double arg0)"},
     });
@@ -113,8 +113,8 @@ TEST_F(ProgramPrototypesTest, VirtualMethodsConstructorsDestructorsAndOperators)
     AnalysedProgram program("programs/shapes.exe");
     ASSERT_TRUE(program.ok()) << program.error();
     ExpectPrototypes({
-        {"??0Shape@@QAE@PBD@Z", 1, "Shape::Shape(signed char* arg0)"},
-        {"?Kind@Shape@@UBEPBDXZ", 1, "signed char* Shape::Kind()"},
+        {"??0Shape@@QAE@PBD@Z", 1, "Shape::Shape(char* arg0)"},
+        {"?Kind@Shape@@UBEPBDXZ", 1, "char* Shape::Kind()"},
         {"?Area@Rectangle@@UBEHXZ", 1, "int Rectangle::Area()"},
         {"??1Shape@@UAE@XZ", 1, "Shape::~Shape()"},
         {"??_Gtype_info@@UAEPAXI@Z", 1, "void* type_info::`scalar deleting destructor'(unsigned int arg0)"},
