@@ -175,6 +175,9 @@ vFunction* vBrenvik::DecompileFunction(uint32_t address, int force, int* skipped
             function->OpenLog();
             function->Decompile();
             function->CloseLog();
+        } catch (const zFatalError&) {
+            function->CloseLog();
+            throw;  // a fatal message ends the command, not only this function
         } catch (const std::exception& error) {
             function->CloseLog();
             function->exception = true;
