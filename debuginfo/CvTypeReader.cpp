@@ -385,29 +385,28 @@ vSymType* vCvTypeReader::ReadProcedure(uint32_t index, zByteView r, bool wide, b
     return function;
 }
 
-void vCvTypeReader::ReadArguments(vSymTypeFunctionSignature* function, uint32_t listIndex) {
+template <typename Visit>
+void vCvTypeReader::ForEachListedType(uint32_t listIndex, uint16_t leaf16, uint16_t leaf32, Visit visit) {
     zByteView list = GetTypeRecord(listIndex);
     uint16_t leaf = list.U16(2);
-    if ((leaf != 0x0201 && leaf != 0x1201) || !SpendOnList(list)) return;
-    bool wide = leaf == 0x1201;
+    if ((leaf != leaf16 && leaf != leaf32) || !SpendOnList(list)) return;
+    bool wide = leaf == leaf32;
     uint64_t count = wide ? list.U32(4) : list.U16(4);
     uint64_t first = wide ? 8 : 6, width = wide ? 4 : 2;
     for (uint64_t i = 0; i < count && list.Fits(first + i * width, width); ++i) {
         uint32_t entry = wide ? list.U32(first + i * 4) : list.U16(first + i * 2);
-        function->AddArgument(GetType(entry), "arg" + std::to_string(i), true);
+        visit(i, GetType(entry));
     }
 }
 
+void vCvTypeReader::ReadArguments(vSymTypeFunctionSignature* function, uint32_t listIndex) {
+    ForEachListedType(listIndex, 0x0201, 0x1201, [&](uint64_t i, vSymType* type) {
+        function->AddArgument(type, "arg" + std::to_string(i), true);
+    });
+}
+
 void vCvTypeReader::ReadDerivationList(vSymTypeUDT* udt, uint32_t listIndex) {
-    zByteView list = GetTypeRecord(listIndex);
-    uint16_t leaf = list.U16(2);
-    if ((leaf != 0x0205 && leaf != 0x1204) || !SpendOnList(list)) return;
-    bool wide = leaf == 0x1204;
-    uint64_t count = wide ? list.U32(4) : list.U16(4);
-    uint64_t first = wide ? 8 : 6, width = wide ? 4 : 2;
-    for (uint64_t i = 0; i < count && list.Fits(first + i * width, width); ++i) {
-        uint32_t entry = wide ? list.U32(first + i * 4) : list.U16(first + i * 2);
-        if (vSymType* type = GetType(entry); type && type->tag == kTagUDT)
-            udt->AddDerived(static_cast<vSymTypeUDT*>(type));
-    }
+    ForEachListedType(listIndex, 0x0205, 0x1204, [&](uint64_t, vSymType* type) {
+        if (type && type->tag == kTagUDT) udt->AddDerived(static_cast<vSymTypeUDT*>(type));
+    });
 }

@@ -74,6 +74,10 @@ private:
     vSymType* ReadUnion(uint32_t index, zByteView r, uint16_t leaf);
     vSymType* ReadEnum(uint32_t index, zByteView r, uint16_t leaf);
     vSymType* ReadProcedure(uint32_t index, zByteView r, bool wide, bool member);
+    // Calls visit(position, type) for each type index of an argument list or
+    // derivation list record, in its 16-bit or 32-bit form.
+    template <typename Visit>
+    void ForEachListedType(uint32_t listIndex, uint16_t leaf16, uint16_t leaf32, Visit visit);
     void ReadArguments(vSymTypeFunctionSignature* function, uint32_t listIndex);
     void ReadDerivationList(vSymTypeUDT* udt, uint32_t listIndex);
     void ReadEnumerators(vSymTypeEnum* enumType, uint32_t listIndex);
