@@ -12,8 +12,7 @@
 #include "debuginfo/CvTypeReader.h"
 #include "debuginfo/PdbNamedStreams.h"
 #include "debuginfo/vCVInfo.h"
-#include "host/zMessage.h"
-#include "standin/ui.h"
+#include "fuzz/SilenceMessages.h"
 
 namespace {
 
@@ -27,13 +26,7 @@ vSectionTable FuzzSections() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool quiet = [] {
-        standin::SetOutputSink([](const char*) {});
-        standin::SetWarningSink([](const char*) {});
-        gMessage.verbosity = 0;
-        return true;
-    }();
-    (void)quiet;
+    SilenceMessagesOnce();
     if (size < 1) return 0;
     zByteView input(data + 1, size - 1);
 

@@ -7,8 +7,7 @@
 
 #include "debuginfo/PdbContainer.h"
 #include "debuginfo/PdbLoader.h"
-#include "host/zMessage.h"
-#include "standin/ui.h"
+#include "fuzz/SilenceMessages.h"
 
 namespace {
 
@@ -39,13 +38,7 @@ public:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool quiet = [] {
-        standin::SetOutputSink([](const char*) {});
-        standin::SetWarningSink([](const char*) {});
-        gMessage.verbosity = 0;
-        return true;
-    }();
-    (void)quiet;
+    SilenceMessagesOnce();
 
     TouchingReader reader;
     // Type servers named by the input are looked for in a folder that does not exist.

@@ -8,6 +8,7 @@
 
 #include "standin/database.h"
 #include "standin/host_info.h"
+#include "tests/common/TestImages.h"
 #include "tests/debuginfo/PdbTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -25,18 +26,7 @@ std::string RunPdbUtil(const std::string& arguments) {
 
 std::vector<std::string> ImagesWithPdb() {
     std::vector<std::string> images;
-    for (const char* folder : {"corpus/msvc", "programs"}) {
-        fs::path root = fs::path(QUARNIX_TEST_DATA) / folder;
-        if (!fs::is_directory(root)) continue;
-        for (const auto& entry : fs::directory_iterator(root)) {
-            std::string extension = entry.path().extension().string();
-            if (extension != ".exe" && extension != ".dll") continue;
-            fs::path pdb = entry.path();
-            pdb.replace_extension(".pdb");
-            if (fs::exists(pdb)) images.push_back(entry.path().string());
-        }
-    }
-    std::sort(images.begin(), images.end());
+    for (const std::string& image : test_images::List(true)) images.push_back(std::string(QUARNIX_TEST_DATA) + "/" + image);
     return images;
 }
 

@@ -7,6 +7,7 @@
 #include "names/CppName.h"
 #include "standin/analysis.h"
 #include "standin/names.h"
+#include "tests/common/TestImages.h"
 
 namespace fs = std::filesystem;
 
@@ -46,19 +47,6 @@ AnalysedProgram::~AnalysedProgram() {
 
 uint32_t AnalysedProgram::Address(const std::string& hostName) { return standin::get_name_ea(0, hostName.c_str()); }
 
-std::vector<std::string> AllImages() {
-    std::vector<std::string> images;
-    for (const char* folder : {"corpus/msvc", "programs"}) {
-        fs::path root = fs::path(QUARNIX_TEST_DATA) / folder;
-        if (!fs::is_directory(root)) continue;
-        for (const auto& entry : fs::directory_iterator(root)) {
-            std::string extension = entry.path().extension().string();
-            if (extension != ".exe" && extension != ".dll") continue;
-            images.push_back(std::string(folder) + "/" + entry.path().filename().string());
-        }
-    }
-    std::sort(images.begin(), images.end());
-    return images;
-}
+std::vector<std::string> AllImages() { return test_images::List(false); }
 
 }  // namespace namestest

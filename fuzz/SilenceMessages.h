@@ -1,0 +1,16 @@
+// Fuzz targets run millions of inputs: the message log's output window and
+// warning box are turned off once, before the first input.
+#pragma once
+
+#include "host/zMessage.h"
+#include "standin/ui.h"
+
+inline void SilenceMessagesOnce() {
+    static const bool silenced = [] {
+        standin::SetOutputSink([](const char*) {});
+        standin::SetWarningSink([](const char*) {});
+        gMessage.verbosity = 0;
+        return true;
+    }();
+    (void)silenced;
+}
