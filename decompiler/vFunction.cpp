@@ -17,10 +17,6 @@
 vFunction* gCurrentFunction = nullptr;
 int32_t gCurrentInstruction = 0;
 
-namespace {
-constexpr size_t kLineBufferSize = 2048;
-}
-
 vFunction::~vFunction() {
     DestroyTree(&nodes);
     if (logFile) CloseLog();
@@ -219,13 +215,10 @@ int vFunction::Dump(const char* label) {
     return written;
 }
 
-void vFunction::WriteStatementLines(standin::qfile* file, bool echo) {
-    (void)file;
-    (void)echo;
-    // Each statement line: level + 1 tabs, the statement's text cut to the
-    // line buffer, a line feed; echoed to the output window for "cpp".
-    (void)kLineBufferSize;
-}
+// The function has no statements until statement compilation exists; each
+// line will be level + 1 tabs and the statement's text (cut to 2047
+// characters), echoed to the output window for "cpp".
+void vFunction::WriteStatementLines(standin::qfile*, bool) {}
 
 void vFunction::WriteCpp(const char* label) {
     bool isCpp = std::string(label) == "cpp";
