@@ -57,6 +57,8 @@ uint32_t U32At(std::span<const uint8_t> data, size_t offset) {
 vCVInfo::vCVInfo() : types_(*this), modules_(sections_) {
     gSymTypes = this;
     gCVInfo = this;
+    // Default types by width exist even for a program without debug information.
+    CreateStandardTypes();
 }
 
 vCVInfo::~vCVInfo() {
@@ -272,6 +274,12 @@ bool vCVInfo::IsImportSlot(uint32_t address) const {
 vSymTypeCompiland* vCVInfo::CompilandContaining(uint32_t address) {
     vModule* module = modules_.FindModuleContaining(address);
     return module ? module->GetCompiland(true) : nullptr;
+}
+
+vSymTypeCompiland* vCVInfo::CompilandForAddress(uint32_t address) {
+    vSymTypeCompiland* compiland = CompilandContaining(address);
+    if (compiland && !compiland->KeepsOrder()) SortChildren(compiland);
+    return compiland;
 }
 
 void vCVInfo::AdoptCompiland(vSymTypeCompiland* compiland) {
