@@ -3,6 +3,9 @@
 #include <string>
 
 #include "decompiler/FileBase.h"
+#include "decompiler/Prolog.h"
+#include "decompiler/Registers.h"
+#include "decompiler/Tracer.h"
 #include "decompiler/RunState.h"
 #include "host/zMessage.h"
 #include "ir/NodeDump.h"
@@ -12,7 +15,9 @@
 #include "standin/items.h"
 #include "standin/names.h"
 #include "support/text.h"
+#include "symbols/vMsSymType.h"
 #include "symbols/vSymTypeFunction.h"
+#include "symbols/vSymTypeUDT.h"
 
 vFunction* gCurrentFunction = nullptr;
 int32_t gCurrentInstruction = 0;
@@ -149,15 +154,85 @@ int vFunction::CorrectBounds() {
     return 0;
 }
 
+bool vFunction::PrepareTrace() {
+    gRegisters.ClearRegisters();
+    gRegisters.saved.clear();
+    gFpu.ClearFpu();
+    gFpu.saved.clear();
+    joinSaves = 0;
+    regArg1 = regArg2 = -1;
+    for (int32_t reg : {kRegEax, kRegEcx, kRegEdx}) gRegisters.SetRegisterState(reg, kVarEmpty);
+
+    int convention = prototype ? prototype->CallingConvention(true) : -1;
+    auto classPointer = [&]() -> vSymType* {
+        vSymTypeUDT* udt = prototype->ClassType();
+        return udt && gSymTypes ? gSymTypes->CreatePointer(udt, false) : nullptr;
+    };
+    auto nameThis = [&](int32_t reg) {
+        gRegisters.NameRegister(reg, "this", kVarThis);
+        gRegisters.Reg(reg)->typeRef.type = classPointer();
+    };
+    auto nameReturnUdt = [&](int32_t reg) {
+        gRegisters.NameRegister(reg, "__$ReturnUdt", kVarReturnUdt);
+        vSymType* returned = prototype->ReturnType();
+        gRegisters.Reg(reg)->typeRef.type = returned && gSymTypes ? gSymTypes->CreatePointer(returned, false) : nullptr;
+    };
+    // The next argument that fits a register goes into `reg`; answers its index.
+    int nextArgument = 0;
+    auto nameArgument = [&](int32_t reg) -> int32_t {
+        int i = nextArgument;
+        std::string name = prototype->NextRegisterArgument(i);
+        if (i < 0) return -1;
+        gRegisters.NameRegister(reg, name, kVarName);
+        gRegisters.Reg(reg)->typeRef.type = prototype->ArgumentType(i);
+        nextArgument = i + 1;
+        return i;
+    };
+    if (convention == -1) {
+        gRegisters.SetRegisterState(kRegEcx, kVarUnknown);
+        gRegisters.SetRegisterState(kRegEdx, kVarUnknown);
+    } else if (convention == 11) {
+        nameThis(kRegEcx);
+    } else if (convention == 4) {
+        vSymType* returned = prototype->ReturnType();
+        bool returnsStructure = returned && returned->IsUDT();
+        if (prototype->isMember && !prototype->IsStatic()) {
+            nameThis(kRegEcx);
+            if (returnsStructure) {
+                nameReturnUdt(kRegEdx);
+                regArg1 = -2;
+            } else {
+                regArg1 = nameArgument(kRegEdx);
+            }
+        } else if (returnsStructure) {
+            nameReturnUdt(kRegEcx);
+            regArg1 = -2;
+            regArg2 = nameArgument(kRegEdx);
+        } else {
+            regArg1 = nameArgument(kRegEcx);
+            if (regArg1 >= 0) regArg2 = nameArgument(kRegEdx);
+        }
+    }
+    return stack.InitStack(*this) != 0;
+}
+
 int vFunction::CreateNodes() {
     do {
         restartAt = -1;
         gCurrentInstruction = 0;
         blockStart = 0;
+        if (!PrepareTrace()) return 0;
         DestroyTree(&nodes);  // every iteration builds the tree afresh
-        for (gCurrentInstruction = 0; gCurrentInstruction < int32_t(instructions.size()) && !failed;
-             ++gCurrentInstruction) {
-            // Each instruction is traced here once the tracer exists.
+        ehProlog = nullptr;
+        if (!RecogniseProlog(*this)) {
+            gMessage.Message(kMsgError, "CreateNodes: Unknown prolog type.");
+            return 0;
+        }
+        if (debugSymbol) stack.DeclareFrameSymbols(*this, debugSymbol);
+        stack.Snapshot();
+        SettlePrologEnd(*this);
+        for (; gCurrentInstruction < int32_t(instructions.size()) && !failed; ++gCurrentInstruction) {
+            TraceOne(*this);
         }
         restartAt = -1;
         Dump("000");
@@ -168,6 +243,12 @@ int vFunction::CreateNodes() {
 }
 
 void vFunction::Compile() {
+    // The compile pass re-traces from a fresh machine; its local records
+    // start empty so that their access histories are its own.
+    int32_t frameTop = stack.frameTop;
+    PrepareTrace();
+    stack.frameTop = frameTop;
+    stack.CloseLocalArea(false);
     gCurrentInstruction = 0;
     compiling = true;
     WriteCpp("c00");

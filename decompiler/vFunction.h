@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "decompiler/EmulatedStack.h"
 #include "decompiler/JumpMap.h"
 #include "ir/Instruction.h"
 #include "ir/NodeLink.h"
@@ -68,6 +69,15 @@ public:
     void AddProblem(const vProblem& problem);
     void ReportProblems();
 
+    // Registers and the emulated stack as a trace of this function starts
+    // them; false after InitStack reported an error.
+    bool PrepareTrace();
+    // Whether the instruction before the current one is the one just before
+    // the first catch block, and how many catch blocks there are (no catch
+    // structure is read yet).
+    bool IsFirstCatchEntry() const { return false; }
+    int CatchBlockCount() const { return 0; }
+
     // --- data -------------------------------------------------------------
     uint32_t start;
     uint32_t end;
@@ -78,6 +88,17 @@ public:
     std::vector<vJumpRecord> jumpMap;
     // The IR node tree: a head record whose Next is the first top-level node.
     NodeLink nodes;
+    // Argument indices passed in ecx and edx (-1 none, -2 the hidden return-structure pointer).
+    int32_t regArg1 = -1;
+    int32_t regArg2 = -1;
+    bool hasFramePointer = false;
+    // The exception-handling prolog node (types 3 and 4), or null; a node of the tree.
+    class vProlog* ehProlog = nullptr;
+    vStack stack;
+    // Emulated-state saves made at join points and not yet restored.
+    int32_t joinSaves = 0;
+    // The value the last traced instruction wrote or compared (not owned).
+    Var* lastValue = nullptr;
 
     // Status flags, cleared together at the start of each Decompile.
     bool failed = false;

@@ -1,0 +1,410 @@
+#include "decompiler/EmulatedStack.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "decompiler/vFunction.h"
+#include "host/zMessage.h"
+#include "names/CppName.h"
+#include "standin/frames.h"
+#include "standin/functions.h"
+#include "support/text.h"
+#include "symbols/vMsSymType.h"
+#include "symbols/vSymTypeData.h"
+#include "symbols/vSymTypeFunction.h"
+
+namespace {
+
+// A default type of a byte size for arguments recovered from the host frame.
+vSymType* TypeForSize(CppName* prototype, int size) {
+    if (!gSymTypes) return nullptr;
+    if (size == 1 || size == 2 || size == 4) return DefaultTypeForSize(size);
+    vSymType* type = size == 8 ? prototype->CreateTypeFromText("__int64") : nullptr;
+    if (type && type->GetSize() == 8) return type;
+    return prototype->CreateTypeFromText("char [" + std::to_string(size) + "]");
+}
+
+vSymType* PointerTo(vSymType* type) { return type && gSymTypes ? gSymTypes->CreatePointer(type, false) : nullptr; }
+
+// The first location word of a local or parameter kept in a register.
+constexpr uint32_t kLocationRegister = 2;
+
+// Whether a function symbol or one of its blocks has a local or parameter at a frame offset.
+bool HasFrameLocal(const vSymType* scope, int32_t offset) {
+    for (int i = 0; i < scope->GetChildCount(); ++i) {
+        const vSymType* child = scope->GetChild(i);
+        if (!child) continue;
+        if (child->tag == kTagBlock && HasFrameLocal(child, offset)) return true;
+        if (child->tag != kTagData) continue;
+        auto* data = static_cast<const vSymTypeData*>(child);
+        if (data->location[0] != kLocationRegister && data->FrameOffset() == offset) return true;
+    }
+    return false;
+}
+
+std::string Hex(int64_t value) { return text::Format("%X", uint32_t(value)); }
+
+}  // namespace
+
+vByteSlot& vSlotRecord::Byte(int i) {
+    if (!bytes) bytes = std::make_unique<std::array<vByteSlot, 3>>();
+    return (*bytes)[size_t(i)];
+}
+
+Var* vStack::Entry(int32_t index) {
+    if (index < 0 || index >= Depth()) return nullptr;
+    std::unique_ptr<Var>& entry = entries[size_t(index)];
+    if (!entry) entry = std::make_unique<Var>();
+    return entry.get();
+}
+
+void vStack::Clear() {
+    entries.clear();
+    framePointer = frameBase = frameTop = 0;
+    marks.Clear();
+    localRecords.clear();
+    argRecords.clear();
+    saved.clear();
+    pendingIndex = PendingIndex();
+    snapshot.clear();
+}
+
+bool vStack::Fits(int32_t more) {
+    if (more >= 0 && int64_t(Depth()) + more <= kMaxEntries) return true;
+    gMessage.Message(kMsgError, text::Format("Stack: Out of stack! (%d/-%d)", Depth(), more));
+    return false;
+}
+
+bool vStack::PushNamed(const std::string& name, int32_t kind) {
+    if (!Fits(1)) return false;
+    auto entry = std::make_unique<Var>(name, kind);
+    entry->state = kVarSet;
+    entries.push_back(std::move(entry));
+    if (kind == kEntryReturnAddress) {
+        argRecords.clear();
+        argRecords.resize(size_t(Depth() - 1));
+        if (frameBase == 0) frameBase = Depth() - 1;
+    }
+    return true;
+}
+
+bool vStack::PushValue(const Var& value) {
+    if (!Fits(1)) return false;
+    entries.push_back(std::make_unique<Var>(value));
+    return true;
+}
+
+bool vStack::PushEmpty(int32_t n) {
+    if (!Fits(n)) return false;
+    entries.resize(entries.size() + size_t(n));
+    return true;
+}
+
+const Var& vStack::Pop() {
+    if (entries.empty()) return lastPopped;
+    if (!marks.Empty() && marks.Last() == Depth() - 2) marks.SetCount(marks.Count() - 1);
+    if (entries.back()) lastPopped = std::move(*entries.back());
+    else lastPopped = Var();
+    entries.pop_back();
+    return lastPopped;
+}
+
+void vStack::PopN(int32_t n) {
+    for (int32_t i = 0; i < n && !entries.empty(); ++i) Pop();
+}
+
+void vStack::PopToFrame() {
+    while (Depth() > frameBase + 1) Pop();
+}
+
+bool vStack::ReserveSlots(int32_t n) {
+    if (!Fits(n)) return false;
+    if (!marks.Contains(Depth() - 1)) marks.Add(Depth() - 1);
+    return PushEmpty(n);
+}
+
+void vStack::CloseLocalArea(bool mark) {
+    if (mark) frameTop = Depth();
+    if (frameTop > frameBase) {
+        localRecords.clear();
+        localRecords.resize(size_t(frameTop - frameBase));
+    }
+}
+
+int32_t vStack::SlotIndex(int32_t offset, bool check, bool stackPointerBased) const {
+    int64_t index;
+    if (framePointer && !stackPointerBased) {
+        index = int64_t(frameBase) - offset / 4;
+        if (offset < 0 && offset % 4 != 0) index += 1;
+    } else {
+        index = int64_t(Depth()) - offset / 4 - 1;
+    }
+    if (index >= 0 && index < Depth()) return int32_t(index);
+    if (check) gMessage.Message(kMsgError, text::Format("Stack: Out of stack! (%d/-%d)", Depth(), offset));
+    return -1;
+}
+
+int32_t vStack::ByteInWord(int32_t offset) const {
+    int32_t r = offset % 4;
+    if (r != 0 && framePointer && offset < 0) r += 4;
+    return r;
+}
+
+std::string vStack::SlotName(int32_t offset, bool stackPointerBased) const {
+    int32_t i = SlotIndex(offset, false, stackPointerBased);
+    if (i < 0) return {};
+    int32_t r = ByteInWord(offset);
+    if (i >= frameBase) return "__$Var" + Hex(int64_t(i - frameBase) * 4 - r);
+    int32_t n = frameBase - i - 1 - (framePointer ? 1 : 0);
+    return "__$Arg" + Hex(int64_t(r) + int64_t(n) * 4);
+}
+
+vSlotRecord* vStack::SlotRecordAt(int32_t index, bool raw) {
+    if (index < 0) return nullptr;
+    if (index < frameBase) {
+        int32_t n = frameBase - index - 1 - (framePointer && !raw ? 1 : 0);
+        return n >= 0 && n < int32_t(argRecords.size()) ? &argRecords[size_t(n)] : nullptr;
+    }
+    int32_t r = index - frameBase;
+    return r < frameTop - frameBase && r < int32_t(localRecords.size()) ? &localRecords[size_t(r)] : nullptr;
+}
+
+vSlotRecord* vStack::SlotRecord(int32_t offset, bool stackPointerBased) {
+    return SlotRecordAt(SlotIndex(offset, false, stackPointerBased));
+}
+
+Var* vStack::SlotVar(int32_t offset, bool stackPointerBased) {
+    return Entry(SlotIndex(offset, false, stackPointerBased));
+}
+
+void vStack::RecordAccess(int32_t offset, int32_t state, bool stackPointerBased) {
+    if (vSlotRecord* record = SlotRecord(offset, stackPointerBased)) {
+        record->accesses.Add(vAccess(state, gCurrentInstruction));
+    }
+}
+
+Var* vStack::ReadSlot(int32_t offset, bool stackPointerBased) {
+    Var* value = SlotVar(offset, stackPointerBased);
+    if (!value) return nullptr;
+    if (value->state == kVarEmpty) {
+        value->SetName(SlotName(offset, stackPointerBased), kVarStack);
+        value->stackOffset = offset;
+    }
+    // Parts of larger variables and indexed reads need operand resolution,
+    // which reads through the slot itself for now.
+    RecordAccess(offset, kVarMovedFrom, stackPointerBased);
+    if (pendingIndex.set) pendingIndex = PendingIndex();
+    value->state = kVarMovedFrom;
+    return value;
+}
+
+bool vStack::StoreToSlot(vFunction& function, const standin::op_t& op, Var& value, bool stackPointerBased) {
+    int32_t offset = int32_t(op.addr);
+    int32_t index = SlotIndex(offset, false, stackPointerBased);
+    Var* entry = Entry(index);
+    if (!entry) return false;
+    vSlotRecord* record = SlotRecordAt(index);
+    vSymType* type = value.Type();
+    if (type && type->IsUnion() && function.debugSymbol && !HasFrameLocal(function.debugSymbol, offset)) {
+        // A union needs a declared variable to be assigned member by member.
+        const vLocationWords location = {3, 0, uint32_t(offset)};
+        vSymTypeData* local = function.debugSymbol->AddLocal(kDataLocal, location, nullptr, type,
+                                                             SlotName(offset, stackPointerBased), false);
+        DeclareSlotVariable(function, *local, 0, -1, false);
+        entry->state = kVarSet;
+        value.state = kVarMovedFrom;
+    } else if (record && record->declared) {
+        entry->state = kVarSet;
+    } else {
+        if (entry != &value) *entry = value;
+        if (entry->state == kVarEmpty || entry->state == kVarMovedFrom) entry->state = kVarSet;
+    }
+    if (op.dtyp < entry->dataType) entry->dataType = op.dtyp;
+    RecordAccess(offset, entry->state, stackPointerBased);
+    pendingIndex = PendingIndex();
+    return true;
+}
+
+int vStack::InitStack(vFunction& function) {
+    Clear();
+    gRegisters.NameRegister(kRegEsp, "__$VarStack", kVarName);
+    CppName* prototype = function.prototype;
+    int count = prototype ? prototype->ArgumentCount() : 0;
+    if (prototype && count == -1) {
+        // No argument list: the host frame's members above the return address.
+        std::vector<int> sizes;
+        standin::func_t* host = standin::get_func(function.start);
+        standin::struc_t* frame = host ? standin::get_frame(host) : nullptr;
+        if (frame) {
+            uint32_t offset = standin::get_struc_last_offset(frame);
+            for (size_t step = 0; step < frame->memqty && offset != standin::BADADDR; ++step) {
+                standin::member_t* member = standin::get_member(frame, offset);
+                if (!member) break;
+                char name[256] = {};
+                standin::get_member_name(member->id, name, sizeof name);
+                if (std::string(name) == " r") break;
+                sizes.insert(sizes.begin(), int(member->eoff - member->soff));
+                offset = standin::get_struc_prev_offset(frame, offset);
+            }
+        }
+        ResetArguments(prototype, int(sizes.size()));
+        for (size_t i = 0; i < sizes.size(); ++i) prototype->SetArgumentType(int(i), TypeForSize(prototype, sizes[i]));
+        count = prototype->ArgumentCount() < 0 ? 0 : int(sizes.size());
+    } else if (prototype && prototype->isVariadic) {
+        if (!PushNamed("__$VarArg", kEntryVarArg)) return 0;
+    }
+    if (count < 0) count = 0;
+
+    for (int i = count - 1; i >= 0; --i) {
+        if (i == function.regArg1 || i == function.regArg2) continue;
+        int size = prototype->ArgumentSize(i);
+        std::string name = prototype->ArgumentName(i);
+        if (size < 0) {
+            gMessage.Message(kMsgError, "InitStack: Unknown arg size " + name);
+            return 0;
+        }
+        int words = (size + 3) / 4;
+        if (!Fits(words)) return 0;
+        for (int word = words - 1; word > 0; --word) PushNamed(name + "." + std::to_string(word), kVarName);
+        PushNamed(name, kVarName);
+        Var& first = *entries.back();
+        first.typeRef.type = prototype->ArgumentType(i);
+        if (prototype->PassingCode(i) == kPassPointer) first.addressing = kAddrPointer;
+    }
+    if (prototype && prototype->isMember && prototype->isVariadic) {
+        if (!PushNamed("this", kEntryThis)) return 0;
+        entries.back()->typeRef.type = PointerTo(prototype->ClassType());
+    }
+    vSymType* returned = prototype ? prototype->ReturnType() : nullptr;
+    if (returned && returned->IsUDT() && function.regArg1 != -2 && function.regArg2 != -2) {
+        if (!PushNamed("__$ReturnUdt", kEntryReturnUdt)) return 0;
+        entries.back()->typeRef.type = PointerTo(returned);
+    }
+    if (!PushNamed("", kEntryReturnAddress)) return 0;
+    return 1;
+}
+
+Var* vStack::ArgumentEntry(int32_t index) {
+    if (entries.empty() || !entries.back() || entries.back()->kind != kEntryReturnAddress) {
+        gMessage.Message(kMsgError, "Stack: Stack is incorrect!");
+        return nullptr;
+    }
+    return Entry(Depth() - 2 - index);
+}
+
+void vStack::DeclareSlotVariable(vFunction& function, vSymTypeData& data, int32_t scopeFirst, int32_t scopeLast,
+                                 bool upwards) {
+    int32_t keep = framePointer;
+    framePointer = 1;  // debug-information offsets are frame-pointer based
+    int32_t offset = data.FrameOffset();
+    int32_t index = SlotIndex(offset, false, false);
+    int32_t r = ByteInWord(offset);
+    framePointer = keep;
+    Var* entry = Entry(index);
+    vSlotRecord* record = SlotRecordAt(index, !framePointer);
+    if (!entry) return;
+    vSymType* type = data.GetType();
+    if (data.GetName() == "__$ReturnUdt" && function.prototype) type = PointerTo(function.prototype->ReturnType());
+    if (r != 0 && record) {
+        vByteSlot& byte = record->Byte(r - 1);
+        byte.value.SetName(data.GetName(), kVarStack);
+        byte.value.typeRef.type = type;
+        byte.value.stackOffset = offset;
+        return;
+    }
+    entry->SetName(data.GetName(), kVarStack);
+    entry->typeRef.type = type;
+    entry->stackOffset = offset;
+    entry->state = kVarSet;
+    if (type && type->IsArray()) entry->addressing = kAddrElement;
+    if (!record) return;
+    record->declared = 1;
+    record->excluded = data.dataKind == kDataParam ? 1 : 0;
+    record->scopeFirst = scopeFirst;
+    record->scopeLast = scopeLast;
+    int32_t size = type ? int32_t(type->GetSize()) : 4;
+    int32_t words = (size + 3) / 4;
+    for (int32_t w = 1; w < words && w < kMaxEntries; ++w) {
+        vSlotRecord* next = SlotRecordAt(upwards ? index - w : index + w, !framePointer);
+        if (!next) break;
+        next->continuation = 1;
+    }
+    for (int b = 0; b < 3; ++b) record->Byte(b).continuation = 1;
+}
+
+void vStack::DeclareFrameSymbols(vFunction& function, vSymType* scope) {
+    int32_t parameter = 0;
+    DeclareScope(function, scope, &parameter);
+}
+
+void vStack::DeclareScope(vFunction& function, vSymType* scope, int32_t* parameter) {
+    if (!scope) return;
+    int32_t first = 0, last = -1;
+    if (scope->tag == kTagBlock) {
+        auto* block = static_cast<vSymTypeBlock*>(scope);
+        first = InstructionIndexAt(function.instructions, block->address);
+        last = first;
+        for (size_t i = 0; i < function.instructions.size(); ++i) {
+            if (function.instructions[i].ea() < block->address + block->length) last = std::max(last, int32_t(i));
+        }
+    }
+    CppName* prototype = function.prototype;
+    bool variadicMember = prototype && prototype->isMember && prototype->isVariadic;
+    for (int i = 0; i < scope->GetChildCount(); ++i) {
+        vSymType* child = scope->GetChild(i);
+        if (!child) continue;
+        if (child->tag == kTagBlock) {
+            DeclareScope(function, child, parameter);
+            continue;
+        }
+        if (child->tag != kTagData) continue;
+        auto* data = static_cast<vSymTypeData*>(child);
+        if (data->location[0] == kLocationRegister) continue;  // lives in a register, not in the frame
+        if (data->dataKind == kDataLocal) DeclareSlotVariable(function, *data, first, last, false);
+        if (data->dataKind != kDataParam) continue;
+        DeclareSlotVariable(function, *data, first, last, true);
+        if (data->GetName() == "__$ReturnUdt" || !prototype) continue;
+        // The parameters name the prototype's arguments; `this` of a
+        // variadic member is no argument.
+        int32_t n = (*parameter)++;
+        if (variadicMember) --n;
+        if (n >= 0 && n < prototype->ArgumentCount()) prototype->SetArgumentName(n, data->GetName());
+    }
+}
+
+void vStack::SaveState(vFunction& function) {
+    SavedState state;
+    for (const auto& entry : entries) state.entries.push_back(entry ? std::make_unique<Var>(*entry) : nullptr);
+    state.marks = marks;
+    saved.push_back(std::move(state));
+    gRegisters.SaveRegisters();
+    gFpu.SaveFpu();
+    ++function.joinSaves;
+}
+
+void vStack::RestoreStack(vFunction& function, const std::string& instructionText) {
+    if (function.joinSaves == 0 || saved.empty()) {
+        gMessage.Message(kMsgWarn, "RestoreStack: Can't restore stack, instr - " + instructionText);
+        return;
+    }
+    --function.joinSaves;
+    gRegisters.RestoreRegisters();
+    gFpu.RestoreFpu();
+    if (function.IsFirstCatchEntry()) {
+        size_t below = size_t(function.CatchBlockCount()) + 1;
+        if (saved.size() > below) {
+            SavedState& target = saved[saved.size() - 1 - below];
+            for (size_t i = 0; i < target.entries.size() && i < entries.size(); ++i) {
+                target.entries[i] = entries[i] ? std::make_unique<Var>(*entries[i]) : nullptr;
+            }
+        }
+    }
+    entries = std::move(saved.back().entries);
+    marks = saved.back().marks;
+    saved.pop_back();
+}
+
+void vStack::Snapshot() {
+    snapshot.clear();
+    for (const auto& entry : entries) snapshot.push_back(entry ? *entry : Var());
+}

@@ -1,0 +1,153 @@
+// The emulated machine stack of the function being traced: a stack of
+// values, index 0 deepest. Pushes, pops and stack-pointer arithmetic move it;
+// frame- and stack-pointer based memory operands are turned into its
+// entries. Every position of the frame has a slot record that remembers how
+// the traced code used it; from these come the names and declarations of
+// stack variables and the assignment points of locals and arguments.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "decompiler/Registers.h"
+#include "standin/insn.h"
+#include "support/zArray.h"
+#include "vars/Var.h"
+
+class vSymType;
+class vSymTypeData;
+class vFunction;
+
+// Kinds of entries besides the ordinary value (kind 0).
+enum vStackEntryKind : int32_t {
+    kEntryThis = -2,
+    kEntryReturnAddress = -3,
+    kEntryReturnUdt = -5,
+    kEntryNamed = -7,
+    kEntryVarArg = -12,
+};
+
+// A byte position 1..3 inside a word of the frame.
+struct vByteSlot {
+    Var value;
+    int32_t word = 0;
+    int32_t continuation = 0;
+};
+
+struct vSlotRecord {
+    zArray<vAccess> accesses;
+    int32_t declared = 0;
+    int32_t continuation = 0;
+    // Made when a byte position is first used.
+    std::unique_ptr<std::array<vByteSlot, 3>> bytes;
+    int32_t scopeFirst = 0;
+    int32_t scopeLast = -1;
+    int32_t excluded = 0;
+
+    vByteSlot& Byte(int i);
+};
+
+class vStack {
+public:
+    // The deepest the emulated stack may grow: a frame of 1 MiB, the default
+    // stack reserve of a Win32 thread. A deeper stack comes from a hostile or
+    // misread instruction stream, not from a real function.
+    static constexpr int32_t kMaxEntries = 256 * 1024;
+
+    vStack() = default;
+    vStack(const vStack&) = delete;
+    vStack& operator=(const vStack&) = delete;
+
+    int32_t Depth() const { return int32_t(entries.size()); }
+    // The value at an index (made empty when first asked for); null outside.
+    Var* Entry(int32_t index);
+
+    // Empties the stack: entries, marks, slot records, saved states, snapshot.
+    void Clear();
+    // Builds the stack a trace of `function` starts from; 1 on success, 0 after an error.
+    int InitStack(vFunction& function);
+
+    // Pushes a named entry; the return-address kind makes the argument
+    // records and the frame base. False (after "Stack: " error) when full.
+    bool PushNamed(const std::string& name, int32_t kind);
+    bool PushValue(const Var& value);
+    // Pushes n empty entries; false (after the error) beyond the limit.
+    bool PushEmpty(int32_t n);
+    // Removes the top entry and answers it (kept as the last popped value);
+    // on an empty stack the last popped value is answered unchanged.
+    const Var& Pop();
+    void PopN(int32_t n);
+    // Pops until the depth is `frameBase` + 1 (the saved frame pointer on top).
+    void PopToFrame();
+    // Records the current top index as a mark (once) and pushes n empty entries.
+    bool ReserveSlots(int32_t n);
+    // With `mark` set the frame top becomes the depth; then the local records
+    // are made for the slots between frame base and frame top.
+    void CloseLocalArea(bool mark);
+
+    // The entry index of a byte offset, -1 when it lies outside the stack
+    // (reported as an error when `check` is set).
+    int32_t SlotIndex(int32_t offset, bool check, bool stackPointerBased) const;
+    // "__$Var" + bytes below the frame base, "__$Arg" + bytes above the first
+    // argument (upper-case hexadecimal); empty outside the stack.
+    std::string SlotName(int32_t offset, bool stackPointerBased = false) const;
+    // The slot record of an entry index; null when it has none. With a frame
+    // pointer the argument records skip the return address unless `raw`.
+    vSlotRecord* SlotRecordAt(int32_t index, bool raw = false);
+    vSlotRecord* SlotRecord(int32_t offset, bool stackPointerBased = false);
+    Var* SlotVar(int32_t offset, bool stackPointerBased = false);
+    // The value read from a slot (named on first use); null outside the stack.
+    Var* ReadSlot(int32_t offset, bool stackPointerBased = false);
+    void RecordAccess(int32_t offset, int32_t state, bool stackPointerBased = false);
+    // Stores a value into the slot a stack-based operand names; false outside
+    // the stack. A union stored where the debug information has no local
+    // becomes a declared local of the function.
+    bool StoreToSlot(vFunction& function, const standin::op_t& op, Var& value, bool stackPointerBased);
+
+    // Names the slot of a local or parameter from the debug information.
+    void DeclareSlotVariable(vFunction& function, vSymTypeData& data, int32_t scopeFirst, int32_t scopeLast,
+                             bool upwards);
+    // Declares every local and parameter below a function or block symbol;
+    // the parameters name the prototype's arguments in order.
+    void DeclareFrameSymbols(vFunction& function, vSymType* scope);
+
+    // At a join point: copies of the entries and marks (with the registers and
+    // the FPU stack), counted by the function's `joinSaves`.
+    void SaveState(vFunction& function);
+    // Restores the last saved state; a warning when there is none.
+    void RestoreStack(vFunction& function, const std::string& instructionText);
+    void Snapshot();
+
+    // The entry below `index` entries below the return address, checking that
+    // the top entry is the return address ("Stack: Stack is incorrect!").
+    Var* ArgumentEntry(int32_t index);
+
+    std::vector<std::unique_ptr<Var>> entries;
+    int32_t framePointer = 0;
+    int32_t frameBase = 0;
+    int32_t frameTop = 0;
+    zArray<int32_t> marks;
+    std::vector<vSlotRecord> localRecords;
+    std::vector<vSlotRecord> argRecords;
+    struct SavedState {
+        std::vector<std::unique_ptr<Var>> entries;
+        zArray<int32_t> marks;
+    };
+    std::vector<SavedState> saved;
+    struct PendingIndex {
+        Var value;
+        int32_t scale = 0;
+        int32_t set = 0;
+    } pendingIndex;
+    std::vector<Var> snapshot;
+    Var lastPopped;
+
+private:
+    bool Fits(int32_t more);
+    void DeclareScope(vFunction& function, vSymType* scope, int32_t* parameter);
+    // The index, record and byte position of an offset.
+    int32_t ByteInWord(int32_t offset) const;
+};

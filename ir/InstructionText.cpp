@@ -1,0 +1,99 @@
+#include "ir/InstructionText.h"
+
+#include "standin/itype.h"
+#include "support/text.h"
+
+namespace {
+
+const char* const kRegisterNames[] = {
+    "ax",  "cx",  "dx",  "bx",  "sp",  "bp",  "si",  "di",  "eax", "ecx", "edx", "ebx", "esp", "ebp",
+    "esi", "edi", "al",  "cl",  "dl",  "bl",  "ah",  "ch",  "dh",  "bh",  "spl", "bpl", "sil", "dil",
+    "ip",  "es",  "cs",  "ss",  "ds",  "fs",  "gs",  "cf",  "zf",  "sf",  "of",  "st",
+};
+
+std::string Register(int number) {
+    if (number < 0 || number >= int(std::size(kRegisterNames))) return "?";
+    return kRegisterNames[number];
+}
+
+std::string Segment(const standin::op_t& op) {
+    int segment = op.segreg();
+    if (segment < 4) segment += 29;
+    return Register(segment) + ":";
+}
+
+bool HasSib(const standin::op_t& op) { return op.specflag1 != 0; }
+int IndexRegister(const standin::op_t& op) {
+    int index = (op.specflag2 >> 3) & 7;
+    return HasSib(op) && index != 4 ? index + 8 : -1;
+}
+int Scale(const standin::op_t& op) {
+    int bits = op.specflag2 >> 6;
+    return HasSib(op) && bits ? 1 << bits : 0;
+}
+
+// Assembler style: below 10 in decimal, else hexadecimal with an "h" suffix
+// and a leading zero when the first digit is a letter.
+std::string Immediate(uint32_t value) {
+    if (value < 10) return text::Format("%d", value);
+    std::string digits = text::Format("%X", value);
+    size_t width = digits.size() <= 2 ? 2 : digits.size() <= 4 ? 4 : 8;
+    digits.insert(0, width - digits.size(), '0');
+    if (digits[0] >= 'A') digits.insert(0, "0");
+    return digits + "h";
+}
+
+}  // namespace
+
+const char* OperandTypeName(uint8_t type) {
+    static const char* const names[] = {"o_void",  "o_reg",   "o_mem",   "o_phrase", "o_displ",
+                                        "o_imm",   "o_far",   "o_near",  "o_trreg",  "o_dbreg",
+                                        "o_crreg", "o_fpreg", "o_mmxreg", "o_xmmreg"};
+    return type < std::size(names) ? names[type] : "o_unknown";
+}
+
+std::string OperandText(const standin::op_t& op, bool withSegment) {
+    using namespace standin;
+    switch (op.type) {
+        case o_reg:
+            return Register(op.reg < 8 && op.dtyp == dt_dword ? op.reg + 8 : op.reg);
+        case o_mem: {
+            std::string out = withSegment ? Segment(op) : "";
+            if (HasSib(op) && IndexRegister(op) >= 0) {
+                out += text::Format("0x%08X", op.addr) + "[" + Register(IndexRegister(op));
+                if (Scale(op)) out += "*" + std::to_string(Scale(op));
+                return out + "]";
+            }
+            return out + text::Format("[0x%08X]", op.addr);
+        }
+        case o_phrase:
+        case o_displ: {
+            std::string out = withSegment ? Segment(op) : "";
+            int base = HasSib(op) ? (op.specflag2 & 7) + 8 : op.phrase + 8;
+            out += "[" + Register(base);
+            if (IndexRegister(op) >= 0) {
+                out += " + " + Register(IndexRegister(op));
+                if (Scale(op)) out += "*" + std::to_string(Scale(op));
+            }
+            if (op.type == o_displ) out += " + " + Immediate(op.addr);
+            return out + "]";
+        }
+        case o_imm:
+            return Immediate(op.value);
+        case o_far:
+        case o_near:
+            return text::Format("0x%08X", op.addr);
+        case o_fpreg:
+            return op.reg == 0 ? "st" : op.reg < 8 ? "st(" + std::to_string(op.reg) + ")" : op.reg == 8 ? "ctrl" : "stat";
+        default:
+            return OperandTypeName(op.type);
+    }
+}
+
+std::string InstructionText(const vInstruction& instruction) {
+    std::string out = text::Format("0x%08X: ", instruction.ea()) + standin::InsnMnemonic(instruction.itype());
+    for (int i = 0; i < instruction.opCount; ++i) {
+        out += (i == 0 ? " " : ", ") + OperandText(instruction.ops[i], true);
+    }
+    return out + text::Format(" (aux:0x%04X insn:0x%02X)", instruction.insn.auxpref, instruction.insn.insnpref);
+}

@@ -1,0 +1,88 @@
+// A test image analysed as the host would, with its debug information loaded
+// and the function logs going to a temporary folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "debuginfo/vCVInfo.h"
+#include "decompiler/FileBase.h"
+#include "decompiler/FunctionCache.h"
+#include "decompiler/RunState.h"
+#include "decompiler/vFunction.h"
+#include "names/CppName.h"
+#include "standin/analysis.h"
+#include "standin/functions.h"
+#include "standin/names.h"
+
+namespace decompilertest {
+
+namespace fs = std::filesystem;
+
+// An image analysed as the host would, with its debug information loaded and
+// the function logs going to a temporary folder.
+class Program {
+public:
+    explicit Program(const std::string& image) {
+        // A folder of its own: tests run in parallel processes.
+        std::string pattern = (fs::path(::testing::TempDir()) / ("quarnix_decompiler_XXXXXX")).string();
+        if (!mkdtemp(pattern.data())) {
+            error_ = "no temporary folder";
+            return;
+        }
+        folder_ = pattern;
+        fs::create_directories(folder_ / "out" / "Temp");
+        fs::path source = fs::path(QUARNIX_TEST_DATA) / image;
+        fs::copy_file(source, folder_ / source.filename());
+        fs::path pdb = fs::path(source).replace_extension(".pdb");
+        if (fs::exists(pdb)) fs::copy_file(pdb, folder_ / pdb.filename());
+        standin::AnalysisOptions options{(folder_ / source.filename()).string(), (folder_ / "out").string()};
+        standin::AnalysisReport report;
+        ok_ = standin::AnalyseImage(options, &report, &error_);
+        if (!ok_) return;
+        info_ = std::make_unique<vCVInfo>();
+        info_->Load();
+        ClearCppNameCaches();
+        InitCppNameCaches();
+        gOutputFolders.temp = (folder_ / "out" / "Temp").string() + "/";
+        gSingleFunctionMode = 0;
+    }
+    ~Program() {
+        ClearFunctionCache();
+        ClearUsedFileBases();
+        ClearCppNameCaches();
+        info_.reset();
+        standin::CloseAnalysis();
+        std::error_code ignored;
+        if (!folder_.empty()) fs::remove_all(folder_, ignored);
+    }
+    bool ok() const { return ok_; }
+    static uint32_t Address(const char* hostName) { return standin::get_name_ea(standin::BADADDR, hostName); }
+    const std::string& error() const { return error_; }
+
+    // Runs the pipeline over the host function at `start` (again after a
+    // bound correction).
+    static vFunction* Decompile(uint32_t start) {
+        vFunction* function = FindOrCreateFunction(standin::get_func(start));
+        for (int run = 0; run < 2 && function; ++run) {
+            function->OpenLog();
+            function->Decompile();
+            function->CloseLog();
+            if (!function->boundsChanged) break;
+        }
+        return function;
+    }
+
+private:
+    fs::path folder_;
+    std::unique_ptr<vCVInfo> info_;
+    bool ok_ = false;
+    std::string error_;
+};
+
+}  // namespace decompilertest

@@ -1,0 +1,192 @@
+// Node creation over every function of the test programs and every function
+// with a debug symbol in the corpus: no prolog or stack error, and a function
+// that begins with a frame-building pattern has the PROLOG chain first.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "debuginfo/vCVInfo.h"
+#include "decompiler/FileBase.h"
+#include "decompiler/FunctionCache.h"
+#include "decompiler/RunState.h"
+#include "decompiler/vFunction.h"
+#include "host/zMessage.h"
+#include "decompiler/JumpMap.h"
+#include "decompiler/Prolog.h"
+#include "ir/vProlog.h"
+#include "names/CppName.h"
+#include "standin/analysis.h"
+#include "symbols/vMsSymType.h"
+#include "symbols/vSymTypeData.h"
+#include "symbols/vSymTypeFunction.h"
+#include "standin/functions.h"
+#include "standin/itype.h"
+#include "standin/names.h"
+#include "standin/segment.h"
+#include "standin/ui.h"
+#include "tests/common/TestImages.h"
+#include "tests/decompiler/AnalysedImage.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string gErrors;
+
+bool IsCall(const vInstruction& in) { return in.itype() >= standin::I_call && in.itype() <= standin::I_callni; }
+
+bool RegisterOperand(const standin::op_t& op, uint16_t reg) {
+    return op.type == standin::o_reg && op.reg == reg && op.dtyp == standin::dt_dword;
+}
+
+// Whether the first instruction starts one of the recognised frame patterns.
+bool StartsWithProlog(const vFunction& f) {
+    if (f.instructions.empty()) return false;
+    const vInstruction& first = f.instructions[0];
+    if (first.itype() == standin::I_push) return true;
+    if (first.itype() == standin::I_sub) return RegisterOperand(first.ops[0], 4) && first.ops[1].type == standin::o_imm;
+    if (first.itype() == standin::I_mov && RegisterOperand(first.ops[0], 0) && f.instructions.size() > 1) {
+        if (first.ops[1].segreg() == standin::R_fs && first.ops[1].type != standin::o_imm) return true;
+        const vInstruction& call = f.instructions[1];
+        return first.ops[1].type == standin::o_imm && IsCall(call) && call.ops[0].type == standin::o_near &&
+               standin::GetName(call.ops[0].addr) == "__EH_prolog";
+    }
+    return false;
+}
+
+bool HasPrologError(const std::string& errors) {
+    for (const char* prefix : {"Error: Prolog", "Error: CreateNodes: ", "Error: InitStack: ", "Error: Stack: "}) {
+        if (errors.find(prefix) != std::string::npos) return true;
+    }
+    return false;
+}
+
+class PrologSweep : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        gErrors.clear();
+        gMessage.hook = [](const char* line) { gErrors += line; };
+        standin::SetOutputSink([](const char*) {});
+    }
+    void TearDown() override {
+        gMessage.hook = nullptr;
+        standin::SetOutputSink(nullptr);
+    }
+};
+
+TEST_P(PrologSweep, EveryFunctionGetsItsPrologWithoutErrors) {
+    const std::string image = GetParam();
+    bool corpus = image.rfind("corpus/", 0) == 0;
+    decompilertest::Program program(image);
+    ASSERT_TRUE(program.ok()) << program.error();
+
+    std::vector<uint32_t> starts;
+    for (size_t i = 0; i < standin::get_func_qty(); ++i) {
+        standin::func_t* host = standin::getn_func(i);
+        standin::segment_t* segment = host ? standin::getseg(host->startEA) : nullptr;
+        if (!segment || (corpus && segment->name != ".text")) continue;
+        starts.push_back(host->startEA);
+    }
+    int checked = 0, withProlog = 0;
+    for (uint32_t start : starts) {
+        if (!standin::get_func(start)) continue;  // merged into another by a bound correction
+        gErrors.clear();
+        vFunction* f = decompilertest::Program::Decompile(start);
+        ASSERT_TRUE(f);
+        if (corpus && !f->debugSymbol) continue;
+        ++checked;
+        EXPECT_FALSE(HasPrologError(gErrors)) << f->Label() << "\n" << gErrors;
+        if (!StartsWithProlog(*f)) continue;
+        ++withProlog;
+        NodeLink* first = f->nodes.Next;
+        EXPECT_TRUE(first && first->Node && first->Node->Kind == kNodeProlog && first->Node->Start == 0)
+            << f->Label();
+    }
+    EXPECT_GT(checked, 0);
+    EXPECT_GT(withProlog, 0);
+}
+
+std::vector<int> Chain(const vFunction& f) {
+    std::vector<int> types;
+    NodeLink* first = f.nodes.Next;
+    if (!first || !first->Node || first->Node->Kind != kNodeProlog) return types;
+    for (auto* p = static_cast<vProlog*>(first->Node); p; p = p->InnerProlog) types.push_back(p->PrologType);
+    return types;
+}
+
+TEST(PrologPins, FramesOfXcpt4) {
+    decompilertest::Program program("corpus/msvc/xcpt4.exe");
+    ASSERT_TRUE(program.ok()) << program.error();
+    // push ebp; mov ebp, esp; push -1; push handler; mov eax, fs:[0]; push eax; sub esp, 0x50
+    vFunction* f = decompilertest::Program::Decompile(0x401190);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(Chain(*f), (std::vector<int>{kPrologEBP, kPrologSEH, kPrologSP}));
+    auto* outer = static_cast<vProlog*>(f->nodes.Next->Node);
+    EXPECT_EQ(outer->InnerProlog->FrameData, 0x406595u);
+    EXPECT_EQ(f->ehProlog, outer->InnerProlog);
+    EXPECT_FALSE(f->callees.Contains(0x406595u));
+    // push ebp; mov ebp, esp; push -2; push scope table; push handler; mov eax, fs:[0]
+    f = decompilertest::Program::Decompile(0x401070);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(Chain(*f), (std::vector<int>{kPrologEBP, kPrologReg}));
+}
+
+TEST(FrameSymbols, BlockScopedLocalsTakeTheirNamesAndScope) {
+    decompilertest::Program program("programs/globals.exe");
+    ASSERT_TRUE(program.ok()) << program.error();
+    // push ebp; mov ebp, esp; sub esp, 8
+    vFunction* f = decompilertest::Program::Decompile(decompilertest::Program::Address("?SumPrimes@@YAHXZ"));
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(f->debugSymbol);
+    // The program database describes the locals with S_LOCAL and
+    // frame-relative ranges, which the symbol reader does not load yet: add
+    // them as it would. `sum` lives at [ebp-4] for the whole function, `i`
+    // at [ebp-8] in the block 0x40116D..0x401195 of the loop.
+    vSymType* intType = gSymTypes->FindType(0, "int");
+    vSymTypeFunction* symbol = f->debugSymbol;
+    symbol->AddLocal(kDataLocal, {3, 0, uint32_t(-4)}, nullptr, intType, "sum", true);
+    vSymTypeBlock* block = symbol->AddBlock(nullptr, 0x40116D, 40, true);
+    symbol->AddLocal(kDataLocal, {3, 0, uint32_t(-8)}, block, intType, "i", true);
+    symbol->AddLocal(kDataLocal, {2, 17, 0}, block, intType, "t", true);  // a register variable: no slot
+
+    // Set the machine up again as node creation does before tracing the body.
+    ASSERT_TRUE(f->PrepareTrace());
+    ASSERT_TRUE(RecogniseProlog(*f));
+    std::string savedEbp = f->stack.SlotVar(0)->name;
+    f->stack.DeclareFrameSymbols(*f, f->debugSymbol);
+
+    ASSERT_TRUE(f->stack.SlotVar(-4) && f->stack.SlotRecord(-4));
+    EXPECT_EQ(f->stack.SlotVar(-4)->name, "sum");
+    EXPECT_EQ(f->stack.SlotRecord(-4)->scopeFirst, 0);
+    EXPECT_EQ(f->stack.SlotRecord(-4)->scopeLast, -1);
+
+    Var* i = f->stack.SlotVar(-8);
+    vSlotRecord* record = f->stack.SlotRecord(-8);
+    ASSERT_TRUE(i && record);
+    EXPECT_EQ(i->name, "i");
+    EXPECT_EQ(i->kind, kVarStack);
+    EXPECT_EQ(i->stackOffset, -8);
+    EXPECT_TRUE(record->declared);
+    EXPECT_EQ(record->scopeFirst, InstructionIndexAt(f->instructions, 0x40116D));
+    int32_t last = record->scopeFirst;
+    while (last + 1 < int32_t(f->instructions.size()) && f->instructions[size_t(last + 1)].ea() < 0x40116D + 40) ++last;
+    EXPECT_EQ(record->scopeLast, last);
+    EXPECT_GT(last, record->scopeFirst);
+    EXPECT_EQ(f->stack.SlotVar(0)->name, savedEbp);
+    gCurrentInstruction = 0;
+}
+
+std::vector<std::string> ImagesWithPdb() { return test_images::List(true); }
+
+INSTANTIATE_TEST_SUITE_P(TestImages, PrologSweep, ::testing::ValuesIn(ImagesWithPdb()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name = fs::path(info.param).stem().string();
+                             for (char& c : name) {
+                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                             }
+                             return name;
+                         });
+
+}  // namespace
