@@ -266,8 +266,8 @@ public:
     bool MatchSuffixOf(const Var& whole, VarMatch* match) const;
 
     // Inverts the comparison that gives the chain its value (its root
-    // operator): a < b + 1 becomes a >= b + 1. False (nothing changed) when the chain's
-    // value is no comparison, as for a + b or (a < b) + 1.
+    // operator): a < b + 1 becomes a >= b + 1. False (nothing changed) when
+    // the chain's value is no comparison, as for a + b or (a < b) + 1.
     bool InvertComparison();
     // Whether the chain's value is a comparison (what InvertComparison inverts).
     bool IsComparison() const;

@@ -23,8 +23,6 @@ public:
     void Wrap() override { wrapped_ = true; }
     bool FindVariable(const std::string& name, Var** found) override { return chain_.FindVariable(name, found); }
 
-    const Var& Chain() const { return chain_; }
-
 private:
     Var chain_;
     bool wrapped_ = false;

@@ -15,7 +15,8 @@ namespace varsmodel {
 
 class ExprEval {
 public:
-    ExprEval(std::string text, std::map<std::string, int32_t> names) : text_(std::move(text)), names_(std::move(names)) {}
+    ExprEval(std::string text, std::map<std::string, int32_t> names)
+        : text_(std::move(text)), names_(std::move(names)) {}
 
     // The value; throws std::runtime_error on text it cannot read.
     int32_t Value() {
