@@ -263,9 +263,9 @@ int vStack::InitStack(vFunction& function) {
             gMessage.Message(kMsgError, "InitStack: Unknown arg size " + name);
             return 0;
         }
-        int words = (size + 3) / 4;
-        if (!Fits(words)) return 0;
-        for (int word = words - 1; word > 0; --word) PushNamed(name + "." + std::to_string(word), kVarName);
+        int64_t words = (int64_t(size) + 3) / 4;
+        if (!Fits(int32_t(std::min<int64_t>(words, kMaxEntries + 1)))) return 0;
+        for (int64_t word = words - 1; word > 0; --word) PushNamed(name + "." + std::to_string(word), kVarName);
         PushNamed(name, kVarName);
         Var& first = *entries.back();
         first.typeRef.type = prototype->ArgumentType(i);

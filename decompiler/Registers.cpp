@@ -9,12 +9,6 @@ vFpuStack gFpu;
 
 namespace {
 
-const char* const kRegisterNames[] = {
-    "ax",  "cx",  "dx",  "bx",  "sp",  "bp",  "si",  "di",  "eax", "ecx", "edx", "ebx", "esp", "ebp",
-    "esi", "edi", "al",  "cl",  "dl",  "bl",  "ah",  "ch",  "dh",  "bh",  "spl", "bpl", "sil", "dil",
-    "ip",  "es",  "cs",  "ss",  "ds",  "fs",  "gs",  "cf",  "zf",  "sf",  "of",  "st",
-};
-
 template <size_t N>
 void SetSlots(std::array<vFlagSlot, N>& slots, int32_t set, int32_t clear, int32_t mode2, int32_t mode3,
               const Var* a, const Var* b, const standin::op_t* op1, const standin::op_t* op2) {
@@ -76,11 +70,6 @@ int RegisterIndex(int32_t number) {
 int32_t RegisterNumber(const standin::op_t& op) {
     if (op.type != standin::o_reg) return -1;
     return op.reg < 8 && op.dtyp == standin::dt_dword ? op.reg + 8 : op.reg;
-}
-
-const char* RegisterName(int32_t number) {
-    if (number < 0 || number >= int32_t(std::size(kRegisterNames))) return "?";
-    return kRegisterNames[number];
 }
 
 Var* vRegisterFile::Reg(int32_t number) {

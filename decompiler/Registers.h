@@ -34,8 +34,6 @@ int RegisterIndex(int32_t number);
 // The tracer's number of a register operand: `reg`, plus 8 for a dword
 // register below 8; -1 for any other operand type.
 int32_t RegisterNumber(const standin::op_t& op);
-// The register's name in messages ("eax", "al", "fs", ...).
-const char* RegisterName(int32_t number);
 
 // (access state, instruction index)
 using vAccess = std::pair<int32_t, int32_t>;

@@ -11,10 +11,7 @@ const char* const kRegisterNames[] = {
     "ip",  "es",  "cs",  "ss",  "ds",  "fs",  "gs",  "cf",  "zf",  "sf",  "of",  "st",
 };
 
-std::string Register(int number) {
-    if (number < 0 || number >= int(std::size(kRegisterNames))) return "?";
-    return kRegisterNames[number];
-}
+std::string Register(int number) { return RegisterName(number); }
 
 std::string Segment(const standin::op_t& op) {
     int segment = op.segreg();
@@ -44,6 +41,11 @@ std::string Immediate(uint32_t value) {
 }
 
 }  // namespace
+
+const char* RegisterName(int number) {
+    if (number < 0 || number >= int(std::size(kRegisterNames))) return "?";
+    return kRegisterNames[number];
+}
 
 const char* OperandTypeName(uint8_t type) {
     static const char* const names[] = {"o_void",  "o_reg",   "o_mem",   "o_phrase", "o_displ",
