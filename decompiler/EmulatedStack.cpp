@@ -5,6 +5,7 @@
 
 #include "decompiler/vFunction.h"
 #include "host/zMessage.h"
+#include "ir/InstructionText.h"
 #include "names/CppName.h"
 #include "standin/frames.h"
 #include "standin/functions.h"
@@ -382,9 +383,9 @@ void vStack::SaveState(vFunction& function) {
     ++function.joinSaves;
 }
 
-void vStack::RestoreStack(vFunction& function, const std::string& instructionText) {
+void vStack::RestoreStack(vFunction& function, const vInstruction& at) {
     if (function.joinSaves == 0 || saved.empty()) {
-        gMessage.Message(kMsgWarn, "RestoreStack: Can't restore stack, instr - " + instructionText);
+        gMessage.Message(kMsgWarn, "RestoreStack: Can't restore stack, instr - " + InstructionText(at));
         return;
     }
     --function.joinSaves;

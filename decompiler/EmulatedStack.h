@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "decompiler/Registers.h"
+#include "ir/Instruction.h"
 #include "standin/insn.h"
 #include "support/zArray.h"
 #include "vars/Var.h"
@@ -118,7 +119,7 @@ public:
     // the FPU stack), counted by the function's `joinSaves`.
     void SaveState(vFunction& function);
     // Restores the last saved state; a warning when there is none.
-    void RestoreStack(vFunction& function, const std::string& instructionText);
+    void RestoreStack(vFunction& function, const vInstruction& at);
     void Snapshot();
 
     // The entry below `index` entries below the return address, checking that

@@ -49,7 +49,12 @@ bool SourceValue(vFunction& f, const op_t& op, Var* out) {
     bool spBased = false;
     if (op.type == standin::o_reg) {
         Var* reg = gRegisters.Reg(op);
-        if (!reg) return false;
+        if (!reg) {
+            // A segment register: its value is not emulated.
+            *out = Var(RegisterName(RegisterNumber(op)), kVarRegister);
+            out->state = kVarUnknown;
+            return true;
+        }
         *out = *reg;
         gRegisters.MarkRegisterRead(RegisterNumber(op), true);
         return true;
@@ -171,6 +176,10 @@ int TraceAddSub(vFunction& f, const vInstruction& in, int binary) {
 }  // namespace
 
 bool IsStackOperand(const vFunction& function, const standin::op_t& op, bool* stackPointerBased) {
+    // An indexed frame access needs operand resolution to find its element;
+    // until then it is memory.
+    bool indexed = op.specflag1 && ((op.specflag2 >> 3) & 7) != 4;
+    if (indexed) return false;
     int base = BaseRegister(op);
     bool sp = base == kRegEsp;
     if (stackPointerBased) *stackPointerBased = sp;
@@ -184,6 +193,8 @@ int TraceInstruction(vFunction& function, const vInstruction& instruction) {
         case standin::I_pop:
             return TracePop(function, instruction);
         case standin::I_mov:
+        case standin::I_movsx:
+        case standin::I_movzx:
             return TraceMov(function, instruction);
         case standin::I_add:
             return TraceAddSub(function, instruction, kOpAdd);
@@ -206,7 +217,7 @@ const vInstruction* TraceOne(vFunction& function) {
         if (record.kind == kJumpSavePoint) {
             for (int32_t i = 0; i < record.saves; ++i) function.stack.SaveState(function);
         } else if (record.kind == kJumpRestorePoint) {
-            function.stack.RestoreStack(function, InstructionText(instruction));
+            function.stack.RestoreStack(function, instruction);
         }
     }
     if (TraceInstruction(function, instruction) < 0) function.failed = true;

@@ -19,6 +19,6 @@ const vInstruction* TraceOne(vFunction& function);
 int TraceInstruction(vFunction& function, const vInstruction& instruction);
 
 // Whether a memory operand addresses the emulated stack frame: its base is
-// esp, or ebp when the function has a frame pointer. `stackPointerBased`
-// tells which.
+// esp, or ebp when the function has a frame pointer, and it has no index
+// register. `stackPointerBased` tells which.
 bool IsStackOperand(const vFunction& function, const standin::op_t& op, bool* stackPointerBased);

@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "debuginfo/vCVInfo.h"
 #include "decompiler/FileBase.h"
 #include "decompiler/FunctionCache.h"
 #include "decompiler/RunState.h"
 #include "decompiler/vFunction.h"
+#include "ir/vProlog.h"
 #include "names/CppName.h"
 #include "standin/analysis.h"
 #include "standin/functions.h"
@@ -84,5 +86,15 @@ private:
     bool ok_ = false;
     std::string error_;
 };
+
+// The prolog types of the first node's chain, outermost first; empty when
+// the first node is no prolog.
+inline std::vector<int> PrologChain(const vFunction& f) {
+    std::vector<int> types;
+    NodeLink* first = f.nodes.Next;
+    if (!first || !first->Node || first->Node->Kind != kNodeProlog) return types;
+    for (auto* p = static_cast<vProlog*>(first->Node); p; p = p->InnerProlog) types.push_back(p->PrologType);
+    return types;
+}
 
 }  // namespace decompilertest

@@ -108,21 +108,13 @@ TEST_P(PrologSweep, EveryFunctionGetsItsPrologWithoutErrors) {
     EXPECT_GT(withProlog, 0);
 }
 
-std::vector<int> Chain(const vFunction& f) {
-    std::vector<int> types;
-    NodeLink* first = f.nodes.Next;
-    if (!first || !first->Node || first->Node->Kind != kNodeProlog) return types;
-    for (auto* p = static_cast<vProlog*>(first->Node); p; p = p->InnerProlog) types.push_back(p->PrologType);
-    return types;
-}
-
 TEST(PrologPins, FramesOfXcpt4) {
     decompilertest::Program program("corpus/msvc/xcpt4.exe");
     ASSERT_TRUE(program.ok()) << program.error();
     // push ebp; mov ebp, esp; push -1; push handler; mov eax, fs:[0]; push eax; sub esp, 0x50
     vFunction* f = decompilertest::Program::Decompile(0x401190);
     ASSERT_TRUE(f);
-    EXPECT_EQ(Chain(*f), (std::vector<int>{kPrologEBP, kPrologSEH, kPrologSP}));
+    EXPECT_EQ(decompilertest::PrologChain(*f), (std::vector<int>{kPrologEBP, kPrologSEH, kPrologSP}));
     auto* outer = static_cast<vProlog*>(f->nodes.Next->Node);
     EXPECT_EQ(outer->InnerProlog->FrameData, 0x406595u);
     EXPECT_EQ(f->ehProlog, outer->InnerProlog);
@@ -130,7 +122,7 @@ TEST(PrologPins, FramesOfXcpt4) {
     // push ebp; mov ebp, esp; push -2; push scope table; push handler; mov eax, fs:[0]
     f = decompilertest::Program::Decompile(0x401070);
     ASSERT_TRUE(f);
-    EXPECT_EQ(Chain(*f), (std::vector<int>{kPrologEBP, kPrologReg}));
+    EXPECT_EQ(decompilertest::PrologChain(*f), (std::vector<int>{kPrologEBP, kPrologReg}));
 }
 
 TEST(FrameSymbols, BlockScopedLocalsTakeTheirNamesAndScope) {

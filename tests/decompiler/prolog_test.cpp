@@ -46,15 +46,6 @@ struct Code {
     }
 };
 
-// The prolog types of the first node's chain.
-std::vector<int> Chain(const vFunction& f) {
-    std::vector<int> types;
-    NodeLink* first = f.nodes.Next;
-    if (!first || !first->Node || first->Node->Kind != kNodeProlog) return types;
-    for (auto* p = static_cast<vProlog*>(first->Node); p; p = p->InnerProlog) types.push_back(p->PrologType);
-    return types;
-}
-
 vProlog* Inner(const vFunction& f, int depth) {
     auto* p = static_cast<vProlog*>(f.nodes.Next->Node);
     while (p && depth-- > 0) p = p->InnerProlog;
@@ -134,7 +125,7 @@ TEST_F(PrologTest, Patterns) {
         SCOPED_TRACE(c.what);
         gLines.clear();
         EXPECT_EQ(Recognise(c.code) != 0, c.result != 0);
-        EXPECT_EQ(Chain(*f), c.chain);
+        EXPECT_EQ(decompilertest::PrologChain(*f), c.chain);
         if (c.result) {
             EXPECT_EQ(gCurrentInstruction, c.body);
         }
