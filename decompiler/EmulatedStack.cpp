@@ -389,6 +389,7 @@ void vStack::RestoreStack(vFunction& function, const vInstruction& at) {
         return;
     }
     --function.joinSaves;
+    function.lastValue = nullptr;  // the entries are replaced
     gRegisters.RestoreRegisters();
     gFpu.RestoreFpu();
     if (function.IsFirstCatchEntry()) {

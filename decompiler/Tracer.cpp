@@ -147,6 +147,7 @@ int TraceAddSub(vFunction& f, const vInstruction& in, int binary) {
         int64_t words = int64_t(int32_t(source.value)) / 4;
         if (binary == kOpAdd) words = -words;
         // Growing is bounded by the stack's limit; shrinking by its depth.
+        f.lastValue = nullptr;  // it may be an entry that goes
         if (words > 0) return f.stack.PushEmpty(int32_t(std::min<int64_t>(words, vStack::kMaxEntries + 1))) ? 0 : -1;
         f.stack.PopN(int32_t(std::min<int64_t>(-words, vStack::kMaxEntries + 1)));
         return 0;

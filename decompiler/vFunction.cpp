@@ -9,6 +9,7 @@
 #include "decompiler/RunState.h"
 #include "host/zMessage.h"
 #include "ir/NodeDump.h"
+#include "ir/vBlock.h"
 #include "names/CppName.h"
 #include "standin/functions.h"
 #include "standin/insn.h"
@@ -224,6 +225,7 @@ int vFunction::CreateNodes() {
         if (!PrepareTrace()) return 0;
         DestroyTree(&nodes);  // every iteration builds the tree afresh
         ehProlog = nullptr;
+        lastValue = nullptr;
         if (!RecogniseProlog(*this)) {
             gMessage.Message(kMsgError, "CreateNodes: Unknown prolog type.");
             return 0;
@@ -234,6 +236,8 @@ int vFunction::CreateNodes() {
         for (; gCurrentInstruction < int32_t(instructions.size()) && !failed; ++gCurrentInstruction) {
             TraceOne(*this);
         }
+        NodeLink* second = nodes.Next ? nodes.Next->Next : nullptr;
+        if (second && second->Node && second->Node->Kind == kNodeCall) SettlePrologEnd(*this);
         restartAt = -1;
         Dump("000");
         if (failed) return 0;
