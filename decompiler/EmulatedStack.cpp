@@ -72,7 +72,7 @@ void vStack::Clear() {
 
 bool vStack::Fits(int32_t more) {
     if (more >= 0 && int64_t(Depth()) + more <= kMaxEntries) return true;
-    gMessage.Message(kMsgError, text::Format("Stack: Out of stack! (%d/-%d)", Depth(), more));
+    gMessage.Message(kMsgError, text::Format("Stack: Stack is too deep! (%d + %d)", Depth(), more));
     return false;
 }
 
@@ -265,7 +265,7 @@ int vStack::InitStack(vFunction& function) {
             return 0;
         }
         int64_t words = (int64_t(size) + 3) / 4;
-        if (!Fits(int32_t(std::min<int64_t>(words, kMaxEntries + 1)))) return 0;
+        if (!Fits(int32_t(words))) return 0;  // sizes are below 2^31: words fit
         for (int64_t word = words - 1; word > 0; --word) PushNamed(name + "." + std::to_string(word), kVarName);
         PushNamed(name, kVarName);
         Var& first = *entries.back();

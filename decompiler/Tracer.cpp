@@ -1,7 +1,5 @@
 #include "decompiler/Tracer.h"
 
-#include <algorithm>
-
 #include "decompiler/Registers.h"
 #include "decompiler/vFunction.h"
 #include "host/zMessage.h"
@@ -146,10 +144,11 @@ int TraceAddSub(vFunction& f, const vInstruction& in, int binary) {
     if (RegisterNumber(destination) == kRegEsp && source.type == standin::o_imm) {
         int64_t words = int64_t(int32_t(source.value)) / 4;
         if (binary == kOpAdd) words = -words;
-        // Growing is bounded by the stack's limit; shrinking by its depth.
+        // A 32-bit immediate gives at most 2^29 words; the stack's limit
+        // bounds growing, its depth shrinking.
         f.lastValue = nullptr;  // it may be an entry that goes
-        if (words > 0) return f.stack.PushEmpty(int32_t(std::min<int64_t>(words, vStack::kMaxEntries + 1))) ? 0 : -1;
-        f.stack.PopN(int32_t(std::min<int64_t>(-words, vStack::kMaxEntries + 1)));
+        if (words > 0) return f.stack.PushEmpty(int32_t(words)) ? 0 : -1;
+        f.stack.PopN(int32_t(-words));
         return 0;
     }
     Var value;

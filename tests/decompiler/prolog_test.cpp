@@ -118,6 +118,10 @@ TEST_F(PrologTest, Patterns) {
              {0x64, 0xA1, 0, 0, 0, 0})({0x50})({0xC9})({0xC3}),
          1, {2, 0}, 5, nullptr},
         {"pushes up to the end", Code()({0x53})({0x56}), 0, {}, 0, "PrologReg: Unexpected end fuction!"},
+        {"a hostile allocation", Code()({0x81, 0xEC, 0xF0, 0xFF, 0xFF, 0x7F})({0xC3}), 0, {}, 0, "Stack: Stack is too deep! (1 + 536870908)"},
+        {"a hostile __chkstk count",
+         Code()({0x55})({0x8B, 0xEC})({0xB8, 0xF0, 0xFF, 0xFF, 0xFF}).Call(chkstk)({0xC9})({0xC3}), 0, {}, 0,
+         "PrologEBP: Unknown type!"},
         {"push ebp without a frame", Code()({0x55})({0x56})({0x8B, 0x6C, 0x24, 0x08})({0x5E})({0x5D})({0xC3}), 1, {0},
          2, nullptr},
     };
