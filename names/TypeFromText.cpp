@@ -174,10 +174,15 @@ vSymType* CppName::CreateTypeFromText(const std::string& typeText) {
     if (!type) type = CreateBaseType(*this, levels.back(), rest);
     for (int i = static_cast<int>(levels.size()) - 2; i >= 0 && type; --i) {
         const DeclaratorLevel& level = levels[static_cast<size_t>(i)];
-        uint32_t constBit = level.isConst ? kPointerConst : 0;
-        if (level.level == names::kLevelPointer) type = gSymTypes->CreatePointer(type, true, constBit);
-        else if (level.level == names::kLevelReference) type = gSymTypes->CreatePointer(type, true, kPointerReference | constBit);
-        else type = CreateArrayOf(*this, type, level.count);
+        // "char const *": the const of a pointer level qualifies what it points to.
+        if (level.level == names::kLevelPointer || level.level == names::kLevelReference) {
+            vSymTypePointer* pointer =
+                gSymTypes->CreatePointer(type, true, level.level == names::kLevelReference ? kPointerReference : 0);
+            pointer->pointeeModifiers = level.isConst ? kModConst : 0;
+            type = pointer;
+        } else {
+            type = CreateArrayOf(*this, type, level.count);
+        }
     }
     if (type && type->tag == kTagSpecialType && static_cast<vSymTypeSpecial*>(type)->specialKind == 2)
         RegisterVirtualTable(*this);

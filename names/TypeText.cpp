@@ -50,9 +50,18 @@ int ClassifyQuoted(std::string& t, bool tableForBase) {
     return kLevelQuoted;
 }
 
-// Keywords, `const` and the compiler's sized integer names.
+// Keywords, `const` and the compiler's sized integer names. Below a pointer
+// or reference level only the const of what it points to is taken ("char
+// const * *" leaves "char const *" for the next level).
 void CleanBaseText(std::string& t, DeclaratorLevel& result) {
-    if (RemoveWord(t, "const")) result.isConst = 1;
+    bool declarator = result.level == kLevelPointer || result.level == kLevelReference;
+    std::string trimmed = TrimRight(t);
+    if (declarator && EndsWithWord(trimmed, "const")) {
+        t = trimmed.substr(0, trimmed.size() - 5);
+        result.isConst = 1;
+    } else if ((!declarator || t.find_first_of("*&") == std::string::npos) && RemoveWord(t, "const")) {
+        result.isConst = 1;
+    }
     std::string collapsed;
     for (char c : t) {
         bool blank = c == ' ' || c == '\t';

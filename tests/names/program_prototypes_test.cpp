@@ -89,11 +89,11 @@ TEST_F(ProgramPrototypesTest, CallingConventionsAndMembers) {
         {"?AddCdeclMember@Accumulator@@QAAHHZZ", 1, "int Accumulator::AddCdeclMember(int arg0, ...)"},
         {"?Combine@Accumulator@@SAHHH@Z", 1, "int Accumulator::Combine(int arg0, int arg1)"},
         {"?MakeRect@@YA?AURect@@UPoint@@0@Z", 1, "Rect MakeRect(Point arg0, Point arg1)"},
-        {"?CopyRecord@@YAXPAURecord@@PBU1@@Z", 1, "void CopyRecord(Record* arg0, Record* arg1)"},
+        {"?CopyRecord@@YAXPAURecord@@PBU1@@Z", 1, "void CopyRecord(Record* arg0, const Record* arg1)"},
         {"?ApplyTwice@@YAHP6AHH@ZH@Z", 1, "int ApplyTwice(int (__cdecl *arg0)(int), int arg1)"},
         {"?ApplyBinary@@YAHP6GHHH@ZHH@Z", 1, "int ApplyBinary(int (__stdcall *arg0)(int, int), int arg1, int arg2)"},
         {"?MultiplyWide@@YA_JHH@Z", 1, "long long MultiplyWide(int arg0, int arg1)"},
-        {"_printf", 1, "int printf(char* arg0, ...)"},
+        {"_printf", 1, "int printf(const char* arg0, ...)"},
         {"__chkstk", 1, "void __chkstk()"},
         {"__ftol", 1, "unsigned short __ftol(double arg0)"},
     });
@@ -113,14 +113,14 @@ TEST_F(ProgramPrototypesTest, VirtualMethodsConstructorsDestructorsAndOperators)
     AnalysedProgram program("programs/shapes.exe");
     ASSERT_TRUE(program.ok()) << program.error();
     ExpectPrototypes({
-        {"??0Shape@@QAE@PBD@Z", 1, "Shape::Shape(char* arg0)"},
-        {"?Kind@Shape@@UBEPBDXZ", 1, "char* Shape::Kind()"},
+        {"??0Shape@@QAE@PBD@Z", 1, "Shape::Shape(const char* arg0)"},
+        {"?Kind@Shape@@UBEPBDXZ", 1, "const char* Shape::Kind()"},
         {"?Area@Rectangle@@UBEHXZ", 1, "int Rectangle::Area()"},
         {"??1Shape@@UAE@XZ", 1, "Shape::~Shape()"},
         {"??_Gtype_info@@UAEPAXI@Z", 1, "void* type_info::`scalar deleting destructor'(unsigned int arg0)"},
         {"??2@YAPAXI@Z", 1, "void* operator new(unsigned int arg0)"},
         {"??3@YAXPAX@Z", 1, "void operator delete(void* arg0)"},
-        {"?TotalArea@@YAHPBQAVShape@@H@Z", 1, "int TotalArea(Shape** arg0, int arg1)"},
+        {"?TotalArea@@YAHPBQAVShape@@H@Z", 1, "int TotalArea(Shape* const* arg0, int arg1)"},
     });
     CppName* area = GetCppName(AnalysedProgram::Address("?Area@Rectangle@@UBEHXZ"), 1, 1);
     EXPECT_TRUE(area->IsVirtual());
@@ -143,7 +143,7 @@ TEST_F(ProgramPrototypesTest, HandWrittenModuleImportsAndRealConstants) {
     ASSERT_TRUE(program.ok()) << program.error();
     // The MASM functions have public symbols only: their prototypes come from the decorated names.
     ExpectPrototypes({
-        {"?GuardedParse@@YAHPBD@Z", 1, "int GuardedParse(char* arg0)"},
+        {"?GuardedParse@@YAHPBD@Z", 1, "int GuardedParse(const char* arg0)"},
         {"?Average3@@YANNNN@Z", 1, "double Average3(double arg0, double arg1, double arg2)"},
         {"?SelectByCompare@@YAHII@Z", 1, "int SelectByCompare(unsigned int arg0, unsigned int arg1)"},
         {"__CxxThrowException@8", 1, "void _CxxThrowException(void* arg0, void* arg1)"},
@@ -176,10 +176,10 @@ TEST_F(ProgramPrototypesTest, ReferencesOperatorsAndTemplateFunctions) {
     ASSERT_TRUE(program.ok()) << program.error();
     // Names of the kinds our programs do not have, at addresses no symbol covers.
     const std::pair<const char*, const char*> rows[] = {
-        {"??8Vec@@QBE_NABV0@@Z", "bool Vec::operator==(Vec& arg0)"},
+        {"??8Vec@@QBE_NABV0@@Z", "bool Vec::operator==(const Vec& arg0)"},
         {"??$Swap@H@@YAXAAH0@Z", "void Swap<int>(int& arg0, int& arg1)"},
         {"??RFunctor@@QAEHH@Z", "int Functor::operator()(int arg0)"},
-        {"?f@@YAXAAY09H@Z", "void f(int[]& arg0)"},
+        {"?f@@YAXAAY09H@Z", "void f(int (&arg0)[10])"},
     };
     uint32_t address = 0x00600000;
     for (const auto& [hostName, prototype] : rows) {

@@ -20,7 +20,8 @@ TEST_F(TypeFromTextTest, KnownNamesAndDeclarators) {
     vSymType* pointer = Make("char const *");
     ASSERT_TRUE(pointer && pointer->IsPointer());
     EXPECT_EQ(pointer->GetType(), charType);
-    EXPECT_TRUE(pointer->modifiers & kModConst);
+    EXPECT_EQ(static_cast<vSymTypePointer*>(pointer)->pointeeModifiers, kModConst);  // const char, not a const pointer
+    EXPECT_EQ(pointer->GetName(), "const char*");
 
     vSymType* reference = Make("double &");
     ASSERT_TRUE(reference && reference->IsReference());
