@@ -180,6 +180,17 @@ TEST_F(ProgramPrototypesTest, ReferencesOperatorsAndTemplateFunctions) {
         {"??$Swap@H@@YAXAAH0@Z", "void Swap<int>(int& arg0, int& arg1)"},
         {"??RFunctor@@QAEHH@Z", "int Functor::operator()(int arg0)"},
         {"?f@@YAXAAY09H@Z", "void f(int (&arg0)[10])"},
+        // Returned function and array pointers are written around the name.
+        {"?set_terminate@@YAP6AXXZP6AXXZ@Z", "void (__cdecl *set_terminate(void (__cdecl *arg0)()))()"},
+        {"?_set_se_translator@@YAP6AXIPAU_EXCEPTION_POINTERS@@@ZP6AXI0@Z@Z",
+         "void (__cdecl *_set_se_translator(void (__cdecl *arg0)(unsigned int, _EXCEPTION_POINTERS*)))"
+         "(unsigned int, _EXCEPTION_POINTERS*)"},
+        {"?set_new_handler@std@@YAP6AXXZP6AXXZ@Z", "void (__cdecl *std::set_new_handler(void (__cdecl *arg0)()))()"},
+        {"?GetRow@@YAPAY03HH@Z", "int (*GetRow(int arg0))[4]"},
+        // Namespaces are not classes; static methods have no `this`.
+        {"?_Xlength_error@std@@YAXPBD@Z", "void std::_Xlength_error(const char* arg0)"},
+        {"?Count@Tally@@SAHH@Z", "int Tally::Count(int arg0)"},
+        {"??MVec@@QBE_NABV0@@Z", "bool Vec::operator<(const Vec& arg0)"},
     };
     uint32_t address = 0x00600000;
     for (const auto& [hostName, prototype] : rows) {
@@ -190,7 +201,30 @@ TEST_F(ProgramPrototypesTest, ReferencesOperatorsAndTemplateFunctions) {
         EXPECT_EQ(record->PrototypeText(), prototype);
         address += 0x10;
     }
-    vSymType* arrayReference = FindCppName(address - 0x10)->ArgumentType(0);
+    struct Member {
+        const char* hostName;
+        int convention;
+        const char* className;
+        bool hasThis;
+    };
+    const Member members[] = {
+        {"?set_terminate@@YAP6AXXZP6AXXZ@Z", kCallCdecl, "", false},
+        {"?set_new_handler@std@@YAP6AXXZP6AXXZ@Z", kCallCdecl, "", false},
+        {"?_Xlength_error@std@@YAXPBD@Z", kCallCdecl, "", false},
+        {"?Count@Tally@@SAHH@Z", kCallCdecl, "Tally", false},
+        {"??MVec@@QBE_NABV0@@Z", kCallThiscall, "Vec", true},
+    };
+    for (const Member& m : members) {
+        SCOPED_TRACE(m.hostName);
+        CppName* record = GetCppName(AnalysedProgram::Address(m.hostName), 1, 1);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->CallingConvention(true), m.convention);
+        EXPECT_EQ(record->className, m.className);
+        ASSERT_NE(record->Signature(), nullptr);
+        EXPECT_EQ(record->Signature()->thisType != nullptr, m.hasThis);
+    }
+    EXPECT_EQ(gSymTypes->FindType(kTagUDT, "std"), nullptr);  // no class made of the namespace
+    vSymType* arrayReference = GetCppName(AnalysedProgram::Address("?f@@YAXAAY09H@Z"), 1, 1)->ArgumentType(0);
     ASSERT_TRUE(arrayReference && arrayReference->IsReference());
     ASSERT_TRUE(arrayReference->GetType()->IsArray());
     EXPECT_EQ(static_cast<vSymTypeArray*>(arrayReference->GetType())->count, 10);
