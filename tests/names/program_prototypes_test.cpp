@@ -7,6 +7,8 @@
 #include "standin/functions.h"
 #include "standin/names.h"
 #include "standin/ui.h"
+#include "symbols/Declarations.h"
+#include "symbols/vMsSymType.h"
 #include "tests/names/AnalysedProgram.h"
 #include "tests/names/NamesTestSupport.h"
 
@@ -127,6 +129,53 @@ TEST_F(ProgramPrototypesTest, VirtualMethodsConstructorsDestructorsAndOperators)
     EXPECT_FALSE(area->IsStatic());
     CppName* scalarDeleting = GetCppName(AnalysedProgram::Address("??_Gtype_info@@UAEPAXI@Z"), 1, 1);
     EXPECT_TRUE(scalarDeleting->IsHidden());
+}
+
+TEST_F(ProgramPrototypesTest, AwkwardSignaturesFromTheDebugInformation) {
+    AnalysedProgram program("programs/signatures.exe");
+    ASSERT_TRUE(program.ok()) << program.error();
+    ExpectPrototypes({
+        {"?GetCb@@YAP6AHH@ZH@Z", 1, "int (__cdecl *GetCb(int arg0))(int)"},
+        {"?GetRow@@YAPAY03HH@Z", 1, "int (*GetRow(int arg0))[4]"},
+        {"?RunLater@@YAXP6AXXZ@Z", 1, "void RunLater(void (__cdecl *arg0)())"},
+        {"?PlainChar@@YAHD@Z", 1, "int PlainChar(char arg0)"},
+        {"?Halve@@YAOO@Z", 1, "double Halve(double arg0)"},  // the PDB types long double as double
+        {"?ReadVolatile@@YAHPCHH@Z", 1, "int ReadVolatile(volatile int* arg0, volatile int arg1)"},
+        {"?F@ns@@YAHH@Z", 1, "int ns::F(int arg0)"},
+        {"?Count@A@@SAHH@Z", 1, "int A::Count(int arg0)"},
+        {"??MA@@QBE_NABV0@@Z", 1, "bool A::operator<(const A& arg0)"},
+        {"??6A@@QAEAAV0@H@Z", 1, "A& A::operator<<(int arg0)"},
+        {"?Length@@YAHPBD@Z", 1, "int Length(const char* arg0)"},
+        {"?SumOf@@YAHABUPt@@@Z", 1, "int SumOf(const Pt& arg0)"},
+        {"?WideLength@@YAHPB_W@Z", 1, "int WideLength(const wchar_t* arg0)"},
+        {"?SwapOpaque@@YAPAUOpaque@@PAU1@@Z", 1, "Opaque* SwapOpaque(Opaque* arg0)"},
+        {"??0Counter@@QAE@PBD@Z", 1, "Counter::Counter(const char* arg0)"},
+        {"??1Counter@@UAE@XZ", 1, "Counter::~Counter()"},
+    });
+    CppName* f = GetCppName(AnalysedProgram::Address("?F@ns@@YAHH@Z"), 1, 1);
+    EXPECT_EQ(f->className, "");  // a namespace, not a class
+    EXPECT_EQ(f->isMember, 0);
+    EXPECT_EQ(gSymTypes->FindType(kTagUDT, "ns"), nullptr);
+    CppName* count = GetCppName(AnalysedProgram::Address("?Count@A@@SAHH@Z"), 1, 1);
+    EXPECT_EQ(count->className, "A");
+    EXPECT_TRUE(count->IsStatic());
+    EXPECT_EQ(count->Signature()->thisType, nullptr);
+    CppName* less = GetCppName(AnalysedProgram::Address("??MA@@QBE_NABV0@@Z"), 1, 1);
+    EXPECT_EQ(less->name, "A::operator<");
+    EXPECT_EQ(less->CallingConvention(true), kCallThiscall);
+    EXPECT_NE(less->Signature()->thisType, nullptr);
+
+    // Header declarations: no return type for constructors and destructors,
+    // each member under its own access.
+    auto* counter = static_cast<vSymTypeUDT*>(gSymTypes->FindType(kTagUDT, "Counter"));
+    ASSERT_NE(counter, nullptr);
+    std::string header = ClassDefinition(*counter, 0, "");
+    EXPECT_NE(header.find("\tCounter(const char* arg0);\n"), std::string::npos) << header;
+    EXPECT_NE(header.find("\tvirtual ~Counter();\n"), std::string::npos) << header;
+    size_t live = header.find("\tstatic int\t\t\t\tlive_;\n");  // private: before the first "public:"
+    ASSERT_NE(live, std::string::npos) << header;
+    EXPECT_LT(live, header.find("public:")) << header;
+    EXPECT_EQ(header.find("void Counter("), std::string::npos) << header;
 }
 
 TEST_F(ProgramPrototypesTest, TemplatesAndNamesWithoutDebugTypes) {
