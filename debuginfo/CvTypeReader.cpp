@@ -272,9 +272,9 @@ vSymType* vCvTypeReader::ReadTypeRecord(uint32_t index, zByteView record) {
 }
 
 vSymType* vCvTypeReader::ReadModifier(uint32_t index, zByteView r, bool wide) {
+    // The modified object is shared: its qualifiers are kept where the
+    // modifier record is used (QualifiersOf), not on the object.
     uint32_t typeIndex = wide ? r.U32(4) : r.U16(6);
-    uint16_t attribute = wide ? r.U16(8) : r.U16(4);
-    (void)attribute;  // the qualifiers are kept where the modified type is used (QualifiersOf)
     vSymType* modified = GetType(typeIndex);
     if (!modified) return nullptr;
     Register(index, modified);

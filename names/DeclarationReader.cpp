@@ -53,7 +53,7 @@ std::string ReturnTypeText(const CppName& record, bool* none) {
     // A returned function or array pointer closes its declarator after the
     // arguments: "void (__cdecl * " + ")(void)".
     int close = MatchingClose(text, open);
-    if (close >= 0 && text.find_first_of(")[", static_cast<size_t>(close) + 1) != std::string::npos) {
+    if (close >= 0) {
         std::string rest = text.substr(static_cast<size_t>(close) + 1);
         size_t closeGroup = rest.find(')');
         if (closeGroup != std::string::npos && rest.find_first_not_of(' ') == closeGroup)

@@ -88,7 +88,8 @@ bool IsConventionWord(std::string_view word) {
 }
 
 // The '(' at `open` follows a function's name: an identifier that is not a
-// calling convention, the '>' of template arguments, or an operator's symbol.
+// calling convention, the '>' of template arguments, the apostrophe of a
+// quoted name, or an operator's symbol.
 bool FollowsFunctionName(std::string_view text, size_t open) {
     if (open == 0) return false;
     char before = text[open - 1];
@@ -97,7 +98,7 @@ bool FollowsFunctionName(std::string_view text, size_t open) {
         while (start > 0 && IsIdentifierChar(text[start - 1])) --start;
         return !IsConventionWord(text.substr(start, open - start));
     }
-    if (before == '>') return true;
+    if (before == '>' || before == '\'') return true;  // template arguments, a quoted compiler name
     size_t op = text.rfind("operator", open);
     if (op == std::string_view::npos) return false;
     std::string_view symbol = text.substr(op + 8, open - op - 8);
@@ -115,7 +116,7 @@ int ArgumentListOpen(std::string_view declaration) {
     // A function returning a pointer to a function or to an array is written
     // around its name: "void (__cdecl * __cdecl set_terminate(void (__cdecl *)(void)))(void)".
     int angles = 0;
-    for (size_t i = first; i < declaration.size(); ++i) {
+    for (size_t i = from; i < declaration.size(); ++i) {
         char c = declaration[i];
         if (c == '<' && !FollowsOperatorWord(declaration, i)) ++angles;
         else if (c == '>' && angles > 0 && !FollowsOperatorWord(declaration, i)) --angles;
