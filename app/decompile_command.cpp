@@ -111,13 +111,18 @@ bool FindFunctionByName(const std::string& name, uint32_t* address, std::FILE* e
 bool PrepareOutputFolders(const char* command, const CommandLine& line, std::FILE* err) {
     std::string root = OutputRootFor(standin::DatabasePathFor(line.options.imagePath, line.options.outputFolder));
     for (const std::string& folder : {root, root + "Temp", root + "ErrorLogs"}) {
+        std::filesystem::path path(folder);
+        if (!path.has_filename()) path = path.parent_path();  // the root ends with a separator
         std::error_code ec;
-        std::filesystem::create_directories(folder, ec);
-        if (!ec && !std::filesystem::is_directory(folder, ec) && !ec)
-            ec = std::make_error_code(std::errc::not_a_directory);
-        if (ec) {
+        std::string reason;
+        if (std::filesystem::exists(path, ec) && !std::filesystem::is_directory(path, ec)) {
+            reason = "it exists and is not a folder";
+        } else if (std::filesystem::create_directories(path, ec); ec) {
+            reason = ec.message();
+        }
+        if (!reason.empty()) {
             std::fprintf(err, "quarnix %s: cannot create the output folder %s: %s\n", command, folder.c_str(),
-                         ec.message().c_str());
+                         reason.c_str());
             return false;
         }
         if (::access(folder.c_str(), W_OK | X_OK) != 0) {

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <memory>
+#include <set>
 
 #include <llvm/DebugInfo/CodeView/SymbolDeserializer.h>
 #include <llvm/DebugInfo/CodeView/SymbolRecord.h>
@@ -20,6 +20,7 @@
 #include <llvm/Support/BinaryByteStream.h>
 #include <llvm/Support/Error.h>
 
+#include "standin/pe_image.h"
 #include "support/msf_directory.h"
 #include "support/text.h"
 
@@ -46,24 +47,32 @@ public:
         return text::Format("stream %u (%s) ", index, what.c_str()) + msf::DescribeFault(stream);
     }
 
-    // Notes the fault of a stream that is read as empty.
-    void Note(uint32_t index, const std::string& what, PdbContents& contents) const {
+    // Notes the fault of a stream that is read as empty, once per stream.
+    void Note(uint32_t index, const std::string& what, PdbContents& contents) {
         std::string fault = Fault(index, what);
-        if (!fault.empty()) contents.problems.push_back(fault + "; it is read as empty");
+        if (!fault.empty() && noted_.insert(index).second) contents.problems.push_back(fault + "; it is read as empty");
     }
 
 private:
     const msf::Directory& directory_;
+    std::set<uint32_t> noted_;
 };
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         *error = std::string("cannot open it: ") + std::strerror(errno);
         return false;
     }
-    bytes->assign(std::istreambuf_iterator<char>(in), {});
-    if (in.bad()) {
+    // The whole file is held in memory, as for an image.
+    const auto size = static_cast<uint64_t>(in.tellg());
+    if (size > kPeMaxFileSize) {
+        *error = text::Format("a file of %llu bytes is too large", static_cast<unsigned long long>(size));
+        return false;
+    }
+    bytes->resize(size);
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes->data()), std::streamsize(bytes->size()))) {
         *error = "cannot read it";
         return false;
     }
@@ -110,7 +119,7 @@ void ReadPublics(pdb::PDBFile& file, PdbContents& contents) {
     }
 }
 
-void ReadModuleProcedures(pdb::PDBFile& file, const pdb::DbiModuleDescriptor& module, const StreamCheck& check,
+void ReadModuleProcedures(pdb::PDBFile& file, const pdb::DbiModuleDescriptor& module, StreamCheck& check,
                           PdbContents& contents) {
     uint16_t streamIndex = module.getModuleStreamIndex();
     if (streamIndex == pdb::kInvalidStreamIndex) return;
@@ -155,7 +164,7 @@ std::optional<PdbContents> ReadPdb(const std::string& path, std::string& error) 
     msf::Directory directory;
     if (!msf::ReadDirectory(bytes, &directory, &error)) return std::nullopt;
     msf::EmptyFaultyStreams(bytes, directory);
-    const StreamCheck check(directory);
+    StreamCheck check(directory);
 
     auto stream = std::make_unique<llvm::BinaryByteStream>(llvm::ArrayRef<uint8_t>(bytes), llvm::support::little);
     llvm::BumpPtrAllocator allocator;

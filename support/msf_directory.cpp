@@ -64,9 +64,13 @@ bool GatherDirectory(std::span<const uint8_t> file, Directory* dir, uint32_t siz
 bool PlaceStreams(std::span<const uint8_t> file, Directory* dir, uint64_t listed, std::string* error) {
     uint64_t known = 0;
     StreamEntry* unsized = nullptr;
+    StreamEntry* absent = nullptr;
+    size_t absentCount = 0;
     for (StreamEntry& stream : dir->streams) {
         if (stream.size == kNilStreamSize) {
             stream.fault = StreamFault::kNil;
+            absent = &stream;
+            ++absentCount;
         } else if (stream.size > file.size()) {
             if (unsized) return Fail(error, "two stream sizes are larger than the file");
             stream.fault = StreamFault::kLargerThanFile;
@@ -79,6 +83,9 @@ bool PlaceStreams(std::span<const uint8_t> file, Directory* dir, uint64_t listed
     if (known > listed)
         return Fail(error, text::Format("the streams need %llu pages; the directory lists %llu",
                                         (unsigned long long)known, (unsigned long long)listed));
+    // Pages listed beyond those the sizes need belong to a stream whose size
+    // was overwritten: the one larger than the file, else the only absent one.
+    if (!unsized && absentCount == 1) unsized = absent;
     if (unsized) unsized->pageCount = listed - known;
     uint64_t next = 0;
     for (StreamEntry& stream : dir->streams) {

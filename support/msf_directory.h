@@ -46,7 +46,9 @@ struct Directory {
 // A single stream whose size is larger than the file is given the pages the
 // directory lists beyond those of the other streams, so that the page lists
 // of the streams after it stay in place; with two such streams the page
-// lists cannot be told apart and the directory is refused.
+// lists cannot be told apart and the directory is refused. Without one, a
+// single absent stream is given those pages (a sound directory lists none
+// for an absent stream, so they show that its size was overwritten).
 bool ReadDirectory(std::span<const uint8_t> file, Directory* directory, std::string* error);
 
 // What is wrong with a stream, for a message: "is marked absent (size

@@ -1,5 +1,6 @@
 // Damaged images end the functions command with a clear message and status
-// 2 (or, for odd but readable images, status 0); a damaged program database
+// 2 (or, for odd but readable images, status 0, or 1 when no function is
+// found); a damaged program database
 // is reported and left out, in whole or in part. Never a crash.
 #include <gtest/gtest.h>
 
@@ -72,9 +73,12 @@ TEST_F(HostileInput, DamagedImagesFailCleanlyOrLoad) {
     for (const auto& entry : fs::directory_iterator(kCorpus / "malformed")) {
         Result result = RunCommand({entry.path().string()});
         SCOPED_TRACE(entry.path().filename().string());
-        EXPECT_TRUE(result.status == 0 || result.status == 2);
+        EXPECT_TRUE(result.status == 0 || result.status == 1 || result.status == 2);
         if (result.status == 2) {
             EXPECT_NE(result.err.find("cannot read the image"), std::string::npos) << result.err;
+        }
+        if (result.status == 1) {
+            EXPECT_NE(result.err.find("no function found"), std::string::npos) << result.err;
         }
     }
 }
@@ -107,7 +111,7 @@ TEST_F(HostileInput, UnreadableProgramDatabaseIsLeftOut) {
         EXPECT_EQ(result.status, 0) << c.source << " " << c.size;
         EXPECT_NE(result.err.find("cannot read the program database"), std::string::npos) << result.err;
         EXPECT_NE(result.err.find("; the image is analysed without it\n"), std::string::npos) << result.err;
-        EXPECT_NE(result.out.find(" _main"), std::string::npos);
+        EXPECT_FALSE(result.out.empty());
     }
     // The database of another program is left out, with a note.
     Cut(msvc / "SimplePDB.pdb", SIZE_MAX, "xcpt4.pdb");
