@@ -43,16 +43,24 @@ void NoteSectionFaults(const PeImage& image, AnalysisReport* report) {
     if (header.sizeOfCode != 0 && image.SectionIndexOfRva(header.baseOfCode) < 0)
         report->notes.push_back(text::Format("the code the header names (0x%08X, 0x%X bytes) lies in no section",
                                              image.imageBase() + header.baseOfCode, header.sizeOfCode));
+    // The first section that runs past the end, and how many more do.
+    std::string outside;
+    size_t more = 0;
     for (size_t i = 0; i < image.sections().size(); ++i) {
         const PeSection& section = image.sections()[i];
         const uint64_t alignment = header.sectionAlignment;
         const uint64_t end = section.virtualAddress + (section.MemorySize() + alignment - 1) / alignment * alignment;
-        if (section.MemorySize() != 0 && end > header.sizeOfImage)
-            report->notes.push_back(text::Format(
-                "section %zu (%s) at 0x%08X..0x%08llX runs past the end of the image at 0x%08X", i + 1,
-                section.name.c_str(), image.imageBase() + section.virtualAddress,
-                (unsigned long long)(image.imageBase() + end), image.imageBase() + header.sizeOfImage));
+        if (section.MemorySize() == 0 || end <= header.sizeOfImage) continue;
+        if (!outside.empty()) {
+            ++more;
+            continue;
+        }
+        outside = text::Format("section %zu (%s) at 0x%08X..0x%08llX runs past the end of the image at 0x%08X", i + 1,
+                               section.name.c_str(), image.imageBase() + section.virtualAddress,
+                               (unsigned long long)(image.imageBase() + end), image.imageBase() + header.sizeOfImage);
     }
+    if (more > 0) outside += text::Format(" (and %zu more sections)", more);
+    if (!outside.empty()) report->notes.push_back(outside);
 }
 
 // Reads the program database the image names. A database that is absent,
