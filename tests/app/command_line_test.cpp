@@ -7,12 +7,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "tests/common/FileBytes.h"
 
 namespace {
 
@@ -41,29 +42,18 @@ std::string ReadFile(const fs::path& path) {
 // or in a section's header.
 class ImageBytes {
 public:
-    explicit ImageBytes(const fs::path& path) {
-        std::string text = ReadFile(path);
-        bytes_.assign(text.begin(), text.end());
-        optional_ = U32(0x3C) + 24;
-        sections_ = optional_ + (U32(U32(0x3C) + 20) & 0xFFFF);
+    explicit ImageBytes(const fs::path& path) : file_(path) {
+        optional_ = file_.U32(0x3C) + 24;
+        sections_ = optional_ + (file_.U32(file_.U32(0x3C) + 20) & 0xFFFF);
     }
-    void SetOptional(uint32_t offset, uint32_t value) { Put(optional_ + offset, value); }
-    void SetSection(uint32_t index, uint32_t offset, uint32_t value) { Put(sections_ + 40 * index + offset, value); }
-    void Write(const fs::path& path) const {
-        std::ofstream(path, std::ios::binary).write(bytes_.data(), std::streamsize(bytes_.size()));
-    }
+    void SetOptional(uint32_t offset, uint32_t value) { file_.Put(optional_ + offset, value); }
+    void SetSection(uint32_t index, uint32_t offset, uint32_t value) { file_.Put(sections_ + 40 * index + offset, value); }
+    void Write(const fs::path& path) const { file_.Write(path); }
 
 private:
-    uint32_t U32(size_t at) const {
-        uint32_t value = 0;
-        std::memcpy(&value, bytes_.data() + at, 4);
-        return value;
-    }
-    void Put(size_t at, uint32_t value) { std::memcpy(bytes_.data() + at, &value, 4); }
-
-    std::vector<char> bytes_;
-    size_t optional_ = 0;
-    size_t sections_ = 0;
+    test_files::FileBytes file_;
+    uint64_t optional_ = 0;
+    uint64_t sections_ = 0;
 };
 
 // Optional header: entry point, size of the image. Section header: virtual address.

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,6 +17,7 @@
 
 #include "app/functions_command.h"
 #include "support/text.h"
+#include "tests/common/FileBytes.h"
 
 namespace {
 
@@ -130,34 +130,25 @@ TEST_F(HostileInput, UnreadableProgramDatabaseIsLeftOut) {
 // The stream directory of a program database (MSF 7.00) that fits one page.
 class StreamDirectory {
 public:
-    explicit StreamDirectory(std::vector<char> bytes) : bytes_(std::move(bytes)) {
-        pageSize_ = U32(32);
-        directory_ = U32(U32(52) * pageSize_) * pageSize_;
+    explicit StreamDirectory(const fs::path& path) : file_(path) {
+        pageSize_ = file_.U32(32);
+        directory_ = uint64_t(file_.U32(uint64_t(file_.U32(52)) * pageSize_)) * pageSize_;
     }
-    uint32_t StreamCount() const { return U32(directory_); }
-    uint32_t Size(uint32_t stream) const { return U32(directory_ + 4 + 4 * stream); }
-    void SetSize(uint32_t stream, uint32_t size) { Put(directory_ + 4 + 4 * stream, size); }
+    uint32_t StreamCount() const { return file_.U32(directory_); }
+    uint32_t Size(uint32_t stream) const { return file_.U32(directory_ + 4 + 4 * stream); }
+    void SetSize(uint32_t stream, uint32_t size) { file_.Put(directory_ + 4 + 4 * stream, size); }
     // Sets the first page the stream lists.
     void SetFirstPage(uint32_t stream, uint32_t page) {
         uint64_t at = directory_ + 4 + 4 * uint64_t(StreamCount());
         for (uint32_t i = 0; i < stream; ++i)
             if (Size(i) != 0xFFFFFFFF) at += 4 * ((uint64_t(Size(i)) + pageSize_ - 1) / pageSize_);
-        Put(at, page);
+        file_.Put(at, page);
     }
-    size_t FileSize() const { return bytes_.size(); }
-    void Write(const fs::path& path) const {
-        std::ofstream(path, std::ios::binary).write(bytes_.data(), std::streamsize(bytes_.size()));
-    }
+    size_t FileSize() const { return file_.Size(); }
+    void Write(const fs::path& path) const { file_.Write(path); }
 
 private:
-    uint32_t U32(uint64_t at) const {
-        uint32_t value = 0;
-        std::memcpy(&value, bytes_.data() + at, 4);
-        return value;
-    }
-    void Put(uint64_t at, uint32_t value) { std::memcpy(bytes_.data() + at, &value, 4); }
-
-    std::vector<char> bytes_;
+    test_files::FileBytes file_;
     uint32_t pageSize_ = 0;
     uint64_t directory_ = 0;
 };
@@ -169,8 +160,7 @@ private:
 TEST_F(HostileInput, DamagedStreamDirectoryEntries) {
     const fs::path msvc = kCorpus / "msvc";
     fs::copy_file(msvc / "SimplePDB.exe", dir_ / "SimplePDB.exe");
-    std::ifstream in(msvc / "SimplePDB.pdb", std::ios::binary);
-    const StreamDirectory sound(std::vector<char>((std::istreambuf_iterator<char>(in)), {}));
+    const StreamDirectory sound(msvc / "SimplePDB.pdb");
     const uint32_t fileSize = uint32_t(sound.FileSize());
 
     struct Case {
