@@ -20,17 +20,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of this process holding the image; the input becomes its database.
+// A folder of this process holding the image; the input becomes its
+// database. The path is never destroyed, so that it can still be removed
+// when the process exits.
 const fs::path& Folder() {
-    static const fs::path folder = [] {
+    static const fs::path* folder = [] {
         fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        fs::path made = base / ("quarnix_fuzz_standin_pdb_" + std::to_string(getpid()));
-        fs::create_directories(made);
-        fs::copy_file(QUARNIX_FUZZ_IMAGE, made / "SimplePDB.exe", fs::copy_options::overwrite_existing);
-        std::atexit([] { std::error_code ec; fs::remove_all(Folder(), ec); });
+        auto* made = new fs::path(base / ("quarnix_fuzz_standin_pdb_" + std::to_string(getpid())));
+        fs::create_directories(*made);
+        fs::copy_file(QUARNIX_FUZZ_IMAGE, *made / "SimplePDB.exe", fs::copy_options::overwrite_existing);
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(Folder(), ec);
+        });
         return made;
     }();
-    return folder;
+    return *folder;
 }
 
 }  // namespace
