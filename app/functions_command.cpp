@@ -36,6 +36,11 @@ int RunFunctionsCommand(const std::vector<std::string>& arguments, std::FILE* ou
         return 2;
     }
     for (const std::string& note : report.notes) std::fprintf(err, "quarnix functions: %s\n", note.c_str());
+    if (standin::get_func_qty() == 0) {
+        std::fprintf(err, "quarnix functions: no function found in %s\n", options.imagePath.c_str());
+        standin::CloseAnalysis();
+        return 1;
+    }
     for (size_t n = 0; n < standin::get_func_qty(); ++n) {
         const standin::func_t* function = standin::getn_func(n);
         std::string name = standin::GetName(function->startEA);
