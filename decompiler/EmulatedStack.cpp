@@ -1,7 +1,6 @@
 #include "decompiler/EmulatedStack.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "decompiler/vFunction.h"
 #include "host/zMessage.h"
