@@ -10,11 +10,6 @@ namespace {
 
 using standin::op_t;
 
-int BaseRegister(const op_t& op) {
-    if (op.type != standin::o_phrase && op.type != standin::o_displ) return -1;
-    return op.specflag1 ? (op.specflag2 & 7) + 8 : op.phrase + 8;
-}
-
 int32_t Displacement(const op_t& op) { return op.type == standin::o_displ ? int32_t(op.addr) : 0; }
 
 bool IsMemory(const op_t& op) {
@@ -178,8 +173,7 @@ int TraceAddSub(vFunction& f, const vInstruction& in, int binary) {
 bool IsStackOperand(const vFunction& function, const standin::op_t& op, bool* stackPointerBased) {
     // An indexed frame access needs operand resolution to find its element;
     // until then it is memory.
-    bool indexed = op.specflag1 && ((op.specflag2 >> 3) & 7) != 4;
-    if (indexed) return false;
+    if (IndexRegister(op) >= 0) return false;
     int base = BaseRegister(op);
     bool sp = base == kRegEsp;
     if (stackPointerBased) *stackPointerBased = sp;

@@ -26,3 +26,12 @@ struct vInstruction {
     // A jump of the jump class (53..89) whose first operand is a code address.
     bool IsJumpWithCodeTarget() const;
 };
+
+// Register accessors of a memory operand in the tracer's register numbering
+// (8 eax .. 15 edi); -1 when the operand has none.
+// The base register of `[base + ...]`.
+int BaseRegister(const standin::op_t& op);
+// The index register of a SIB byte (`[... + index*scale]`).
+int IndexRegister(const standin::op_t& op);
+// The scale of a SIB byte's index: 2, 4 or 8, 0 for none.
+int IndexScale(const standin::op_t& op);

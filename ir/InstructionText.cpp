@@ -19,16 +19,6 @@ std::string Segment(const standin::op_t& op) {
     return Register(segment) + ":";
 }
 
-bool HasSib(const standin::op_t& op) { return op.specflag1 != 0; }
-int IndexRegister(const standin::op_t& op) {
-    int index = (op.specflag2 >> 3) & 7;
-    return HasSib(op) && index != 4 ? index + 8 : -1;
-}
-int Scale(const standin::op_t& op) {
-    int bits = op.specflag2 >> 6;
-    return HasSib(op) && bits ? 1 << bits : 0;
-}
-
 // Assembler style: below 10 in decimal, else hexadecimal with an "h" suffix
 // and a leading zero when the first digit is a letter.
 std::string Immediate(uint32_t value) {
@@ -61,9 +51,9 @@ std::string OperandText(const standin::op_t& op, bool withSegment) {
             return Register(op.reg < 8 && op.dtyp == dt_dword ? op.reg + 8 : op.reg);
         case o_mem: {
             std::string out = withSegment ? Segment(op) : "";
-            if (HasSib(op) && IndexRegister(op) >= 0) {
+            if (IndexRegister(op) >= 0) {
                 out += text::Format("0x%08X", op.addr) + "[" + Register(IndexRegister(op));
-                if (Scale(op)) out += "*" + std::to_string(Scale(op));
+                if (IndexScale(op)) out += "*" + std::to_string(IndexScale(op));
                 return out + "]";
             }
             return out + text::Format("[0x%08X]", op.addr);
@@ -71,11 +61,10 @@ std::string OperandText(const standin::op_t& op, bool withSegment) {
         case o_phrase:
         case o_displ: {
             std::string out = withSegment ? Segment(op) : "";
-            int base = HasSib(op) ? (op.specflag2 & 7) + 8 : op.phrase + 8;
-            out += "[" + Register(base);
+            out += "[" + Register(BaseRegister(op));
             if (IndexRegister(op) >= 0) {
                 out += " + " + Register(IndexRegister(op));
-                if (Scale(op)) out += "*" + std::to_string(Scale(op));
+                if (IndexScale(op)) out += "*" + std::to_string(IndexScale(op));
             }
             if (op.type == o_displ) out += " + " + Immediate(op.addr);
             return out + "]";

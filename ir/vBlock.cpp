@@ -12,30 +12,6 @@ constexpr const char* kKindNames[kNodeKindCount] = {
 
 constexpr const char* kAdjustNames[] = {"DONE", "NOT_START", "NOT_END", "NOT_ALL"};
 
-bool HasSib(const standin::op_t& op) { return op.specflag1 != 0; }
-
-int BaseRegister(const standin::op_t& op) {
-    if (op.type != standin::o_phrase && op.type != standin::o_displ) return -1;
-    return HasSib(op) ? (op.specflag2 & 7) + 8 : op.phrase + 8;
-}
-
-int IndexRegister(const standin::op_t& op) {
-    if (!HasSib(op)) return -1;
-    if (op.type != standin::o_mem && op.type != standin::o_phrase && op.type != standin::o_displ) return -1;
-    int index = (op.specflag2 >> 3) & 7;
-    return index == 4 ? -1 : index + 8;
-}
-
-int Scale(const standin::op_t& op) {
-    if (!HasSib(op)) return 0;
-    switch (op.specflag2 >> 6) {
-        case 1: return 2;
-        case 2: return 4;
-        case 3: return 8;
-        default: return 0;
-    }
-}
-
 int RegisterNumber(const standin::op_t& op) {
     return op.reg < 8 && op.dtyp == standin::dt_dword ? op.reg + 8 : op.reg;
 }
@@ -60,7 +36,7 @@ bool SameOperand(const standin::op_t* first, const standin::op_t* second) {
         case standin::o_phrase:
         case standin::o_displ:
             return a.addr == b.addr && BaseRegister(a) == BaseRegister(b) && IndexRegister(a) == IndexRegister(b) &&
-                   Scale(a) == Scale(b);
+                   IndexScale(a) == IndexScale(b);
         default: return true;
     }
 }
