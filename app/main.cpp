@@ -7,8 +7,8 @@
 
 #include "app/decompile_command.h"
 #include "app/functions_command.h"
-#include "host/version.h"
-#include "host/zMessage.h"
+#include "messages/zMessage.h"
+#include "plugin/version.h"
 #include "standin/ui.h"
 
 namespace {
@@ -52,13 +52,13 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> arguments(argv + 2, argv + argc);
     if (command == "decompile" || command == "decompile-all") {
-        standin::InstallCancelHandler();
+        host::InstallCancelHandler();
         return command == "decompile" ? RunDecompileCommand(arguments, stderr)
                                       : RunDecompileAllCommand(arguments, stderr);
     }
     if (command == "functions") {
         gMessage.verbosity = 0;  // a listing: no closing separator line
-        standin::InstallCancelHandler();
+        host::InstallCancelHandler();
         return RunFunctionsCommand(arguments, stdout, stderr);
     }
     std::fprintf(stderr, "quarnix: unknown command '%s'\n", argv[1]);

@@ -6,15 +6,15 @@
 
 #include <cstdint>
 
-#include "standin/insn.h"
+#include "host/insn.h"
 
 struct vInstruction {
-    standin::insn_t insn;
+    host::insn_t insn;
     int32_t opCount = 0;
-    standin::op_t ops[standin::kMaxOperands];
+    host::op_t ops[host::kMaxOperands];
 
     // Copies the host's record of the instruction decoded last.
-    static vInstruction FromHost(const standin::insn_t& decoded);
+    static vInstruction FromHost(const host::insn_t& decoded);
 
     uint32_t ea() const { return insn.ea; }
     uint16_t itype() const { return insn.itype; }

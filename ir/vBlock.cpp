@@ -1,6 +1,6 @@
 #include "ir/vBlock.h"
 
-#include "standin/insn.h"
+#include "host/insn.h"
 
 namespace {
 
@@ -12,21 +12,21 @@ constexpr const char* kKindNames[kNodeKindCount] = {
 
 constexpr const char* kAdjustNames[] = {"DONE", "NOT_START", "NOT_END", "NOT_ALL"};
 
-bool HasSib(const standin::op_t& op) { return op.specflag1 != 0; }
+bool HasSib(const host::op_t& op) { return op.specflag1 != 0; }
 
-int BaseRegister(const standin::op_t& op) {
-    if (op.type != standin::o_phrase && op.type != standin::o_displ) return -1;
+int BaseRegister(const host::op_t& op) {
+    if (op.type != host::o_phrase && op.type != host::o_displ) return -1;
     return HasSib(op) ? (op.specflag2 & 7) + 8 : op.phrase + 8;
 }
 
-int IndexRegister(const standin::op_t& op) {
+int IndexRegister(const host::op_t& op) {
     if (!HasSib(op)) return -1;
-    if (op.type != standin::o_mem && op.type != standin::o_phrase && op.type != standin::o_displ) return -1;
+    if (op.type != host::o_mem && op.type != host::o_phrase && op.type != host::o_displ) return -1;
     int index = (op.specflag2 >> 3) & 7;
     return index == 4 ? -1 : index + 8;
 }
 
-int Scale(const standin::op_t& op) {
+int Scale(const host::op_t& op) {
     if (!HasSib(op)) return 0;
     switch (op.specflag2 >> 6) {
         case 1: return 2;
@@ -36,20 +36,20 @@ int Scale(const standin::op_t& op) {
     }
 }
 
-int RegisterNumber(const standin::op_t& op) {
-    return op.reg < 8 && op.dtyp == standin::dt_dword ? op.reg + 8 : op.reg;
+int RegisterNumber(const host::op_t& op) {
+    return op.reg < 8 && op.dtyp == host::dt_dword ? op.reg + 8 : op.reg;
 }
 
-bool SameOperand(const standin::op_t& a, const standin::op_t& b) {
+bool SameOperand(const host::op_t& a, const host::op_t& b) {
     if (a.type != b.type || a.dtyp != b.dtyp) return false;
     switch (a.type) {
-        case standin::o_reg: return RegisterNumber(a) == RegisterNumber(b);
-        case standin::o_imm: return a.value == b.value;
-        case standin::o_mem:
-        case standin::o_near:
-        case standin::o_far:
-        case standin::o_phrase:
-        case standin::o_displ:
+        case host::o_reg: return RegisterNumber(a) == RegisterNumber(b);
+        case host::o_imm: return a.value == b.value;
+        case host::o_mem:
+        case host::o_near:
+        case host::o_far:
+        case host::o_phrase:
+        case host::o_displ:
             return a.addr == b.addr && BaseRegister(a) == BaseRegister(b) && IndexRegister(a) == IndexRegister(b) &&
                    Scale(a) == Scale(b);
         default: return true;
@@ -68,7 +68,7 @@ const char* AdjustName(int adjust) { return adjust >= 0 && adjust <= kAdjustNotA
 
 bool SameInstruction(const vInstruction& a, const vInstruction& b) {
     if (a.opCount != b.opCount || a.itype() != b.itype()) return false;
-    for (int i = 0; i < a.opCount && i < standin::kMaxOperands; ++i)
+    for (int i = 0; i < a.opCount && i < host::kMaxOperands; ++i)
         if (!SameOperand(a.ops[i], b.ops[i])) return false;
     return true;
 }

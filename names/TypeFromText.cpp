@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "host/zMessage.h"
+#include "messages/zMessage.h"
 #include "names/CppName.h"
 #include "names/CurrentFunction.h"
 #include "names/DeclarationText.h"

@@ -1,6 +1,6 @@
-#include "standin/files.h"
+#include "host/files.h"
 
-namespace standin {
+namespace host {
 
 qfile* qfopen(const char* path, const char* mode) {
     if (!path || !mode) return nullptr;
@@ -11,4 +11,4 @@ int qfputs(const char* text, qfile* file) { return file && text ? std::fputs(tex
 int qflush(qfile* file) { return file ? std::fflush(file) : EOF; }
 int qfclose(qfile* file) { return file ? std::fclose(file) : EOF; }
 
-}  // namespace standin
+}  // namespace host

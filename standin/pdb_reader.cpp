@@ -18,7 +18,7 @@
 #include <llvm/Support/Error.h>
 #include <llvm/Support/MemoryBuffer.h>
 
-namespace standin {
+namespace host {
 namespace {
 
 namespace cv = llvm::codeview;
@@ -148,4 +148,4 @@ std::optional<PdbContents> ReadPdb(const std::string& path, std::string& error) 
     return contents;
 }
 
-}  // namespace standin
+}  // namespace host

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace standin {
+namespace host {
 
 struct PdbPublic {
     std::string name;  // as the linker wrote it (decorated)
@@ -48,4 +48,4 @@ struct PdbContents {
 // readable file are skipped.
 std::optional<PdbContents> ReadPdb(const std::string& path, std::string& error);
 
-}  // namespace standin
+}  // namespace host

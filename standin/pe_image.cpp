@@ -6,7 +6,7 @@
 
 #include "support/text.h"
 
-namespace standin {
+namespace host {
 namespace {
 
 constexpr uint64_t kAddressSpace = uint64_t(1) << 32;
@@ -510,4 +510,4 @@ void PeImage::FindRichHeader() {
     }
 }
 
-}  // namespace standin
+}  // namespace host

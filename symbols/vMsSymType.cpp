@@ -115,7 +115,8 @@ vSymTypeUDT* vMsSymType::CreateUDT(const std::string& name, uint32_t size, uint3
     if (duplicate) *duplicate = false;
     std::string normalised = NormaliseTypeName(name);
     if (normalised == "__unnamed") {
-        normalised = "_" + std::to_string(anonymousCounter++);
+        normalised.assign(1, '_');
+        normalised += std::to_string(anonymousCounter++);
     } else if (!normalised.empty() && normalised.find("::__unnamed") == std::string::npos) {
         if (auto* found = static_cast<vSymTypeUDT*>(FindType(kTagUDT, normalised))) {
             if (property == kPropertyForwardRef || property == found->property) {

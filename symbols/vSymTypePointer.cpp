@@ -89,7 +89,9 @@ std::string vSymTypeArray::GetDeclaration(const std::string& varName, int column
     const vSymType* level = this;
     for (int depth = 0; level && level->tag == kTagArrayType && depth < 64; ++depth) {
         auto* array = static_cast<const vSymTypeArray*>(level);
-        dimensions += "[" + std::to_string(array->count) + "]";
+        dimensions += '[';
+        dimensions += std::to_string(array->count);
+        dimensions += ']';
         level = array->element;
     }
     return AlignDeclaration(ShortNameOfType(level), column, varName) + dimensions;

@@ -18,9 +18,9 @@ class ProgramPrototypesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         namestest::Lines().clear();
-        standin::SetOutputSink(&namestest::CaptureLine);
+        host::SetOutputSink(&namestest::CaptureLine);
     }
-    void TearDown() override { standin::SetOutputSink(nullptr); }
+    void TearDown() override { host::SetOutputSink(nullptr); }
 
     static std::vector<std::string> Errors() {
         std::vector<std::string> found;
@@ -36,17 +36,17 @@ TEST_F(ProgramPrototypesTest, EveryProcedureHasAPrototypeLine) {
         AnalysedProgram program(image);
         ASSERT_TRUE(program.ok()) << program.error();
         namestest::Lines().clear();
-        size_t count = standin::get_func_qty();
+        size_t count = host::get_func_qty();
         ASSERT_GT(count, 0u);
         for (size_t n = 0; n < count; ++n) {
-            uint32_t start = standin::getn_func(n)->startEA;
+            uint32_t start = host::getn_func(n)->startEA;
             CppName* record = GetCppName(start, 1, 1);
             if (!record) record = FindCppName(start);
             ASSERT_NE(record, nullptr) << std::hex << start;
             std::string line = record->PrototypeText();
             EXPECT_FALSE(line.empty()) << std::hex << start;
             if (std::getenv("QUARNIX_PRINT_PROTOTYPES"))
-                printf("%08X %-40s %s\n", start, standin::GetName(start).c_str(), line.c_str());
+                printf("%08X %-40s %s\n", start, host::GetName(start).c_str(), line.c_str());
         }
         EXPECT_TRUE(Errors().empty()) << Errors().front();
         // Every type the prototypes name could be made.
@@ -184,7 +184,7 @@ TEST_F(ProgramPrototypesTest, ReferencesOperatorsAndTemplateFunctions) {
     uint32_t address = 0x00600000;
     for (const auto& [hostName, prototype] : rows) {
         SCOPED_TRACE(hostName);
-        ASSERT_TRUE(standin::set_name(address, hostName, 0));
+        ASSERT_TRUE(host::set_name(address, hostName, 0));
         CppName* record = GetCppName(address, 1, 1);
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->PrototypeText(), prototype);

@@ -1,11 +1,11 @@
-// File calls of the stand-in host: text files opened "wt" (replace) or "at"
+// File calls of the host: text files opened "wt" (replace) or "at"
 // (append). Every call accepts a null handle and then does nothing, so writes
 // to a log that could not be opened are skipped.
 #pragma once
 
 #include <cstdio>
 
-namespace standin {
+namespace host {
 
 using qfile = std::FILE;
 
@@ -14,4 +14,4 @@ int qfputs(const char* text, qfile* file);
 int qflush(qfile* file);
 int qfclose(qfile* file);
 
-}  // namespace standin
+}  // namespace host
