@@ -27,7 +27,9 @@ struct PrimitiveEntry {
 constexpr PrimitiveEntry kPrimitives[] = {
     {0x03, "void", 1, 0},
     {0x08, "HRESULT", 7, 4},
-    {0x10, "char", 2, 1},
+    // 0x10 is "signed char"; 0x70 is the plain "char" of every compiler since
+    // Visual C++ 2005. Both are distinct C++ types and distinct objects.
+    {0x10, "signed char", 2, 1},
     {0x11, "short", 4, 2},
     {0x12, "long", 13, 4},
     {0x13, "long long", 13, 8},
@@ -41,9 +43,6 @@ constexpr PrimitiveEntry kPrimitives[] = {
     {0x33, "BOOL64", 10, 8},
     {0x40, "float", 8, 4},
     {0x41, "double", 15, 8},
-    // 0x70 is the plain "char" of every compiler since Visual C++ 2005 (0x10,
-    // which older compilers gave plain char, is "signed char" to them): both
-    // read as "char", one object, so that strings do not print as signed char.
     {0x70, "char", 2, 1},
     {0x71, "wchar_t", 3, 2},
     {0x72, "signed short", 4, 2},
@@ -84,6 +83,7 @@ void vCvTypeReader::InitPrimitiveTypes() {
         primitives_[entry.index] = registry_.CreateBasic(entry.basicKind, entry.name, entry.size);
     for (const PrimitiveEntry& entry : kPrimitives)
         primitives_[0x400 + entry.index] = registry_.CreatePointer(primitives_[entry.index], true);
+    registry_.CreateStandardTypes();
 }
 
 void vCvTypeReader::SetCurrentStream(int table, ByteView records) {

@@ -41,6 +41,8 @@ std::string DatabaseFolder() {
 vCVInfo::vCVInfo() : types_(*this), modules_(sections_) {
     gSymTypes = this;
     gCVInfo = this;
+    // Default types by width exist even for a program without debug information.
+    CreateStandardTypes();
 }
 
 vCVInfo::~vCVInfo() {
@@ -249,6 +251,12 @@ bool vCVInfo::IsImportSlot(uint32_t address) const {
 vSymTypeCompiland* vCVInfo::CompilandContaining(uint32_t address) {
     vModule* module = modules_.FindModuleContaining(address);
     return module ? module->GetCompiland(true) : nullptr;
+}
+
+vSymTypeCompiland* vCVInfo::CompilandForAddress(uint32_t address) {
+    vSymTypeCompiland* compiland = CompilandContaining(address);
+    if (compiland && !compiland->KeepsOrder()) SortChildren(compiland);
+    return compiland;
 }
 
 void vCVInfo::AdoptCompiland(vSymTypeCompiland* compiland) {

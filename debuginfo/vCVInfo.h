@@ -98,6 +98,9 @@ public:
     int SectionKey(uint32_t address) const override;
     bool IsImportSlot(uint32_t address) const override;
     vSymTypeCompiland* CompilandContaining(uint32_t address) override;
+    // The compiland of the module holding the address (created when the
+    // module has none); it keeps its children in order from then on.
+    vSymTypeCompiland* CompilandForAddress(uint32_t address) override;
     void AdoptCompiland(vSymTypeCompiland* compiland) override;
 
 private:

@@ -48,4 +48,5 @@ uint32_t get_struc_prev_offset(const struc_t* frame, uint32_t offset);
 member_t* get_member(const struc_t* frame, uint32_t offset);
 // The name of a member into `buffer`; answers its length, -1 for an unknown id.
 long get_member_name(uint32_t memberId, char* buffer, size_t bufferSize);
+
 }  // namespace host

@@ -36,4 +36,5 @@ bool del_func(uint32_t ea);
 // Moves the end of the function containing ea; false when there is none, the
 // function would become empty, overlap the next one or leave its segment.
 bool func_setend(uint32_t ea, uint32_t newEnd);
+
 }  // namespace host

@@ -3,7 +3,7 @@
 // `ua_ana0(ea)` decodes the instruction at an address of the current database
 // into the global `cmd`. The record follows the host's conventions:
 //
-// - `itype` is a kind of standin/itype.h; `size` the length in bytes;
+// - `itype` is a kind of host/itype.h; `size` the length in bytes;
 //   `auxpref` has 2 for rep/repe, 4 for repne (and 1 for lock); `segpref` is
 //   the segment override prefix byte (0x64 for fs) or 0.
 // - Up to six operands, the visible ones in assembler order, except that
@@ -137,4 +137,5 @@ extern insn_t cmd;
 // Answers its length, or 0 (with `cmd` cleared) when no instruction decodes
 // there or the address lies outside every segment.
 int ua_ana0(uint32_t ea);
+
 }  // namespace host

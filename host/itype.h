@@ -199,4 +199,5 @@ constexpr bool IsFpuItype(uint16_t itype) {
 // The host's mnemonic text of a kind ("retn", "jz", "movs", "jmpni", ...);
 // "" for a number that is no kind.
 const char* InsnMnemonic(uint16_t itype);
+
 }  // namespace host

@@ -32,7 +32,7 @@ uint32_t get_name_ea(uint32_t from, const char* name);
 // `flags` is accepted for the host's signature.
 bool set_name(uint32_t ea, const char* name, int flags);
 
-// The demangled declaration of ea's name (see standin/demangler.h) into
+// The demangled declaration of ea's name into
 // `buffer`; answers its length, or -1 (and an empty buffer) when ea has no
 // name. The inhibitor word and the form are the host's demangling settings;
 // the stand-in always gives the full declaration.
@@ -42,4 +42,5 @@ long get_demangled_name(uint32_t from, uint32_t ea, char* buffer, size_t bufferS
 // The host's prototype or type text of ea. There is no type library in the
 // stand-in host: the answer is always false with an empty buffer.
 bool print_type(uint32_t ea, char* buffer, size_t bufferSize, int flags);
+
 }  // namespace host

@@ -16,4 +16,5 @@ char* qstrncpy(char* destination, const char* source, size_t destinationSize);
 
 // Appends `source` to the text in `destination`; answers `destination`.
 char* qstrncat(char* destination, const char* source, size_t destinationSize);
+
 }  // namespace host

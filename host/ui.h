@@ -48,4 +48,5 @@ using MenuCallback = bool (*)(void* userData);
 bool ui_add_menu_item(const char* path, const char* name, const char* hotkey, int flags, MenuCallback callback,
                       void* userData);
 bool ui_del_menu_item(const char* path);
+
 }  // namespace host

@@ -51,4 +51,5 @@ private:
 
 inline bool xrefblk_t_first_to(xrefblk_t* block, uint32_t to, int flags) { return block->first_to(to, flags); }
 inline bool xrefblk_t_next_to(xrefblk_t* block) { return block->next_to(); }
+
 }  // namespace host

@@ -28,6 +28,7 @@ public:
     vAssign() : vBlock(kNodeAssign, 0, 0, kAdjustNotAll) {}
 
     int Compile(NodeLink* link) override;
+    std::unique_ptr<vBlock> Clone() const override;
 
     int32_t Type = kAssignMem;
     vAssignPair Pair;

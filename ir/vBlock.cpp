@@ -40,7 +40,16 @@ int RegisterNumber(const host::op_t& op) {
     return op.reg < 8 && op.dtyp == host::dt_dword ? op.reg + 8 : op.reg;
 }
 
-bool SameOperand(const host::op_t& a, const host::op_t& b) {
+bool ValidIndex(int64_t index, const std::vector<vInstruction>& instructions) {
+    return index >= 0 && index < static_cast<int64_t>(instructions.size());
+}
+
+}  // namespace
+
+bool SameOperand(const host::op_t* first, const host::op_t* second) {
+    if (!first || !second) return false;
+    const host::op_t& a = *first;
+    const host::op_t& b = *second;
     if (a.type != b.type || a.dtyp != b.dtyp) return false;
     switch (a.type) {
         case host::o_reg: return RegisterNumber(a) == RegisterNumber(b);
@@ -56,12 +65,6 @@ bool SameOperand(const host::op_t& a, const host::op_t& b) {
     }
 }
 
-bool ValidIndex(int64_t index, const std::vector<vInstruction>& instructions) {
-    return index >= 0 && index < static_cast<int64_t>(instructions.size());
-}
-
-}  // namespace
-
 const char* NodeKindName(int kind) { return kind >= 0 && kind < kNodeKindCount ? kKindNames[kind] : "?"; }
 
 const char* AdjustName(int adjust) { return adjust >= 0 && adjust <= kAdjustNotAll ? kAdjustNames[adjust] : "?"; }
@@ -69,7 +72,7 @@ const char* AdjustName(int adjust) { return adjust >= 0 && adjust <= kAdjustNotA
 bool SameInstruction(const vInstruction& a, const vInstruction& b) {
     if (a.opCount != b.opCount || a.itype() != b.itype()) return false;
     for (int i = 0; i < a.opCount && i < host::kMaxOperands; ++i)
-        if (!SameOperand(a.ops[i], b.ops[i])) return false;
+        if (!SameOperand(&a.ops[i], &b.ops[i])) return false;
     return true;
 }
 

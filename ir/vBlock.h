@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "ir/Instruction.h"
@@ -58,9 +59,13 @@ class vBlock {
 public:
     vBlock(int32_t kind, int32_t start, int32_t end, int32_t adjust)
         : Kind(kind), Start(start), End(end), Adjust(adjust) {}
-    vBlock(const vBlock&) = delete;
     vBlock& operator=(const vBlock&) = delete;
     virtual ~vBlock() = default;
+
+    // A new node of the same class with the same fields. What the node owns
+    // (its Vars, arguments, inner prolog) is copied; what it only points at
+    // (operands, links into the tree, case nodes, the callee) is shared.
+    virtual std::unique_ptr<vBlock> Clone() const = 0;
 
     // Compiles the node into C++ statements; `link` is the node's own link,
     // through which it reaches its children. 0 done, 1 not expressible here,
@@ -76,7 +81,19 @@ public:
     int32_t Start;
     int32_t End;
     int32_t Adjust;
+
+protected:
+    // Member-wise copies, for Clone only: a node that owns pointers fixes
+    // them up there.
+    vBlock(const vBlock&) = default;
 };
 
 // Whether two decoded instructions are the same code (IsSame's rule).
 bool SameInstruction(const vInstruction& a, const vInstruction& b);
+
+// Operand equality: false when either operand is missing (an instruction's
+// absent second operand); otherwise the same type and data size, and then
+// the same register number (registers), value (immediates), or address or
+// displacement, base, index and scale (memory, code addresses, base and
+// base-plus-displacement forms). Other types agree by type and size alone.
+bool SameOperand(const host::op_t* first, const host::op_t* second);

@@ -35,6 +35,7 @@ public:
     ~vCall() override;
 
     int Compile(NodeLink* link) override;
+    std::unique_ptr<vBlock> Clone() const override;
 
     int32_t NumArg() const { return Arguments.Count(); }
 
@@ -62,4 +63,7 @@ public:
     int32_t PlusOne = 0;
     int32_t ObservedWords = 0;
     int32_t Fold = -1;
+
+protected:
+    vCall(const vCall&) = default;  // shares the arguments: Clone copies them
 };

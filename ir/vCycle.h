@@ -8,6 +8,7 @@ public:
     vCycle(int32_t kind, int32_t loopForm) : vBlock(kind, 0, 0, kAdjustNotAll), LoopForm(loopForm) {}
 
     int Compile(NodeLink* link) override;
+    std::unique_ptr<vBlock> Clone() const override;
 
     int32_t LoopForm;              // 1: the exit test closes the body; 0: it opens it
     NodeLink* Cycle = nullptr;     // link of the loop head node

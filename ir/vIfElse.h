@@ -24,6 +24,7 @@ public:
     vIfElse(int32_t kind, int32_t start, int32_t end, int32_t adjust) : vBlock(kind, start, end, adjust) {}
 
     int Compile(NodeLink* link) override;
+    std::unique_ptr<vBlock> Clone() const override;
 
     int32_t Jmp = -1;             // instruction number the jump goes to
     int32_t Logic = kLogicNone;

@@ -18,6 +18,7 @@ public:
     ~vProlog() override { delete InnerProlog; }
 
     int Compile(NodeLink* link) override;
+    std::unique_ptr<vBlock> Clone() const override;
 
     int32_t PrologType;
     uint32_t FrameData = 0;          // SEH: the scope table; EH: the immediate loaded into eax
@@ -26,4 +27,7 @@ public:
     zArray<uint32_t> UnwindActions;
     zArray<uint32_t> CatchHandlers;
     int32_t Allocation = 0;          // SP: stack slots reserved by the __chkstk form
+
+protected:
+    vProlog(const vProlog&) = default;  // shares the inner prolog: Clone copies it
 };

@@ -32,6 +32,7 @@ public:
         : vBlock(kNodeHardSwitch, start, end, adjust), Type(type) {}
 
     int Compile(NodeLink* link) override;
+    std::unique_ptr<vBlock> Clone() const override;
 
     int32_t Type = kSwitchSoft;
     zArray<vSwitchCase> Cases;

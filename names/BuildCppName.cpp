@@ -116,7 +116,9 @@ bool FindOrCreateDatumAfter(CppName& record, vSymType* previous, vSymType*& symb
                            ? static_cast<vSymTypeUDT*>(before->GetType())
                            : nullptr;
     if (udt) {
-        if (!udt->HasFlag(kSymSizeKnown) || udt->size == kCppNoSize) {
+        // Only a structure of size -1 waits for its size; a forward reference
+        // that was never defined has size 0 and holds nothing.
+        if (udt->size == kCppNoSize) {
             ReportEmptyType(udt->name, true);
             record.newUdtPending = 1;
             return false;

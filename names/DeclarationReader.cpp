@@ -13,8 +13,9 @@ namespace names {
 namespace {
 
 // A datum's type text: the declaration without the datum's name. A name that
-// stood in a declarator group leaves "(*)" before an argument list
-// ("int (__cdecl*)(int)"), and no group before array brackets ("int *[4]").
+// stood in a declarator group leaves the group: "(*)" before an argument
+// list ("int (__cdecl*)(int)") or before array brackets ("int (*)[4]", a
+// pointer to an array, where "int *[4]" would be an array of pointers).
 std::string DatumTypeText(const CppName& record) {
     std::string text = record.declaration;
     const std::string& name = record.name;
@@ -24,13 +25,7 @@ std::string DatumTypeText(const CppName& record) {
     if (p + name.size() == text.size()) return text.substr(0, p);
     text.erase(p, name.size());
     if (text[p] != ')') return text;
-    bool functionDeclarator = p + 1 < text.size() && text[p + 1] == '(';
-    if (!functionDeclarator) text.erase(p, 1);
     while (p > 0 && (text[p - 1] == ' ' || text[p - 1] == '\t')) text.erase(--p, 1);
-    if (!functionDeclarator) {
-        size_t open = text.rfind('(', p == 0 ? 0 : p - 1);
-        if (open != std::string::npos && open < p) text.erase(open, 1);
-    }
     return text;
 }
 

@@ -9,6 +9,7 @@
 #include "names/CurrentFunction.h"
 #include "names/DeclarationText.h"
 #include "names/TypeText.h"
+#include "support/text.h"
 #include "symbols/vMsSymType.h"
 
 namespace {
@@ -16,7 +17,9 @@ namespace {
 using names::DeclaratorLevel;
 
 constexpr uint32_t kPointerConst = 1u << 10;
+constexpr uint32_t kPointerVolatile = 1u << 9;
 constexpr uint32_t kPointerReference = 1u << 5;  // pointer mode 1 in bits 5-7
+constexpr uint32_t kPointerToMember = 2u << 5;   // pointer mode 2: to a data member
 constexpr int kMaxNesting = 32;                    // function types inside function types
 
 // Guards the recursion through function pointer types of a hostile text.
@@ -37,16 +40,17 @@ void CannotCreate(const std::string& typeName) {
 }
 
 // "int (*)" and "int (&)": a declarator group left empty by the name's
-// removal becomes a plain pointer or reference level ("int *"), so that an
-// array around it reads as a pointer to an array.
-void UnwrapEmptyDeclaratorGroup(std::string& text) {
+// removal becomes plain pointer or reference levels ("int *"); answers how
+// many it unwrapped (0 when the text ends in no such group).
+int UnwrapEmptyDeclaratorGroup(std::string& text) {
     std::string trimmed = names::TrimRight(text);
-    if (trimmed.empty() || trimmed.back() != ')') return;
+    if (trimmed.empty() || trimmed.back() != ')') return 0;
     int open = names::MatchingOpen(trimmed, static_cast<int>(trimmed.size()) - 1);
-    if (open < 0) return;
+    if (open < 0) return 0;
     std::string inside = trimmed.substr(static_cast<size_t>(open) + 1, trimmed.size() - static_cast<size_t>(open) - 2);
-    if (inside.empty() || inside.find_first_not_of("*& ") != std::string::npos) return;
+    if (inside.empty() || inside.find_first_not_of("*& ") != std::string::npos) return 0;
     text = trimmed.substr(0, static_cast<size_t>(open)) + inside;
+    return static_cast<int>(inside.size() - static_cast<size_t>(std::count(inside.begin(), inside.end(), ' ')));
 }
 
 // The class of a virtual-function table, created (class kind, size unknown)
@@ -88,6 +92,14 @@ void RegisterVirtualTable(CppName& record) {
     }
     if (known && record.address != 0xFFFFFFFFu) udt->AddVfptr(offset, record.address);
     if (!udt->vtableShape) udt->vtableShape = gSymTypes->CreateVTableShape(0, false);
+}
+
+// "`string'", the literal of a pool name: "??_C@_1" names a wide literal,
+// "??_C@_0" a narrow one, and each kind has its own special type.
+vSymType* PoolStringType(const CppName& record) {
+    const uint32_t kind = text::StartsWith(record.hostName, "??_C@_1") ? 1 : 0;
+    if (vSymType* found = gSymTypes->FindSpecial("`string'", kind)) return found;
+    return gSymTypes->CreateSpecial("`string'", kind);
 }
 
 // The type of the innermost (base) level when the registry does not know its name.
@@ -147,36 +159,57 @@ vSymType* CppName::CreateTypeFromText(const std::string& typeText) {
     NestingGuard guard;
     if (guard.Exceeded()) {
         CannotCreate(typeText);
-        return nullptr;
+        return DefaultTypeForSize(4);
     }
 
     // Declarator levels from the outermost inwards; the base level comes last.
+    // The text is read from the right. Brackets bind before the '*' and '&'
+    // on their left ("int *[4]" is an array of four pointers); a run of
+    // brackets is outermost at its left ("char [2][3]" holds two arrays of
+    // three); the levels of a declarator group enclose the brackets after it
+    // ("int (*)[4]" points to an array of four).
     std::vector<DeclaratorLevel> levels;
     std::string rest = typeText;
+    size_t arrayRun = 0;  // where the run of bracket levels read last begins
+    int groupLevels = 0;  // levels of an unwrapped group still to be read
+    size_t groupAt = 0;
     int previous = -1;
     while (true) {
-        UnwrapEmptyDeclaratorGroup(rest);
+        if (int unwrapped = UnwrapEmptyDeclaratorGroup(rest)) {
+            groupLevels = unwrapped;
+            groupAt = 0;
+        }
         DeclaratorLevel level = names::ClassifyTypeText(rest, vftableForBase != 0);
-        // Inside an array the next wrapping level belongs further out: the
-        // brackets of "char [2][3]" and "int *[4]" are read from the right.
-        if (previous == names::kLevelArray && names::IsWrappingLevel(level.level)) levels.insert(levels.begin(), level);
-        else levels.push_back(level);
+        if (groupLevels > 0 && names::IsWrappingLevel(level.level)) {
+            levels.insert(levels.begin() + static_cast<std::ptrdiff_t>(groupAt++), level);
+            --groupLevels;
+        } else if (level.level == names::kLevelArray && previous == names::kLevelArray) {
+            levels.insert(levels.begin() + static_cast<std::ptrdiff_t>(arrayRun), level);
+        } else {
+            if (level.level == names::kLevelArray) arrayRun = levels.size();
+            levels.push_back(level);
+        }
         previous = level.level;
         if (!names::IsWrappingLevel(level.level)) break;
     }
 
-    vSymType* type = gSymTypes->FindType(0, rest);
+    vSymType* type = levels.back().level == names::kLevelString ? PoolStringType(*this) : gSymTypes->FindType(0, rest);
     if (type && levels.size() == 1) {
         if (type->tag == kTagSpecialType && static_cast<vSymTypeSpecial*>(type)->specialKind == 2)
             RegisterVirtualTable(*this);
         return type;
     }
     if (!type) type = CreateBaseType(*this, levels.back(), rest);
+    // A text that names no type the registry can build is taken as a datum
+    // of the default width: its declarators still apply ("Mystery *" is a pointer).
+    if (!type) type = DefaultTypeForSize(4);
     for (int i = static_cast<int>(levels.size()) - 2; i >= 0 && type; --i) {
         const DeclaratorLevel& level = levels[static_cast<size_t>(i)];
-        uint32_t constBit = level.isConst ? kPointerConst : 0;
-        if (level.level == names::kLevelPointer) type = gSymTypes->CreatePointer(type, true, constBit);
-        else if (level.level == names::kLevelReference) type = gSymTypes->CreatePointer(type, true, kPointerReference | constBit);
+        uint32_t qualifiers = (level.isConst ? kPointerConst : 0) | (level.isVolatile ? kPointerVolatile : 0);
+        if (level.level == names::kLevelPointer)
+            type = gSymTypes->CreatePointer(type, true, (level.toMember ? kPointerToMember : 0) | qualifiers);
+        else if (level.level == names::kLevelReference)
+            type = gSymTypes->CreatePointer(type, true, kPointerReference | qualifiers);
         else type = CreateArrayOf(*this, type, level.count);
     }
     if (type && type->tag == kTagSpecialType && static_cast<vSymTypeSpecial*>(type)->specialKind == 2)

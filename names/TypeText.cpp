@@ -50,9 +50,21 @@ int ClassifyQuoted(std::string& t, bool tableForBase) {
     return kLevelQuoted;
 }
 
-// Keywords, `const` and the compiler's sized integer names.
+// The class qualifier before the '*' of a pointer to a member ("int Pt::"
+// leaves "int"); false when the text does not end in "::".
+bool RemoveMemberClass(std::string& t) {
+    std::string trimmed = TrimRight(t);
+    if (!text::EndsWith(trimmed, "::")) return false;
+    int end = static_cast<int>(trimmed.size()) - 2;
+    std::string owner = NameBefore(trimmed, end);
+    t = trimmed.substr(0, static_cast<size_t>(end) - owner.size());
+    return true;
+}
+
+// Keywords, `const`, `volatile` and the compiler's sized integer names.
 void CleanBaseText(std::string& t, DeclaratorLevel& result) {
     if (RemoveWord(t, "const")) result.isConst = 1;
+    if (RemoveWord(t, "volatile")) result.isVolatile = 1;
     std::string collapsed;
     for (char c : t) {
         bool blank = c == ' ' || c == '\t';
@@ -77,6 +89,7 @@ DeclaratorLevel ClassifyTypeText(std::string& text, bool tableForBase) {
         text = "void";
         return result;
     }
+    if (EndsWithWord(t, "volatile")) t = TrimRight(std::string_view(t).substr(0, t.size() - 8));
     if (EndsWithWord(t, "const")) t = TrimRight(std::string_view(t).substr(0, t.size() - 5));
 
     const char last = t.empty() ? '\0' : t.back();
@@ -94,6 +107,7 @@ DeclaratorLevel ClassifyTypeText(std::string& text, bool tableForBase) {
     } else if (last == '*') {
         result.level = kLevelPointer;
         t.pop_back();
+        result.toMember = RemoveMemberClass(t) ? 1 : 0;
     } else if (text::StartsWith(t, "LP")) {
         result.level = kLevelName;
     } else if (last == '&') {

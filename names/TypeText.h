@@ -27,7 +27,9 @@ enum DeclaratorLevelKind : int {
 struct DeclaratorLevel {
     int level = kLevelName;
     int isConst = 0;
-    int count = 0;  // array levels: the element count, 0 when not given
+    int isVolatile = 0;
+    int toMember = 0;  // pointer levels: a pointer to a member ("int Pt::*")
+    int count = 0;     // array levels: the element count, 0 when not given
 };
 
 // Classifies `text` by its outermost level and leaves in it what remains

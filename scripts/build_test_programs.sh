@@ -21,7 +21,8 @@
 # Compiler settings (close to Visual C++ 6 output: x87 only, no cmov, frame
 # pointers kept, inc/dec, no tail calls, only functions marked inline are
 # inlined):
-#   /O2: shapes, control, callconv, floats, eh and the C++ part of idioms
+#   /O2: shapes, control, callconv, floats, eh, signatures and the C++ part
+#   of idioms
 #   /Od: globals. At /Od clang stores outgoing arguments with mov [esp+n]
 #   instead of pushing them, which no Visual C++ does; the debug-build code
 #   shapes that matter (stack-slot switches, frames) are written by hand in
@@ -146,5 +147,11 @@ compile_cpp idioms main.cpp O2 /EHsc
 compile_cpp idioms naked.cpp O2 /EHsc
 assemble idioms idioms.asm
 link idioms 6.0 idioms/main.obj idioms/naked.obj idioms/idioms.obj
+
+# signatures: awkward signatures and declarations (function-pointer and
+# array-pointer returns, signed char, long double, volatile, const, pointers
+# to members, namespaces, static methods, operators, anonymous members).
+compile_cpp signatures signatures.cpp O2
+link signatures 6.0 signatures/signatures.obj
 
 echo "build_test_programs: wrote $(ls "$output" | tr '\n' ' ')"

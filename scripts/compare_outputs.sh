@@ -9,7 +9,8 @@
 # `record` works on copies of the images in a temporary folder (loading an
 # image writes its .map beside it) and stores, per program, the function
 # table (stdout, stderr, exit status) and, per function, the decompiled text
-# on stdout, the exit status and the .cpp file written into Temp/.
+# on stdout and stderr, the exit status and the .cpp file written into Temp/
+# (the temporary folder's path reads WORK).
 # `compare` answers 0 when both folders hold the same files with the same bytes.
 set -euo pipefail
 
@@ -63,6 +64,8 @@ record() {
                 find "$copy/out/Temp" -name '*.cpp' -exec cp {} "$dir/" \;
             fi
         done < <(grep -oE '^[0-9A-F]{8}' "$result/functions/stdout" || true)
+        # The temporary folder differs between runs.
+        find "$result" -type f \( -name stdout -o -name stderr \) -exec sed -i "s|$work|WORK|g" {} +
     done < <(find "$root/tests/data/programs" "$root/tests/data/corpus" -type f \
                  \( -name '*.exe' -o -name '*.dll' -o -path '*/malformed/*' \) \
                  ! -name '*.md' ! -name '*.pdb' | sort)

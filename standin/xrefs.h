@@ -8,7 +8,7 @@ namespace host {
 // Records the references that a decoded instruction makes (the analysis
 // calls it once for every instruction it makes).
 void AddReferencesFrom(const insn_t& insn);
-
+// Forgets every reference (a new database).
 void ClearReferences();
 
 }  // namespace host

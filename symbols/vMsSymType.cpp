@@ -81,6 +81,22 @@ vSymTypeTypedef* vMsSymType::CreateTypedef(vSymType* underlying, const std::stri
     return typedefType;
 }
 
+void vMsSymType::CreateStandardTypes() {
+    struct Standard {
+        uint32_t basicKind;
+        const char* name;
+        uint32_t size;
+    };
+    static constexpr Standard kStandard[] = {
+        {kBasicVoid, "void", 0},          {kBasicChar, "char", 1},         {kBasicChar, "signed char", 1},
+        {kBasicChar, "unsigned char", 1}, {kBasicShort, "short", 2},       {kBasicUShort, "unsigned short", 2},
+        {kBasicInt, "int", 4},            {kBasicUInt, "unsigned int", 4}, {kBasicFloat, "float", 4},
+        {kBasicDouble, "double", 8},      {kBasicDouble, "long double", 8},
+    };
+    for (const Standard& type : kStandard) CreateBasic(type.basicKind, type.name, type.size);
+    if (!FindType(kTagTypedef, "word")) CreateTypedef(FindType(kTagBaseType, "unsigned short"), "word", true);
+}
+
 vSymTypeSpecial* vMsSymType::CreateSpecial(const std::string& name, uint32_t specialKind) {
     auto* special = new vSymTypeSpecial(this, name, specialKind);
     special->flags = kSymSizeKnown | kSymFixed;
@@ -114,10 +130,13 @@ vSymTypeUDT* vMsSymType::CreateUDT(const std::string& name, uint32_t size, uint3
                                    bool sizeKnown, bool* duplicate) {
     if (duplicate) *duplicate = false;
     std::string normalised = NormaliseTypeName(name);
-    if (normalised == "__unnamed") {
+    // Anonymous types: older compilers name them "__unnamed", newer ones
+    // "<unnamed-tag>"; every record of one is a type of its own.
+    if (normalised == "__unnamed" || normalised == "<unnamed-tag>") {
         normalised.assign(1, '_');
         normalised += std::to_string(anonymousCounter++);
-    } else if (!normalised.empty() && normalised.find("::__unnamed") == std::string::npos) {
+    } else if (!normalised.empty() && normalised.find("::__unnamed") == std::string::npos &&
+               !normalised.ends_with("::<unnamed-tag>")) {
         if (auto* found = static_cast<vSymTypeUDT*>(FindType(kTagUDT, normalised))) {
             if (property == kPropertyForwardRef || property == found->property) {
                 if (duplicate) *duplicate = true;
@@ -228,6 +247,12 @@ void vMsSymType::MoveToCompiland(vSymTypeCompiland* compiland, vSymTypeHashTable
 
 vSymTypeHashTable* vMsSymType::FindType(uint32_t tag, const std::string& name) const {
     return typeNames_.Find(name, [tag](vSymTypeHashTable* o) { return tag == 0 || o->tag == tag; });
+}
+
+vSymTypeSpecial* vMsSymType::FindSpecial(const std::string& name, uint32_t specialKind) const {
+    return static_cast<vSymTypeSpecial*>(typeNames_.Find(name, [specialKind](vSymTypeHashTable* o) {
+        return o->tag == kTagSpecialType && static_cast<vSymTypeSpecial*>(o)->specialKind == specialKind;
+    }));
 }
 
 vSymTypeHashTable* vMsSymType::FindSymbol(const std::string& name) const {

@@ -43,6 +43,13 @@ public:
     // Answers the registered basic type of the same name, kind and size when there is one.
     vSymTypeBasic* CreateBasic(uint32_t basicKind, const std::string& name, uint32_t size);
     vSymTypeTypedef* CreateTypedef(vSymType* underlying, const std::string& name, bool fixed);
+    // Registers the named types every load provides besides the debug
+    // information's primitives: the default types of the widths ("char",
+    // "word" = unsigned short, "int", "float", "double") and the basic types
+    // the compiler's type texts name ("signed char", "long double", which is
+    // 8 bytes in this compiler). Registered ones are shared, so calling it
+    // again changes nothing.
+    void CreateStandardTypes();
     vSymTypeSpecial* CreateSpecial(const std::string& name, uint32_t specialKind);
     vSymTypeEnum* CreateEnum(const std::string& name, vSymType* underlying, uint16_t property, bool fixed,
                              bool sizeKnown);
@@ -73,6 +80,9 @@ public:
     // First object of the type-name table with that name and tag (0: any tag).
     vSymTypeHashTable* FindType(uint32_t tag, const std::string& name) const;
     vSymTypeHashTable* FindSymbol(const std::string& name) const;
+    // The special type of that name and special kind ("`string'" has one of
+    // each kind: narrow and wide literals), or null.
+    vSymTypeSpecial* FindSpecial(const std::string& name, uint32_t specialKind) const;
     // The symbol at or covering `address`, with the symbols around it.
     vSymType* FindSymbolByAddress(uint32_t address, vSymType** previous = nullptr, vSymType** next = nullptr);
     // Deletes the symbols that follow `owner` (a function, or a datum whose

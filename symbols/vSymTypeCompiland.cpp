@@ -14,7 +14,33 @@ std::string vSymTypeCompiland::ModuleName() const {
     return Owner() ? Owner()->GetModuleName(static_cast<int>(moduleIndex)) : std::string();
 }
 
+void vSymTypeCompiland::AddChild(vSymType* child) {
+    if (!sectionKey_) {
+        children.Add(child);
+        return;
+    }
+    const int key = sectionKey_(child->GetAddress());
+    const uint32_t address = child->GetAddress();
+    auto before = [&](const vSymType* other) {
+        int otherKey = sectionKey_(other->GetAddress());
+        return key != otherKey ? key < otherKey : address < other->GetAddress();
+    };
+    int low = 0;
+    int high = children.Count();
+    if (high > 0 && !before(children[high - 1])) {
+        children.Add(child);  // the usual case: at or after the last one
+        return;
+    }
+    while (low < high) {
+        int middle = low + (high - low) / 2;
+        if (before(children[middle])) high = middle;
+        else low = middle + 1;
+    }
+    children.InsertAt(low, child);
+}
+
 void vSymTypeCompiland::SortChildren(const vSectionKeyFn& sectionKey) {
+    sectionKey_ = sectionKey ? sectionKey : vSectionKeyFn([](uint32_t) { return 0; });
     struct Keyed {
         int section;
         uint32_t address;

@@ -22,14 +22,22 @@ public:
     // list; empty without one.
     std::string ModuleName() const;
 
-    void AddChild(vSymType* child) { children.Add(child); }
+    // Appends the child while the compiland is being loaded; once sorted, a
+    // child is inserted at its place (after the children of equal key).
+    void AddChild(vSymType* child);
+    // True once the children were sorted: added ones are inserted in order.
+    bool KeepsOrder() const { return static_cast<bool>(sectionKey_); }
     // Removes a child keeping the order of the others.
     bool RemoveChild(vSymType* child) { return children.Remove(child); }
     // Orders the children by (section key, address); ties keep their order.
+    // Children added later keep that order.
     void SortChildren(const vSectionKeyFn& sectionKey);
 
     uint32_t moduleIndex;  // index into the registry's module-name list; -1 none
     zArray<vSymType*> children;
+
+private:
+    vSectionKeyFn sectionKey_;  // set once the children are sorted
 };
 
 class vSymTypeThunk : public vSymTypeHashTable {

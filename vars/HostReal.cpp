@@ -10,7 +10,11 @@ std::string HostRealText(uint32_t low, uint32_t high) {
     }
     char buffer[128];
     if (!host::out_real(bytes, 8, buffer, sizeof buffer)) return {};
-    const char* text = buffer;
-    while (*text == ' ') ++text;
+    const char* start = buffer;
+    while (*start == ' ') ++start;
+    std::string text = start;
+    // A whole number keeps a decimal point, so that it stays a floating
+    // constant ("2.0", not the integer "2").
+    if (!text.empty() && text.find_first_not_of("-+0123456789") == std::string::npos) text += ".0";
     return text;
 }

@@ -36,7 +36,7 @@ bool IsWideLiteralElement(const vSymType* base) {
 }
 
 std::string ReadLiteralText(uint32_t address, bool wide) {
-    std::string text = "\"";
+    std::string text = wide ? "L\"" : "\"";
     const host::segment_t* segment = host::getseg(address);
     // Bytes left in the segment from `ea` on; the segment contains `address`,
     // so `end - ea` never wraps.
@@ -67,9 +67,9 @@ std::string ReadLiteralText(uint32_t address, bool wide) {
 
 vSymTypeSpecial* StringLiteralType(bool wide) {
     if (!gSymTypes) return nullptr;
-    if (auto* found = gSymTypes->FindType(kTagSpecialType, kStringLeafName))
-        return static_cast<vSymTypeSpecial*>(found);
-    return gSymTypes->CreateSpecial(kStringLeafName, wide ? kSpecialWideString : kSpecialNarrowString);
+    const uint32_t kind = wide ? kSpecialWideString : kSpecialNarrowString;
+    if (vSymTypeSpecial* found = gSymTypes->FindSpecial(kStringLeafName, kind)) return found;
+    return gSymTypes->CreateSpecial(kStringLeafName, kind);
 }
 
 StringLiteral ReadStringLiteral(vSymType* entityType, uint32_t address) {

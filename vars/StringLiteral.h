@@ -21,16 +21,18 @@ inline constexpr const char* kStringLeafName = "`string'";
 // basic type wchar_t.
 bool IsWideLiteralElement(const vSymType* base);
 
-// The literal at `address` between double quotes, read one character at a
-// time (bytes, or 16-bit words for a wide literal) until a zero character,
-// the end of the address's segment or kMaxLiteralLength characters. Line
-// feed, carriage return, tab, backslash and double quote are escaped; other
-// characters are copied, wide ones as UTF-8. Outside every segment: "\"\"".
+// The literal at `address` between double quotes (with the prefix L for a
+// wide literal), read one character at a time (bytes, or 16-bit words for a
+// wide literal) until a zero character, the end of the address's segment or
+// kMaxLiteralLength characters. Line feed, carriage return, tab, backslash
+// and double quote are escaped; other characters are copied, wide ones as
+// UTF-8. Outside every segment: "\"\"" (or "L\"\"").
 std::string ReadLiteralText(uint32_t address, bool wide);
 
-// The registry's special type "`string'", created when missing with special
-// kind 1 for a wide literal and 0 otherwise (an existing one is answered
-// whatever its kind). Null without a registry.
+// The registry's special type "`string'" of special kind 1 for a wide
+// literal and 0 for a narrow one, created when missing: each kind has its
+// own, so that a narrow literal never takes the wide type. Null without a
+// registry.
 vSymTypeSpecial* StringLiteralType(bool wide);
 
 struct StringLiteral {

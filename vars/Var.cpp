@@ -10,6 +10,13 @@ VarHooks gVarHooks;
 namespace {
 constexpr size_t kVarChunk = 16384;
 constexpr size_t kVarInitial = 81920;
+
+// Whether `element` is one of the elements after `head`.
+bool InTail(const Var* head, const Var* element) {
+    for (const Var* e = head->next; e; e = e->next)
+        if (e == element) return true;
+    return false;
+}
 }  // namespace
 
 zObjectPool<Var>& VarPool() {
@@ -32,6 +39,12 @@ Var::Var(Var&& other) noexcept { *this = std::move(other); }
 
 Var& Var::operator=(Var&& other) noexcept {
     if (this == &other) return *this;
+    // The source may be part of the chain we are about to release (one of
+    // our own later elements): take it aside first.
+    if (InTail(this, &other)) {
+        Var aside(std::move(other));
+        return *this = std::move(aside);
+    }
     ReleaseTail();
     ReleasePhrase();
     CopyFieldsFrom(other);  // `prev` stays: this element keeps its place
@@ -115,13 +128,12 @@ void Var::CopyFieldsFrom(const Var& source) {
 void Var::CopyFrom(const Var& source) {
     if (this == &source) return;
     // The source may be part of the chain we are about to release (a copy
-    // of our own tail): copy it aside first.
-    for (const Var* e = next; e; e = e->next) {
-        if (e == &source) {
-            Var aside(source);
-            *this = std::move(aside);
-            return;
-        }
+    // of our own tail), or we may be one of its own later elements (the copy
+    // would then run into itself): copy it aside first.
+    if (InTail(this, &source) || InTail(&source, this)) {
+        Var aside(source);
+        *this = std::move(aside);
+        return;
     }
     ReleaseTail();
     ReleasePhrase();

@@ -197,6 +197,9 @@ public:
     void AppendDotted(int binary, const std::string& dottedName);
     // One "(" on the first element and one ")" on the last.
     void Wrap();
+    // Encloses the chain in parentheses that print before the head's prefix:
+    // a prefixed head makes the chain one leaf holding it (vars/VarGroup.h).
+    void Enclose();
     // Removes a pair that encloses the whole chain; false when there is none.
     bool Unwrap();
     // Whether one pair of parentheses encloses the whole chain.
@@ -208,14 +211,17 @@ public:
     bool RemoveLast();
 
     // --- conditional forms (set-on-condition idioms) ----------------------
-    // `this ? a : 0` (the AND idiom); with conditionState 2 a trailing
-    // "- constant" is removed, otherwise it becomes "!= constant".
+    // The AND idiom: the machine value masked with `a`. A plain condition
+    // gives `this ? a : 0`, a value `v - k` standing for `v != k` first. An
+    // inverted condition (conditionState 2) gives what the machine computes:
+    // after a decrement, `c - 1` (-c in the machine) gives `c ? a : 0`;
+    // after a negation, `c` (c - 1 in the machine) gives `c ? 0 : a`.
     void MakeConditional(const Var& a);
-    // `this ? i : j`.
+    // `this ? i : j`, a value `v - k` standing for `v != k` first.
     void MakeConditional(int32_t i, int32_t j);
-    // Folds `+ k` into a conditional or comparison: `c ? i : j` gives
-    // `c ? i + k : j + k`, a comparison `c` gives `c ? k + 1 : k`. False (and
-    // nothing changed) for anything else.
+    // Folds `+ k` into a conditional or comparison: `c ? i : j` with constant
+    // arms gives `c ? i + k : j + k`, a comparison `c` gives `c ? k + 1 : k`.
+    // False (and nothing changed) for anything else.
     bool AddToConditional(int32_t k);
 
     // --- queries ----------------------------------------------------------
@@ -233,9 +239,17 @@ public:
     // equal ones, from the right the last. Null without one.
     const Var* MainOperator(bool fromRight) const;
     int MainOperatorCode(bool fromRight) const;
+    // The element whose `op` is the root of the chain's value: the main
+    // operator from the right, looking inside parentheses around the whole
+    // chain. Null without one.
+    const Var* RootOperator() const;
     // Whether the chain needs parentheses as an operand: it has a top-level
     // non-accessor operator, or its parentheses or brackets do not balance.
     bool NeedsParenthesesAsOperand() const;
+    // Whether the chain as the right operand of `outer` needs parentheses:
+    // the needs-parentheses test for every top-level operator of its lowest
+    // precedence (a * (b * c / d) keeps them).
+    bool NeedsParenthesesAsRightOperandOf(int outer) const;
     // Whether any operator lies outside all parentheses and brackets.
     bool HasTopLevelOperator() const;
 
@@ -257,10 +271,11 @@ public:
     // `whole` ends with this chain.
     bool MatchSuffixOf(const Var& whole, VarMatch* match) const;
 
-    // Inverts the comparison found walking back from the end over accessors;
-    // false (nothing changed) when the chain ends in no comparison.
+    // Inverts the comparison that gives the chain its value (its root
+    // operator): a < b + 1 becomes a >= b + 1. False (nothing changed) when
+    // the chain's value is no comparison, as for a + b or (a < b) + 1.
     bool InvertComparison();
-    // Whether InvertComparison would find a comparison.
+    // Whether the chain's value is a comparison (what InvertComparison inverts).
     bool IsComparison() const;
     // Whether the chain is a conditional expression (holds " ? ").
     bool IsConditional() const;
@@ -294,6 +309,9 @@ public:
     std::string ElementText(int previousOperator, bool lineSoFar) const;
 
 private:
+    // This element and the chain behind it become one leaf whose phrase list
+    // holds the chain; its type and condition state stay with the leaf.
+    void MakeGroup();
     void ReleaseTail();
     void ReleasePhrase();
     void CopyFieldsFrom(const Var& source);

@@ -6,17 +6,52 @@
 #include "support/zPool.h"
 #include "symbols/vMsSymType.h"
 #include "vars/Var.h"
+#include "vars/VarGroup.h"
 
 bool NeedsParentheses(int outer, int inner, bool rightOperand) {
     int p = VarOperatorPrecedence(outer);
     int q = VarOperatorPrecedence(inner);
     if (p != q) return p > q;
-    if (rightOperand) return outer != kOpAdd && outer != kOpMul;
+    // On the right only a sum regroups freely (in wrapping arithmetic) and a
+    // product only with a product: a * (b / c) is not a * b / c.
+    if (rightOperand) return outer != kOpAdd && !(outer == kOpMul && inner == kOpMul);
     return inner != kOpAdd && inner != kOpMul;
 }
 
+void Var::MakeGroup() {
+    Var inner(std::move(*this));  // this element is fresh now; `prev` stays
+    name.clear();
+    kind = kVarName;
+    typeRef = inner.typeRef;
+    dataType = inner.dataType;
+    entity = inner.entity;
+    conditionState = inner.conditionState;
+    state = kVarBuilt;
+    phrase = new vVarGroup(std::move(inner));
+}
+
+void Var::Enclose() {
+    if (prefixOp == kOpNone) {
+        Wrap();
+        return;
+    }
+    MakeGroup();
+    phrase->Wrap();
+}
+
 void Var::AppendPrefix(int unary) {
-    if (NeedsParenthesesAsOperand()) Wrap();
+    if (prefixOp != kOpNone) {
+        // The slot is taken: the prefixed chain becomes a group of its own.
+        MakeGroup();
+        phrase->Wrap();
+    } else if (NeedsParenthesesAsOperand()) {
+        Wrap();
+    } else if (!next && phrase && kind != kVarCall && kind != kVarPhraseSplit) {
+        // A leaf standing for a phrase list (a split expression, a group):
+        // the prefix applies to all of it. Calls need nothing; a conditional
+        // leaf at the start of a line is bracketed when printed.
+        phrase->Wrap();
+    }
     prefixOp = unary;
     state = kVarBuilt;
 }
@@ -26,11 +61,22 @@ void Var::AppendPostfix(int unary) {
     state = kVarBuilt;
 }
 
+namespace {
+
+// A conditional leaf (a ?: held as a phrase list) is bracketed when printed
+// only at the start of a line; joined to anything it is bracketed here.
+void EncloseConditionalLeaf(Var& head) {
+    if (head.kind == kVarPhraseSplit && head.phrase && !head.next) head.phrase->Wrap();
+}
+
+}  // namespace
+
 void Var::AppendChain(int binary, Var* operandHead) {
     const Var* mine = MainOperator(true);
-    const Var* theirs = operandHead->MainOperator(false);
-    if (theirs && operandHead->prefixOp == kOpNone && NeedsParentheses(binary, theirs->op, true)) operandHead->Wrap();
-    if (mine && NeedsParentheses(binary, mine->op, false)) Wrap();
+    if (operandHead->NeedsParenthesesAsRightOperandOf(binary)) operandHead->Enclose();
+    else EncloseConditionalLeaf(*operandHead);
+    if (mine && NeedsParentheses(binary, mine->op, false)) Enclose();
+    else EncloseConditionalLeaf(*this);
     Var* last = Last();
     last->op = binary;
     last->next = operandHead;
@@ -42,8 +88,10 @@ void Var::AppendChain(int binary, Var* operandHead) {
 void Var::Append(int binary, const Var& operand) {
     Var* copy = VarPool().New();
     copy->CopyFrom(operand);
-    if (vSymType* type = copy->typeRef.type) {
-        if (type->IsUDT() && !copy->wholeObject) {
+    // A structure or array meant as a whole object stays whole.
+    vSymType* type = copy->typeRef.type;
+    if (type && !copy->wholeObject) {
+        if (type->IsUDT()) {
             if (gVarHooks.firstMember) gVarHooks.firstMember(*copy);
         } else if (type->IsArray()) {
             if (gVarHooks.elementZero) gVarHooks.elementZero(*copy);
@@ -131,35 +179,54 @@ bool Var::RemoveLast() {
 
 namespace {
 
-// A condition ending in "- k" stands for "!= k"; with a complement (the
-// comparison was inverted and decremented) the "- k" is dropped instead.
-void PrepareCondition(Var& condition, bool dropComplement) {
-    Var* last = condition.Last();
-    if (last == &condition || !last->IsConstant() || last->prev->op != kOpSub) return;
-    if (dropComplement) condition.RemoveLast();
-    else last->prev->op = kOpNotEqual;
+// The constant k of a value `v - k` whose subtraction is its top-level
+// operator (so the value is nonzero exactly when v != k); null otherwise.
+Var* SubtractedConstant(Var& chain) {
+    Var* last = chain.Last();
+    if (last == &chain || !last->IsConstant() || last->prev->op != kOpSub) return nullptr;
+    return chain.RootOperator() == last->prev ? last : nullptr;
+}
+
+// A condition `v - k` stands for `v != k`.
+void PrepareCondition(Var& condition) {
+    if (Var* k = SubtractedConstant(condition)) k->prev->op = kOpNotEqual;
 }
 
 }  // namespace
 
 void Var::MakeConditional(const Var& a) {
-    PrepareCondition(*this, conditionState == kCondInverted);
-    Append(kOpQuestion, a);
-    Append(kOpColon, 0);
+    bool swap = false;
+    if (conditionState == kCondInverted) {
+        // The comparison was inverted when the idiom began. A decrement then
+        // left `c - 1`, which stands for -c (0 or -1): masked, `c ? a : 0`.
+        // A negation left `c` alone, which stands for c - 1: masked,
+        // `c ? 0 : a`.
+        Var* k = SubtractedConstant(*this);
+        if (k && k->value == 1) RemoveLast();
+        else swap = true;
+    } else {
+        PrepareCondition(*this);
+    }
+    if (swap) {
+        Append(kOpQuestion, 0);
+        Append(kOpColon, a);
+    } else {
+        Append(kOpQuestion, a);
+        Append(kOpColon, 0);
+    }
     kind = kVarPhraseSplit;
 }
 
 void Var::MakeConditional(int32_t i, int32_t j) {
-    PrepareCondition(*this, false);
+    PrepareCondition(*this);
     Append(kOpQuestion, i);
     Append(kOpColon, j);
     kind = kVarPhraseSplit;
 }
 
 bool Var::AddToConditional(int32_t k) {
-    PrepareCondition(*this, false);
     Var* last = Last();
-    if (last != this && last->IsConstant() && last->prev->op == kOpColon) {
+    if (last != this && last->IsConstant() && last->prev->op == kOpColon && RootOperator() == last->prev) {
         // Both arms must be constants, or only one of them would change.
         Var* whenTrue = last->prev;
         if (!whenTrue->IsConstant() || !whenTrue->prev || whenTrue->prev->op != kOpQuestion) return false;
@@ -168,6 +235,7 @@ bool Var::AddToConditional(int32_t k) {
         kind = kVarPhraseSplit;
         return true;
     }
+    // Only a comparison is a condition here: `x - 5` plus 3 is no boolean.
     if (!IsComparison()) return false;
     Append(kOpQuestion, k + 1);
     Append(kOpColon, k);

@@ -79,8 +79,13 @@ std::string Var::Text() const {
     int previous = kOpNone;
     for (const Var* e = this; e; e = e->next) {
         bool lineSoFar = !text.empty();
-        if (e->prefixOp != kOpNone) text += VarOperatorText(e->prefixOp);
-        text += e->ElementText(previous, lineSoFar);
+        std::string element = e->ElementText(previous, lineSoFar);
+        if (e->prefixOp != kOpNone) {
+            text += VarOperatorText(e->prefixOp);
+            // A minus before a negative constant must not read as "--".
+            if (!text.empty() && text.back() == '-' && !element.empty() && element.front() == '-') text += ' ';
+        }
+        text += element;
         // A leaf ending in a pointer or reference mark (a cast) is bracketed
         // before a member or element is taken from it.
         if (EndsInPointerMark(text) && IsAccessorOperator(e->op)) text = "(" + text + ")";

@@ -26,10 +26,11 @@ void WalkOperators(const Var* head, Visit visit) {
 bool SameElement(const Var& a, const Var& b) {
     if (a.name != b.name || a.kind != b.kind || a.wholeObject != b.wholeObject || a.addressing != b.addressing ||
         a.dataType != b.dataType || a.entity != b.entity || !(a.typeRef == b.typeRef) || a.value != b.value ||
-        a.stackOffset != b.stackOffset || a.auxA != b.auxA || a.auxB != b.auxB || a.op != b.op ||
+        a.stackOffset != b.stackOffset || a.auxA != b.auxA || a.auxB != b.auxB || a.state != b.state || a.op != b.op ||
         a.prefixOp != b.prefixOp || a.postfixOp != b.postfixOp || !(a.parens == b.parens) ||
         !(a.brackets == b.brackets) || a.phraseSource != b.phraseSource || a.conditionState != b.conditionState ||
-        a.declaredHere != b.declaredHere || a.closeBeforeIndex != b.closeBeforeIndex || a.tail != b.tail)
+        a.declaredHere != b.declaredHere || a.sequence != b.sequence || a.closeBeforeIndex != b.closeBeforeIndex ||
+        a.tail != b.tail)
         return false;
     if ((a.phrase == nullptr) != (b.phrase == nullptr)) return false;
     return !a.phrase || a.phrase == b.phrase || a.phrase->Text() == b.phrase->Text();
@@ -70,6 +71,20 @@ int Var::MainOperatorCode(bool fromRight) const {
 }
 
 bool Var::HasTopLevelOperator() const { return MainOperator(false) != nullptr; }
+
+bool Var::NeedsParenthesesAsRightOperandOf(int outer) const {
+    const Var* main = MainOperator(false);
+    if (!main) return false;
+    int lowest = VarOperatorPrecedence(main->op);
+    bool needed = false;
+    WalkOperators(this, [&](const Var* e, int depth, int brackets) {
+        if (depth == 0 && brackets == 0 && e->op != kOpNone && !IsAccessorOperator(e->op) &&
+            VarOperatorPrecedence(e->op) == lowest && NeedsParentheses(outer, e->op, true))
+            needed = true;
+        return !needed;
+    });
+    return needed;
+}
 
 bool Var::NeedsParenthesesAsOperand() const {
     bool topLevel = false;
@@ -152,8 +167,7 @@ bool Var::MatchPrefixOf(const Var& whole, VarMatch* match) const {
     int join = element->op;
     if (!rest || join == kOpNone || IsAccessorOperator(join)) return false;
     // The rest must form the whole right operand of the joining operator.
-    const Var* restMain = rest->MainOperator(false);
-    if (restMain && NeedsParentheses(join, restMain->op, true)) return false;
+    if (rest->NeedsParenthesesAsRightOperandOf(join)) return false;
     if (match) {
         match->joinOperator = join;
         match->prefixOp = rest->prefixOp;
@@ -210,27 +224,36 @@ bool Var::MatchSuffixOf(const Var& whole, VarMatch* match) const {
     return true;
 }
 
-namespace {
-
-// The joining operator of the comparison at the end of a chain, reached
-// walking back over accessors; null when the chain ends in none.
-const Var* EndingComparison(const Var* head) {
-    const Var* last = head->Last();
-    for (const Var* e = last->prev; e; e = e->prev) {
-        if (IsAccessorOperator(e->op)) continue;
-        return IsComparisonOperator(e->op) ? e : nullptr;
-    }
-    return nullptr;
+const Var* Var::RootOperator() const {
+    // The pairs around the whole chain: the least depth between elements.
+    int enclosing = -1;
+    WalkOperators(this, [&](const Var* e, int depth, int) {
+        if (e->next && (enclosing < 0 || depth < enclosing)) enclosing = depth;
+        return true;
+    });
+    const Var* root = nullptr;
+    int rootPrecedence = 0;
+    WalkOperators(this, [&](const Var* e, int depth, int brackets) {
+        if (depth != enclosing || brackets != 0 || e->op == kOpNone || IsAccessorOperator(e->op)) return true;
+        int precedence = VarOperatorPrecedence(e->op);
+        if (!root || precedence <= rootPrecedence) {
+            root = e;
+            rootPrecedence = precedence;
+        }
+        return true;
+    });
+    return root;
 }
 
-}  // namespace
-
-bool Var::IsComparison() const { return EndingComparison(this) != nullptr; }
+bool Var::IsComparison() const {
+    const Var* root = RootOperator();
+    return root && IsComparisonOperator(root->op);
+}
 
 bool Var::InvertComparison() {
-    const Var* found = EndingComparison(this);
-    if (!found) return false;
-    const_cast<Var*>(found)->op = InverseComparison(found->op);
+    if (!IsComparison()) return false;
+    Var* found = const_cast<Var*>(RootOperator());
+    found->op = InverseComparison(found->op);
     return true;
 }
 

@@ -62,10 +62,10 @@ void Var::Substitute(const Var& source) {
     if (const Var* main = replacement.MainOperator(false)) {
         // An accessor or a prefix right at the target binds tighter than any
         // operator of the replacement.
-        if ((left != kOpNone && NeedsParentheses(left, main->op, true)) ||
+        if ((left != kOpNone && replacement.NeedsParenthesesAsRightOperandOf(left)) ||
             (right != kOpNone && NeedsParentheses(right, main->op, false)) || IsAccessorOperator(op) ||
             prefixOp != kOpNone) {
-            replacement.Wrap();
+            replacement.Enclose();
             wrapped = true;
         }
     }
@@ -73,11 +73,21 @@ void Var::Substitute(const Var& source) {
         replacement.name != "phrase")
         replacement.phrase->Wrap();
 
+    int32_t replacementState = replacement.state;
+    if (prefixOp != kOpNone) {
+        // The target's prefix applies to the whole replacement, also when
+        // that has a prefix of its own.
+        replacement.AppendPrefix(prefixOp);
+    } else if (parens.Opening() > 0 && replacement.prefixOp != kOpNone && !replacement.IsSingle()) {
+        // The target's "(" must print before the replacement's own prefix.
+        replacement.MakeGroup();
+    }
+    replacement.state = replacementState;
+
     // The replacement takes the target's place: its operators and marks.
     Var* replacementLast = replacement.Last();
     replacementLast->op = op;
     if (replacementLast->postfixOp == kOpNone) replacementLast->postfixOp = postfixOp;
-    if (replacement.prefixOp == kOpNone) replacement.prefixOp = prefixOp;
     if (int closing = parens.Closing()) replacementLast->parens.AddClosing(closing);
     if (int opening = parens.Opening()) replacement.parens.AddOpening(opening);
     if (int closing = brackets.Closing()) replacementLast->brackets.AddClosing(closing);

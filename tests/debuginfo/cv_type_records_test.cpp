@@ -8,6 +8,7 @@
 #include "debuginfo/CvTypeReader.h"
 #include "symbols/vMsSymType.h"
 #include "tests/debuginfo/CvRecordBuilder.h"
+#include "tests/debuginfo/PdbTestSupport.h"
 
 namespace {
 
@@ -61,6 +62,17 @@ TEST(CvTypes, PrimitivesAndModifiers) {
     EXPECT_EQ(r.types.LookupType(constInt), integer);  // no separate modifier object
     EXPECT_EQ(integer->modifiers, kModConst);
     EXPECT_EQ(r.types.LookupType(0x21), r.types.LookupType(0x73));
+    // Primitive characters: signed, plain and unsigned char are three types.
+    const std::pair<uint32_t, const char*> characters[] = {
+        {0x10, "signed char"}, {0x70, "char"}, {0x20, "unsigned char"}, {0x410, "signed char*"}, {0x470, "char*"}};
+    for (const auto& [index, name] : characters) {
+        ASSERT_TRUE(r.types.LookupType(index)) << std::hex << index;
+        EXPECT_EQ(r.types.LookupType(index)->GetName(), name);
+    }
+    EXPECT_NE(r.types.LookupType(0x10), r.types.LookupType(0x70));
+    // What the default types and the compiler's type texts name besides the primitives.
+    for (const char* name : {"word", "signed char", "long double"}) EXPECT_TRUE(r.registry.FindType(0, name)) << name;
+    EXPECT_EQ(r.registry.FindType(0, "long double")->GetSize(), 8u);
     ASSERT_TRUE(r.types.LookupType(0x474));
     EXPECT_EQ(r.types.LookupType(0x474)->GetType(), integer);
     EXPECT_EQ(r.types.LookupType(0x480), nullptr);
@@ -215,6 +227,44 @@ TEST(CvTypes, DamagedRecordsResolveToNone) {
     ASSERT_TRUE(r.types.LookupType(wrongList));
     EXPECT_EQ(r.types.RecordCount(), 3u);
     EXPECT_FALSE(messages.Lines().empty());
+}
+
+// Anonymous types of a real database (xcpt4.pdb names them all
+// "<unnamed-tag>"): each record is its own type, so the union {Flags; s}
+// does not become the structure it contains, and the structure
+// {LowPart; HighPart} is not taken for that one.
+TEST(CvTypes, AnonymousTypesOfARealDatabaseStayApart) {
+    std::vector<MsfStream> streams =
+        ExtractMsf700(ReadFileBytes(std::string(QUARNIX_TEST_DATA) + "/corpus/msvc/xcpt4.pdb"));
+    ASSERT_GT(streams.size(), 2u);
+    vMsSymType registry;
+    vCvTypeReader types{registry};
+    types.Begin();
+    ASSERT_TRUE(types.SetTypeStream(0, ViewOf(streams[2].bytes)));
+    types.ReadAllTypes();
+
+    auto member = [](vSymType* udt, int i) { return static_cast<vSymTypeUDT*>(udt)->members[i]; };
+    struct Case {
+        uint32_t index;
+        uint32_t udtKind;
+        std::vector<std::string> members;
+    };
+    const Case cases[] = {
+        {0x1355, kUdtStruct, {"LongFunction", "Persistent", "Private"}},
+        {0x1357, kUdtUnion, {"Flags", "s"}},
+        {0x155D, kUdtStruct, {"LowPart", "HighPart"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        auto* udt = static_cast<vSymTypeUDT*>(types.LookupType(c.index));
+        ASSERT_TRUE(udt && udt->IsUDT());
+        EXPECT_EQ(udt->udtKind, c.udtKind);
+        EXPECT_NE(udt->name, "<unnamed-tag>");
+        std::vector<std::string> names;
+        for (vSymTypeData* data : udt->members) names.push_back(data->name);
+        EXPECT_EQ(names, c.members);
+    }
+    EXPECT_EQ(member(types.LookupType(0x1357), 1)->GetType(), types.LookupType(0x1355));
 }
 
 }  // namespace

@@ -103,6 +103,54 @@ TEST(CvInfoLoad, RsdsReferenceAndItsDump) {
     EXPECT_TRUE(info.IsInUserCode(info.Modules().UserCodeStart()));
 }
 
+// Children of every compiland in (section key, address) order.
+bool ChildrenInOrder(const vCVInfo& info, const vSymTypeCompiland* compiland) {
+    for (int i = 1; i < compiland->GetChildCount(); ++i) {
+        const vSymType* a = compiland->GetChild(i - 1);
+        const vSymType* b = compiland->GetChild(i);
+        int keyA = info.SectionKey(a->GetAddress()), keyB = info.SectionKey(b->GetAddress());
+        if (keyA > keyB || (keyA == keyB && a->GetAddress() > b->GetAddress())) return false;
+    }
+    return true;
+}
+
+TEST(CvInfoLoad, StandardTypesAndCompilandsThatStaySorted) {
+    MessageCapture messages;
+    // Every load registers the default types of the widths, with or without a database.
+    for (const auto& [image, pdb] : {std::pair<std::string, std::string>{"SimplePDB.exe", "SimplePDB.pdb"},
+                                     {"ooex_vs2008_release.exe", ""}}) {
+        auto loaded = LoadImageCopy(kMsvc + image, pdb.empty() ? "" : kMsvc + pdb);
+        for (const char* name : {"char", "word", "int", "float", "double", "signed char", "long double"})
+            EXPECT_NE(loaded->info->FindType(0, name), nullptr) << image << " " << name;
+    }
+
+    // Symbols added after the load take their place among a compiland's children.
+    auto loaded = LoadImageCopy(kMsvc + "SimplePDB.exe", kMsvc + "SimplePDB.pdb");
+    vCVInfo& info = *loaded->info;
+    vSymTypeCompiland* target = nullptr;
+    vSymType* first = nullptr;
+    for (int i = 0; i < info.Modules().Count() && !target; ++i) {
+        vSymTypeCompiland* compiland = info.Modules().At(i)->GetCompiland(false);
+        if (!compiland || compiland->GetChildCount() < 3) continue;
+        ASSERT_TRUE(ChildrenInOrder(info, compiland));
+        for (vSymType* child : compiland->children)
+            if (child->tag == kTagFunction && info.CompilandForAddress(child->GetAddress()) == compiland) {
+                target = compiland;
+                first = child;
+                break;
+            }
+    }
+    ASSERT_NE(target, nullptr);
+    int before = target->GetChildCount();
+    info.CreateFunction(info.CompilandForAddress(first->GetAddress() + 1), "added",
+                                                  first->GetAddress() + 1, 1, nullptr, false, false);
+    vSymTypeData* datum = info.CreateGlobalData(info.CompilandForAddress(first->GetAddress()), "datum", 0,
+                                                first->GetAddress(), nullptr, false);
+    ASSERT_EQ(target->GetChildCount(), before + 2);
+    EXPECT_TRUE(ChildrenInOrder(info, target));
+    EXPECT_EQ(target->children[target->children.Find(first) + 1], datum);  // after the child of equal address
+}
+
 TEST(CvInfoLoad, DatabaseMovedAwayUsesTheStoredPath) {
     std::string folder = MakeTempFolder();
     fs::copy_file(kMsvc + "SimplePDB.exe", folder + "/SimplePDB.exe");

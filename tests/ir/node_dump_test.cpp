@@ -116,7 +116,59 @@ TEST(NodeDump, EveryKind) {
         {[] { return new vIfElse(kNodeSwitch, 1, 2, kAdjustDone); },
          "SWITCH: (00401002) Start: 1, End: 2, Adjust: DONE, Jmp: -1, Logic: NONE, Bracket: (-0\n"},
     };
-    for (const Row& row : rows) EXPECT_EQ(LineOf(row.make(), table), row.line);
+    for (const Row& row : rows) {
+        vBlock* node = row.make();
+        std::unique_ptr<vBlock> copy = node->Clone();  // the same class with the same fields
+        EXPECT_EQ(LineOf(node, table), row.line);
+        EXPECT_EQ(LineOf(copy.release(), table), row.line);
+    }
+}
+
+// Switch identification extends a HARD_SWITCH by a copy of it of type MIX;
+// the original is removed with its link. A copy owns its own Vars,
+// arguments and inner prolog.
+TEST(NodeClone, CopiesOwnWhatTheOriginalOwned) {
+    const std::vector<vInstruction> table = Addresses(0x401000, 30);
+    auto original = std::make_unique<vSwitch>(kSwitchTable, 20, 22, kAdjustDone);
+    original->DefaultTarget = 28;
+    original->Cases.Add({24, -1, 0});
+    original->SwitchVar = Var("x", kVarName);
+    original->SwitchVar.Append(kOpSub, 1);
+    std::unique_ptr<vBlock> made = original->Clone();
+    auto* mix = static_cast<vSwitch*>(made.get());
+    mix->Type = kSwitchMix;
+    mix->Start = 18;
+    mix->Cases.Add({26, -1, 1});
+    original.reset();
+    EXPECT_EQ(mix->SwitchVar.Text(), "x - 1");
+    EXPECT_EQ(LineOf(made.release(), table),
+              "HARD_SWITCH: (00401024) Start: 18, End: 22, Adjust: DONE, Type: MIX, Default: 28 # -1, Cases: "
+              "24 # -1, 26 # -1\n");
+
+    auto call = std::make_unique<vCall>(kNodeCall, 4, 5, kAdjustDone, kInlineNone);
+    call->Arguments.Add(new Var("a", kVarName));
+    call->Arguments.Add(nullptr);
+    call->RegValue1 = Var("this", kVarName);
+    std::unique_ptr<vBlock> callCopy = call->Clone();
+    call.reset();
+    auto* copiedCall = static_cast<vCall*>(callCopy.get());
+    ASSERT_EQ(copiedCall->NumArg(), 2);
+    EXPECT_EQ(copiedCall->Arguments[0]->Text(), "a");
+    EXPECT_EQ(copiedCall->Arguments[1], nullptr);
+    EXPECT_EQ(copiedCall->RegValue1.Text(), "this");
+
+    auto prolog = std::make_unique<vProlog>(kPrologEH, 0);
+    prolog->InnerProlog = new vProlog(kPrologEBP, 1);
+    prolog->InnerProlog->InnerProlog = new vProlog(kPrologSP, 2);
+    prolog->UnwindActions.Add(0x401234);
+    std::unique_ptr<vBlock> prologCopy = prolog->Clone();
+    auto* copiedProlog = static_cast<vProlog*>(prologCopy.get());
+    ASSERT_NE(copiedProlog->InnerProlog, nullptr);
+    EXPECT_NE(copiedProlog->InnerProlog, prolog->InnerProlog);
+    prolog.reset();
+    ASSERT_NE(copiedProlog->InnerProlog->InnerProlog, nullptr);
+    EXPECT_EQ(copiedProlog->InnerProlog->InnerProlog->PrologType, kPrologSP);
+    EXPECT_EQ(copiedProlog->UnwindActions.Count(), 1);
 }
 
 TEST(NodeDump, StartOutsideTheTableAndVeryLongLines) {

@@ -57,4 +57,44 @@ TEST(NodeSame, InstructionsDecideAfterKindAndLength) {
     EXPECT_TRUE(jumpA.IsSame(jumpB, table));
 }
 
+// Operand equality as the structuring passes ask it of single operands; a
+// missing second operand is never equal.
+TEST(NodeSame, OperandEquality) {
+    const std::vector<vInstruction> table = {
+        Decode({0x8B, 0x41, 0x08}, 0x1000),  // 0 mov eax, [ecx+8]
+        Decode({0x89, 0x41, 0x08}, 0x1003),  // 1 mov [ecx+8], eax
+        Decode({0x8B, 0x42, 0x08}, 0x1006),  // 2 mov eax, [edx+8]
+        Decode({0x66, 0x8B, 0x41, 0x08}, 0x1009),  // 3 mov ax, [ecx+8]
+        Decode({0x6A, 0x05}, 0x100D),        // 4 push 5
+        Decode({0x6A, 0x06}, 0x100F),        // 5 push 6
+        Decode({0xF7, 0xD8}, 0x1011),        // 6 neg eax
+        Decode({0x83, 0xE8, 0x05}, 0x1013),  // 7 sub eax, 5
+    };
+    auto op = [&](int instruction, int operand) -> const host::op_t* {
+        const vInstruction& record = table[static_cast<size_t>(instruction)];
+        return operand < record.opCount ? &record.ops[operand] : nullptr;
+    };
+    struct Row {
+        int insnA, opA, insnB, opB;
+        bool same;
+    };
+    const Row rows[] = {
+        {0, 1, 1, 0, true},    // [ecx+8] read and written
+        {0, 0, 1, 1, true},    // eax
+        {0, 1, 2, 1, false},   // [ecx+8] and [edx+8]
+        {0, 0, 3, 0, false},   // eax and ax
+        {0, 1, 3, 1, false},   // dword and word memory
+        {4, 0, 4, 0, true},
+        {4, 0, 5, 0, false},   // immediates 5 and 6
+        {6, 0, 7, 0, true},    // eax of a one-operand instruction
+        {7, 0, 6, 1, false},   // neg has no second operand
+        {4, 0, 7, 1, true},    // the immediate 5 of push and of sub
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(SameOperand(op(row.insnA, row.opA), op(row.insnB, row.opB)), row.same)
+            << row.insnA << ":" << row.opA << " vs " << row.insnB << ":" << row.opB;
+    }
+    EXPECT_FALSE(SameOperand(nullptr, nullptr));
+}
+
 }  // namespace

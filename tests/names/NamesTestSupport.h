@@ -60,23 +60,22 @@ protected:
         host::SetOutputSink(nullptr);
     }
 
-    // The basic types of a loaded database, with the default "word".
+    // The types of a loaded database: the standard ones every load registers
+    // (the default types of the widths among them) and a few primitives.
     void AddBasicTypes() {
-        voidType = registry.CreateBasic(kBasicVoid, "void", 0);
-        charType = registry.CreateBasic(kBasicChar, "char", 1);
-        registry.CreateBasic(kBasicChar, "unsigned char", 1);
-        shortType = registry.CreateBasic(kBasicShort, "short", 2);
-        registry.CreateBasic(kBasicUShort, "unsigned short", 2);
-        intType = registry.CreateBasic(kBasicInt, "int", 4);
-        registry.CreateBasic(kBasicUInt, "unsigned int", 4);
+        registry.CreateStandardTypes();
+        auto basic = [this](const char* name) { return static_cast<vSymTypeBasic*>(registry.FindType(kTagBaseType, name)); };
+        voidType = basic("void");
+        charType = basic("char");
+        shortType = basic("short");
+        intType = basic("int");
+        floatType = basic("float");
+        doubleType = basic("double");
         registry.CreateBasic(kBasicLong, "long", 4);
         registry.CreateBasic(kBasicULong, "unsigned long", 4);
         registry.CreateBasic(kBasicLong, "long long", 8);
         registry.CreateBasic(kBasicULong, "unsigned long long", 8);
         registry.CreateBasic(kBasicBool, "bool", 1);
-        floatType = registry.CreateBasic(kBasicFloat, "float", 4);
-        doubleType = registry.CreateBasic(kBasicDouble, "double", 8);
-        registry.CreateTypedef(shortType, "word", true);
     }
 
     // Lines of level 2 (warnings) and above.

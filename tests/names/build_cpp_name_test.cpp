@@ -228,6 +228,19 @@ TEST_F(BuildCppNameTest, GlobalAfterAStructureWithoutSizeWaits) {
     gCurrentFunction = nullptr;
 }
 
+TEST_F(BuildCppNameTest, GlobalAfterAForwardReferenceNeverDefinedIsAnInteger) {
+    // Size 0 is a known size (the type holds nothing); only -1 is unknown.
+    auto* opaque = registry.CreateUDT("Opaque", 0, kUdtStruct, kPropertyForwardRef, false);
+    registry.CreateGlobalData(registry.compiland(), "gOpaque", 0, 0x403200, opaque, true);
+    HostName(0x403204, "dword_403204");
+    CppName* record = GetCppName(0x403204, 0, 0);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->newUdtPending, 0);
+    ASSERT_NE(record->symbol, nullptr);
+    EXPECT_EQ(record->symbol->GetType(), intType);
+    EXPECT_EQ(record->symbol->GetAddress(), 0x403204u);
+}
+
 TEST_F(BuildCppNameTest, UnnamedGlobalAfterPlainDataIsAnInteger) {
     registry.CreateGlobalData(registry.compiland(), "gCounter", 0, 0x403100, intType, true);
     HostName(0x403108, "dword_403108");
@@ -253,6 +266,18 @@ TEST_F(BuildCppNameTest, DataRecordsOfDecoratedNames) {
     CppName* literal = GetCppName(0x408020, 0, 0);
     EXPECT_EQ(literal->name, "`string'");
     EXPECT_TRUE(literal->symbol->GetType()->IsSpecial());
+    // The pool name says whether a literal is wide: each kind has its own type.
+    HostName(0x408040, "??_C@_1M@ABCDEFGH@?$AAh?$AAi?$AA?$AA@");
+    HostName(0x408060, "??_C@_02ABCDEFGH@hi?$AA@");
+    struct Case {
+        uint32_t address;
+        uint32_t specialKind;
+    };
+    for (const Case& c : {Case{0x408040, 1}, Case{0x408060, 0}, Case{0x408020, 0}}) {
+        CppName* pool = GetCppName(c.address, 0, 0);
+        ASSERT_TRUE(pool && pool->symbol && pool->symbol->GetType() && pool->symbol->GetType()->IsSpecial());
+        EXPECT_EQ(static_cast<vSymTypeSpecial*>(pool->symbol->GetType())->specialKind, c.specialKind) << std::hex << c.address;
+    }
     EXPECT_TRUE(Warnings().empty());
 }
 

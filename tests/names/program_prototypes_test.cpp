@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "host/bytes.h"
 #include "standin/functions.h"
 #include "standin/names.h"
 #include "standin/ui.h"
 #include "tests/names/AnalysedProgram.h"
 #include "tests/names/NamesTestSupport.h"
+#include "vars/DataWidth.h"
+#include "vars/HostReal.h"
+#include "vars/StringLiteral.h"
 
 namespace {
 
@@ -194,6 +198,93 @@ TEST_F(ProgramPrototypesTest, ReferencesOperatorsAndTemplateFunctions) {
     ASSERT_TRUE(arrayReference && arrayReference->IsReference());
     ASSERT_TRUE(arrayReference->GetType()->IsArray());
     EXPECT_EQ(static_cast<vSymTypeArray*>(arrayReference->GetType())->count, 10);
+}
+
+// Awkward parameter types, from the debug information and from decorated
+// names alone: every argument gets a type of its real size.
+TEST_F(ProgramPrototypesTest, CharactersLongDoubleVolatileAndMemberPointers) {
+    AnalysedProgram program("programs/signatures.exe");
+    ASSERT_TRUE(program.ok()) << program.error();
+    struct Row {
+        const char* hostName;
+        const char* prototype;
+        std::vector<int> argumentSizes;
+    };
+    const Row debugRows[] = {
+        {"?SignedByte@@YAHC@Z", "int SignedByte(signed char arg0)", {1}},
+        {"?PlainChar@@YAHD@Z", "int PlainChar(char arg0)", {1}},
+        {"?ReadVolatile@@YAHPCHH@Z", "int ReadVolatile(int* arg0, int arg1)", {4, 4}},
+        {"?MemberOf@@YAHPAUPt@@PQ1@H@Z", "int MemberOf(Pt* arg0, int* arg1)", {4, 4}},
+    };
+    // Names the program does not have, at addresses no symbol covers: their
+    // types come from the demangled text.
+    const Row textRows[] = {
+        {"?Sc@@YAHCPBGPAPA_W@Z", "int Sc(signed char arg0, unsigned short* arg1, wchar_t** arg2)", {1, 4, 4}},
+        {"?Ld@@YAOO@Z", "long double Ld(long double arg0)", {8}},
+        {"?Vo@@YAXPCHRCH@Z", "void Vo(int* arg0, int* arg1)", {4, 4}},
+        {"?Pm@@YAHPQPt@@HP8Pt@@AEHH@Z@Z", "int Pm(int* arg0, int (__thiscall *arg1)(int))", {4, 4}},
+        {"?Ap@@YAXQAPAH@Z", "void Ap(int** arg0)", {4}},
+    };
+    auto check = [](const Row& row, CppName* record) {
+        SCOPED_TRACE(row.hostName);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->PrototypeText(), row.prototype);
+        ASSERT_EQ(record->ArgumentCount(), static_cast<int>(row.argumentSizes.size()));
+        for (int i = 0; i < record->ArgumentCount(); ++i) {
+            EXPECT_NE(record->ArgumentType(i), nullptr) << i;
+            EXPECT_EQ(record->ArgumentSize(i), row.argumentSizes[static_cast<size_t>(i)]) << i;
+        }
+    };
+    for (const Row& row : debugRows) check(row, GetCppName(AnalysedProgram::Address(row.hostName), 1, 1));
+    uint32_t address = 0x00600000;
+    for (const Row& row : textRows) {
+        ASSERT_TRUE(host::set_name(address, row.hostName, 0));
+        check(row, GetCppName(address, 1, 1));
+        address += 0x10;
+    }
+    EXPECT_TRUE(Errors().empty());
+    for (const std::string& line : namestest::Lines()) EXPECT_EQ(line.find("Can't create"), std::string::npos) << line;
+
+    // The load registered the default types of every width.
+    for (int width : {kWidthByte, kWidthWord, kWidthDword, kWidthFloat, kWidthDouble})
+        EXPECT_NE(DefaultTypeForWidth(width), nullptr) << width;
+    EXPECT_EQ(DefaultTypeForSize(2)->GetSize(), 2u);
+}
+
+// Pool strings read narrow or wide as their decorated names say.
+TEST_F(ProgramPrototypesTest, WidePoolStringsReadWide) {
+    struct Row {
+        const char* image;
+        const char* hostName;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"programs/signatures.exe", "??_C@_1BE@FINOIBIC@?$AAw?$AAi?$AAd?$AAe?$AA?5?$AAt?$AAe?$AAx?$AAt?$AA?$AA@",
+         "L\"wide text\""},
+        {"programs/signatures.exe", "??_C@_0L@MFEMBILI@const?5text?$AA@", "\"const text\""},
+        {"corpus/msvc/xframe_eh_exe.exe",
+         "??_C@_1CE@FODLGCFH@?$AAx?$AAf?$AAr?$AAa?$AAm?$AAe?$AA_?$AAe?$AAh?$AA_?$AAd?$AAl?$AAl?$AA?4?$AAd@",
+         "L\"xframe_eh_dll.dll\""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.hostName);
+        AnalysedProgram program(row.image);
+        ASSERT_TRUE(program.ok()) << program.error();
+        uint32_t address = AnalysedProgram::Address(row.hostName);
+        ASSERT_NE(address, 0xFFFFFFFFu);
+        CppName* record = GetCppName(address, 0, 0);
+        ASSERT_TRUE(record && record->symbol);
+        EXPECT_EQ(ReadStringLiteral(record->symbol->GetType(), address).text, row.text);
+    }
+}
+
+// A floating constant of the program prints as a floating constant.
+TEST_F(ProgramPrototypesTest, WholeFloatingConstantsKeepTheirPoint) {
+    AnalysedProgram program("programs/idioms.exe");
+    ASSERT_TRUE(program.ok()) << program.error();
+    uint32_t constant = AnalysedProgram::Address("__real@8@4000c000000000000000");
+    ASSERT_NE(constant, 0xFFFFFFFFu);
+    EXPECT_EQ(HostRealText(host::get_long(constant), host::get_long(constant + 4)), "3.0");
 }
 
 }  // namespace

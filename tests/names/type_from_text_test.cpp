@@ -54,14 +54,62 @@ TEST_F(TypeFromTextTest, ArraysTakeTheirCountFromTheTextOrTheNextDatum) {
     EXPECT_EQ(static_cast<vSymTypeArray*>(outer->element)->count, 3);
 }
 
-TEST_F(TypeFromTextTest, PointerDeclaratorBeforeBracketsIsAPointerToTheArray) {
-    for (const char* text : {"int *[4]", "int (*)[4]", "int (&)[4]"}) {
-        SCOPED_TRACE(text);
-        vSymType* type = Make(text);
-        ASSERT_TRUE(type && type->tag == kTagPointerType);
-        ASSERT_TRUE(type->GetType() && type->GetType()->IsArray());
-        EXPECT_EQ(static_cast<vSymTypeArray*>(type->GetType())->count, 4);
+// The shape of a type: "*" a pointer (to a member too, as the debug
+// information reads it), "&" a reference, "[n]" an array of n, then the
+// base's name; "c" marks a const and "v" a volatile declarator.
+std::string Shape(vSymType* type) {
+    if (!type) return "null";
+    std::string qualifiers = std::string(type->modifiers & kModConst ? "c" : "") + (type->modifiers & kModVolatile ? "v" : "");
+    if (type->IsArray()) {
+        auto* array = static_cast<vSymTypeArray*>(type);
+        return "[" + std::to_string(array->count) + "]" + Shape(array->element);
     }
+    if (type->tag == kTagPointerType) {
+        auto* pointer = static_cast<vSymTypePointer*>(type);
+        return (pointer->IsReference() ? "&" : "*") + qualifiers + " " + Shape(pointer->pointee);
+    }
+    if (type->tag == kTagFunctionType) return "function";
+    return type->GetName();
+}
+
+TEST_F(TypeFromTextTest, DeclaratorsQualifiersAndNamesOfTheCompiler) {
+    struct Case {
+        const char* text;
+        const char* shape;
+    };
+    const Case cases[] = {
+        // Brackets bind before the '*' on their left; a group encloses the brackets after it.
+        {"int *[4]", "[4]* int"},
+        {"int (*)[4]", "* [4]int"},
+        {"int (&)[4]", "& [4]int"},
+        {"char *[2][3]", "[2][3]* char"},
+        {"char *(*)[4]", "* [4]* char"},
+        {"int (**)[2][3]", "* * [2][3]int"},
+        // Characters of each signedness, long double (8 bytes here), volatile.
+        {"signed char", "signed char"},
+        {"char", "char"},
+        {"unsigned char", "unsigned char"},
+        {"signed char *", "* signed char"},
+        {"long double", "long double"},
+        {"long double *", "* long double"},
+        {"int volatile", "int"},
+        {"int volatile *", "*v int"},
+        {"int volatile *volatile", "*v int"},
+        {"int const volatile *", "*cv int"},
+        {"int *const", "* int"},
+        // Pointers to members.
+        {"int Pt::*", "* int"},
+        {"char * Ns::Pt::*", "* * char"},
+        {"int T<int>::*", "* int"},
+        {"int (__thiscall Pt::*)(int)", "* function"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Shape(Make(c.text)), c.shape) << c.text;
+    EXPECT_EQ(Make("long double")->GetSize(), 8u);
+    EXPECT_EQ(Make("int Pt::*")->GetSize(), 4u);
+    EXPECT_NE(Make("signed char"), charType);
+    auto* method = static_cast<vSymTypeFunctionSignature*>(Make("int (__thiscall Pt::*)(int)")->GetType());
+    EXPECT_EQ(method->callingConvention, kCallThiscall);
+    EXPECT_TRUE(Warnings().empty());
 }
 
 TEST_F(TypeFromTextTest, UnknownNamesBecomeHandlesOrFail) {
@@ -71,9 +119,13 @@ TEST_F(TypeFromTextTest, UnknownNamesBecomeHandlesOrFail) {
     EXPECT_EQ(handle->GetType(), handleStruct);
     EXPECT_TRUE(handle->modifiers & kModConst);
 
-    EXPECT_EQ(Make("Mystery"), nullptr);
+    // A name the registry cannot build is taken as a datum of the default
+    // width, with a warning; its declarators still apply.
+    EXPECT_EQ(Make("Mystery"), intType);
     EXPECT_TRUE(Logged("Warn:  CppName: Can't create type - Mystery"));
-    EXPECT_EQ(Make("Mystery *"), nullptr);  // nothing is built around a missing base
+    EXPECT_EQ(Shape(Make("Mystery *")), "* int");
+    EXPECT_EQ(Shape(Make("Mystery [3]")), "[3]int");
+    EXPECT_EQ(Warnings().size(), 3u);
 }
 
 TEST_F(TypeFromTextTest, KeywordsCreateMissingTypes) {
@@ -128,7 +180,7 @@ TEST_F(TypeFromTextTest, FunctionPointers) {
 TEST_F(TypeFromTextTest, DeepNestingIsRefused) {
     std::string text = "int";
     for (int i = 0; i < 200; ++i) text = "int (__cdecl*)(" + text + ")";
-    Make(text);  // must end, with a warning, without exhausting the stack
+    EXPECT_NE(Make(text), nullptr);  // must end, with a warning, without exhausting the stack
     EXPECT_TRUE(Logged("Can't create type"));
 }
 
@@ -171,7 +223,9 @@ TEST_F(TypeFromTextTest, VirtualTableTypeRegistersItsClass) {
 
 TEST_F(TypeFromTextTest, DefaultTypesBySize) {
     EXPECT_EQ(DefaultTypeForSize(1), charType);
+    ASSERT_NE(DefaultTypeForSize(2), nullptr);  // registered with the standard types, not by hand
     EXPECT_EQ(DefaultTypeForSize(2)->GetName(), "word");
+    EXPECT_EQ(DefaultTypeForSize(2)->GetSize(), 2u);
     EXPECT_EQ(DefaultTypeForSize(4), intType);
     EXPECT_EQ(DefaultTypeForSize(3), nullptr);
     EXPECT_TRUE(Logged("Warn:  CppName: Can't create default type for size 3"));

@@ -53,7 +53,12 @@ TEST_F(RegistryTest, CreationFlagsAndPlacement) {
 
     EXPECT_EQ(registry.CreateVTableShape(3, false)->flags, kSymFixed);
     EXPECT_EQ(registry.CreateArray(1, t.intType, t.intType, 4, false, true)->flags, kSymSizeKnown);
-    EXPECT_EQ(registry.CreateSpecial("`string'", 1)->flags, kSymSizeKnown | kSymFixed);
+    auto* wide = registry.CreateSpecial("`string'", 1);
+    EXPECT_EQ(wide->flags, kSymSizeKnown | kSymFixed);
+    auto* narrow = registry.CreateSpecial("`string'", 0);
+    EXPECT_EQ(registry.FindSpecial("`string'", 0), narrow);  // one of each kind
+    EXPECT_EQ(registry.FindSpecial("`string'", 1), wide);
+    EXPECT_EQ(registry.FindSpecial("`string'", 2), nullptr);
     EXPECT_EQ(registry.CreateTypedef(t.intType, "T", false)->flags, kSymSizeKnown);
     EXPECT_EQ(compiland->flags, kSymSizeKnown | kSymFixed);
 
@@ -142,10 +147,21 @@ TEST_F(RegistryTest, UDTDefinitionsForwardReferencesAndDuplicates) {
     EXPECT_EQ(first->name, "_" + std::to_string(next));
     EXPECT_EQ(second->name, "_" + std::to_string(next + 1));
     EXPECT_FALSE(duplicate);
-    auto* nested1 = registry.CreateUDT("Outer::__unnamed", 4, kUdtStruct, 0, true);
-    auto* nested2 = registry.CreateUDT("Outer::__unnamed", 4, kUdtStruct, 0, true);
-    EXPECT_NE(nested1, nested2);
-    EXPECT_EQ(registry.FindType(kTagUDT, "Outer::__unnamed"), nested1);
+    // Newer compilers call them "<unnamed-tag>": each record is its own type too.
+    auto* tagged1 = registry.CreateUDT("<unnamed-tag>", 4, kUdtStruct, 0x200, true);
+    auto* tagged2 = registry.CreateUDT("<unnamed-tag>", 4, kUdtUnion, 0x600, true, &duplicate);
+    auto* tagged3 = registry.CreateUDT("<unnamed-tag>", 4, kUdtStruct, 0x200, true, &duplicate);
+    EXPECT_FALSE(duplicate);
+    EXPECT_EQ(tagged1->name, "_" + std::to_string(next + 2));
+    EXPECT_TRUE(tagged1 != tagged2 && tagged2 != tagged3 && tagged1 != tagged3);
+    EXPECT_TRUE(tagged2->IsUnion());
+    for (const char* qualified : {"Outer::__unnamed", "Outer::<unnamed-tag>"}) {
+        SCOPED_TRACE(qualified);
+        auto* nested1 = registry.CreateUDT(qualified, 4, kUdtStruct, 0, true);
+        auto* nested2 = registry.CreateUDT(qualified, 4, kUdtStruct, 0, true);
+        EXPECT_NE(nested1, nested2);
+        EXPECT_EQ(registry.FindType(kTagUDT, qualified), nested1);
+    }
     auto* empty1 = registry.CreateUDT("", 4, kUdtStruct, 0, true);
     EXPECT_NE(registry.CreateUDT("", 4, kUdtStruct, 0, true), empty1);
     EXPECT_EQ(empty1->name, "");
@@ -205,10 +221,23 @@ TEST_F(RegistryTest, CompilandChildrenSortBySectionKeyThenAddress) {
     auto* d2 = image.CreateGlobalData(c, "d2", 0, 0x3200, nullptr, true);
     auto* f1 = image.CreateFunction(c, "f1", 0x1000, 4, nullptr, true, true);
     auto* d1 = image.CreateGlobalData(c, "d1", 0, 0x3000, nullptr, true);
+    EXPECT_FALSE(c->KeepsOrder());
     image.SortChildren(c);
+    EXPECT_TRUE(c->KeepsOrder());
     const vSymType* expected[] = {d1, d2, f1, f2, ro};
     ASSERT_EQ(c->GetChildCount(), 5);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(c->GetChild(i), expected[i]) << i;
+
+    // Symbols added once the compiland is sorted take their place.
+    auto* f3 = image.CreateFunction(c, "f3", 0x1400, 4, nullptr, true, true);
+    auto* d3 = image.CreateGlobalData(c, "d3", 0, 0x3100, nullptr, true);
+    auto* ro2 = image.CreateGlobalData(c, "ro2", 0, 0x2200, nullptr, true);
+    auto* f0 = image.CreateThunk(c, "f0", 0, 0x1000, 5, true);  // after the child of equal key
+    auto* moved = image.CreateGlobalData(nullptr, "d0", 0, 0x3000, nullptr, true);
+    image.MoveToCompiland(c, moved);
+    const vSymType* later[] = {d1, moved, d3, d2, f1, f0, f3, f2, ro, ro2};
+    ASSERT_EQ(c->GetChildCount(), 10);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(c->GetChild(i), later[i]) << i;
     delete c;
 }
 

@@ -42,16 +42,25 @@ protected:
 };
 
 TEST_F(DefaultTypes, LookedUpByNameInTheRegistry) {
-    vSymType* charType = registry.CreateBasic(kBasicChar, "char", 1);
-    vSymType* wordType = registry.CreateTypedef(registry.CreateBasic(kBasicUShort, "unsigned short", 2), "word", true);
-    vSymType* intType = registry.CreateBasic(kBasicInt, "int", 4);
-    vSymType* floatType = registry.CreateBasic(kBasicFloat, "float", 4);
-    vSymType* doubleType = registry.CreateBasic(kBasicDouble, "double", 8);
-    EXPECT_EQ(DefaultTypeForWidth(kWidthByte), charType);
-    EXPECT_EQ(DefaultTypeForWidth(kWidthWord), wordType);
-    EXPECT_EQ(DefaultTypeForWidth(kWidthDword), intType);
-    EXPECT_EQ(DefaultTypeForWidth(kWidthFloat), floatType);
-    EXPECT_EQ(DefaultTypeForWidth(kWidthDouble), doubleType);
+    // The standard types every load registers: no default type is missing.
+    registry.CreateStandardTypes();
+    struct Case {
+        int code;
+        const char* name;
+        uint32_t size;
+    };
+    const Case cases[] = {
+        {kWidthByte, "char", 1},    {kWidthWord, "word", 2},     {kWidthDword, "int", 4},
+        {kWidthFloat, "float", 4},  {kWidthDouble, "double", 8},
+    };
+    for (const Case& c : cases) {
+        vSymType* type = DefaultTypeForWidth(c.code);
+        ASSERT_NE(type, nullptr) << c.name;
+        EXPECT_EQ(type, registry.FindType(0, c.name));
+        EXPECT_EQ(type->GetSize(), c.size) << c.name;
+    }
+    EXPECT_EQ(DefaultTypeForWidth(kWidthWord)->tag, static_cast<uint32_t>(kTagTypedef));
+    EXPECT_EQ(DefaultTypeForWidth(kWidthWord)->GetType()->GetName(), "unsigned short");
     EXPECT_EQ(warnings.Take(), "");
 }
 

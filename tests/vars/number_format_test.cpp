@@ -137,8 +137,12 @@ TEST(HostReal, DoubleFromTwoHalves) {
         {0x3FF8000000000000, "1.5"},
         {0x400921FB54442D18, "3.141592653589793"},
         {0xBFB999999999999A, "-0.1"},
-        {0x0000000000000000, "0"},
-        {0x4415AF1D78B58C40, "1e+20"},
+        {0x0000000000000000, "0.0"},
+        {0x8000000000000000, "-0.0"},
+        {0x4000000000000000, "2.0"},  // whole numbers stay floating constants
+        {0xC008000000000000, "-3.0"},
+        {0x4415AF1D78B58C40, "1e+20"},  // an exponent is floating already
+        {0x7FF0000000000000, "inf"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(HostRealText(static_cast<uint32_t>(c.bits), static_cast<uint32_t>(c.bits >> 32)), c.text)

@@ -106,13 +106,13 @@ TEST_F(LiteralDatabase, TextOfNarrowAndWideLiterals) {
         {kRdata + kControls, false, R"("x\n\r\\y")"},
         {kRdata + kRawBytes, false, "\"\x01\xE9\x7F\""},  // copied as they are
         {kRdata + kEmpty, false, R"("")"},
-        {kRdata + kEmpty, true, R"("")"},
-        {kRdata + kWideText, true, R"("Hi\n\"\\")"},
-        {kRdata + kWideBmp, true, "\"\xC3\xA9\xE2\x82\xAC\""},
-        {kRdata + kWidePair, true, "\"\xF0\x9F\x98\x80" "A\""},
-        {kRdata + kWideLoneHigh, true, "\"\xEF\xBF\xBD" "A\""},
-        {kRdata + kWideLoneLow, true, "\"\xEF\xBF\xBD" "B\""},
-        {kRdata + kWideHighAtEnd, true, "\"C\xEF\xBF\xBD\""},
+        {kRdata + kEmpty, true, R"(L"")"},
+        {kRdata + kWideText, true, R"(L"Hi\n\"\\")"},
+        {kRdata + kWideBmp, true, "L\"\xC3\xA9\xE2\x82\xAC\""},
+        {kRdata + kWidePair, true, "L\"\xF0\x9F\x98\x80" "A\""},
+        {kRdata + kWideLoneHigh, true, "L\"\xEF\xBF\xBD" "A\""},
+        {kRdata + kWideLoneLow, true, "L\"\xEF\xBF\xBD" "B\""},
+        {kRdata + kWideHighAtEnd, true, "L\"C\xEF\xBF\xBD\""},
         // A narrow reading of a wide literal stops at the first zero byte.
         {kRdata + kWideText, false, R"("H")"},
         // Into the end of the segment: nothing of the next segment is read.
@@ -120,15 +120,15 @@ TEST_F(LiteralDatabase, TextOfNarrowAndWideLiterals) {
         {kNext - 1, false, "\"\xD8\""},
         // Wide: the words "xy", "zw", then a high surrogate with no room
         // for its partner.
-        {kNext - 6, true, "\"\xE7\xA5\xB8\xE7\x9D\xBA\xEF\xBF\xBD\""},
+        {kNext - 6, true, "L\"\xE7\xA5\xB8\xE7\x9D\xBA\xEF\xBF\xBD\""},
         // Wide: an odd byte left before the end is no character.
-        {kNext - 7, true, "\"\xE7\xA1\x81\xE7\xA9\xB9\xE3\xB5\xB7\""},
-        {kNext - 1, true, R"("")"},
+        {kNext - 7, true, "L\"\xE7\xA1\x81\xE7\xA9\xB9\xE3\xB5\xB7\""},
+        {kNext - 1, true, R"(L"")"},
         // A high surrogate followed by no low one, then the rest to the end.
-        {kNext - 12, true, "\"Q\xEF\xBF\xBD\xE4\x85\x81\xE7\xA5\xB8\xE7\x9D\xBA\xEF\xBF\xBD\""},
+        {kNext - 12, true, "L\"Q\xEF\xBF\xBD\xE4\x85\x81\xE7\xA5\xB8\xE7\x9D\xBA\xEF\xBF\xBD\""},
         // Outside every segment: nothing read.
         {0x10000000, false, R"("")"},
-        {0xFFFFFFFF, true, R"("")"},
+        {0xFFFFFFFF, true, R"(L"")"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReadLiteralText(c.address, c.wide), c.text) << std::hex << c.address << (c.wide ? " wide" : "");
@@ -140,7 +140,7 @@ TEST_F(LiteralDatabase, LongLiteralStopsAtTheBound) {
     EXPECT_EQ(text.front(), '"');
     EXPECT_EQ(text.back(), '"');
     EXPECT_EQ(std::count(text.begin(), text.end(), 'A'), kMaxLiteralLength);
-    EXPECT_EQ(ReadLiteralText(kTail, true).size(), 3 * kMaxLiteralLength + 2);  // U+4141 is 3 bytes
+    EXPECT_EQ(ReadLiteralText(kTail, true).size(), 3 * kMaxLiteralLength + 3);  // L"...", U+4141 is 3 bytes
 }
 
 TEST_F(LiteralDatabase, ElementTypeDecidesWidthAndLeafType) {
@@ -151,17 +151,19 @@ TEST_F(LiteralDatabase, ElementTypeDecidesWidthAndLeafType) {
     // A wide literal met first creates the string type with kind 1.
     StringLiteral wide = ReadStringLiteral(registry.CreateArray(6, wcharType, intType, 12, true, true), kRdata + kWideText);
     EXPECT_TRUE(wide.wide);
-    EXPECT_EQ(wide.text, R"("Hi\n\"\\")");
+    EXPECT_EQ(wide.text, R"(L"Hi\n\"\\")");
     ASSERT_NE(wide.leafType, nullptr);
     EXPECT_EQ(wide.leafType->GetName(), kStringLeafName);
     EXPECT_EQ(static_cast<vSymTypeSpecial*>(wide.leafType)->specialKind, 1u);
     EXPECT_EQ(registry.FindType(kTagSpecialType, kStringLeafName), wide.leafType);
 
-    // The registered one is answered from then on.
+    // A narrow literal takes the narrow string type, never the wide one met first.
     StringLiteral narrow = ReadStringLiteral(registry.CreatePointer(charType, false), kRdata + kControls);
     EXPECT_FALSE(narrow.wide);
     EXPECT_EQ(narrow.text, R"("x\n\r\\y")");
-    EXPECT_EQ(narrow.leafType, wide.leafType);
+    ASSERT_NE(narrow.leafType, nullptr);
+    EXPECT_EQ(static_cast<vSymTypeSpecial*>(narrow.leafType)->specialKind, 0u);
+    EXPECT_EQ(ReadStringLiteral(registry.CreatePointer(wcharType, false), kRdata + kWideBmp).leafType, wide.leafType);
 
     // A typedef is looked through.
     vSymType* lpcwstr = registry.CreateTypedef(registry.CreatePointer(wcharType, false), "LPCWSTR", true);
@@ -170,7 +172,7 @@ TEST_F(LiteralDatabase, ElementTypeDecidesWidthAndLeafType) {
     // A special string type is no basic element: the leaf keeps its type.
     StringLiteral special = ReadStringLiteral(registry.CreateSpecial("`string'", 1), kRdata + kWideText);
     EXPECT_TRUE(special.wide);
-    EXPECT_EQ(special.text, R"("Hi\n\"\\")");
+    EXPECT_EQ(special.text, R"(L"Hi\n\"\\")");
     EXPECT_EQ(special.leafType, nullptr);
 
     // No type: a narrow literal.
@@ -180,14 +182,18 @@ TEST_F(LiteralDatabase, ElementTypeDecidesWidthAndLeafType) {
     EXPECT_EQ(untyped.leafType, nullptr);
 }
 
-TEST(StringLiteralType, NarrowFirstCreatesKindZeroAndNeedsARegistry) {
+TEST(StringLiteralType, OneOfEachKindAndNeedsARegistry) {
     EXPECT_EQ(StringLiteralType(false), nullptr);
     vMsSymType registry;
     gSymTypes = &registry;
-    vSymTypeSpecial* type = StringLiteralType(false);
-    ASSERT_NE(type, nullptr);
-    EXPECT_EQ(type->specialKind, 0u);
-    EXPECT_EQ(StringLiteralType(true), type);
+    vSymTypeSpecial* narrow = StringLiteralType(false);
+    ASSERT_NE(narrow, nullptr);
+    EXPECT_EQ(narrow->specialKind, 0u);
+    vSymTypeSpecial* wide = StringLiteralType(true);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(wide->specialKind, 1u);
+    EXPECT_EQ(StringLiteralType(false), narrow);
+    EXPECT_EQ(StringLiteralType(true), wide);
     gSymTypes = nullptr;
 }
 

@@ -49,10 +49,24 @@ TEST(VarChain, ElementsComeFromThePoolAndGoBack) {
     EXPECT_EQ(pool.InUse(), before);
 }
 
-TEST(VarChain, CopyIntoAnElementOfItsOwnChain) {
-    Var chain = Join(Join("a", kOpAdd, "b"), kOpAdd, "c");
-    chain.CopyFrom(*chain.next);  // the head becomes "b + c"
-    EXPECT_EQ(chain.Text(), "b + c");
+TEST(VarChain, CopyAndMoveWithinOneChain) {
+    zPool& pool = VarPool().Pool();
+    size_t before = pool.InUse();
+    {
+        Var chain = Join(Join("a", kOpAdd, "b"), kOpAdd, "c");
+        chain.CopyFrom(*chain.next);  // the head becomes "b + c"
+        EXPECT_EQ(chain.Text(), "b + c");
+
+        Var moved = Join(Join("a", kOpAdd, "b"), kOpAdd, "c");
+        moved = std::move(*moved.next);  // the source is one of the elements released
+        EXPECT_EQ(moved.Text(), "b + c");
+        EXPECT_EQ(moved.next->prev, &moved);
+
+        Var inner = Join(Join("a", kOpAdd, "b"), kOpAdd, "c");
+        inner.next->CopyFrom(inner);  // an element becomes a copy of its whole chain
+        EXPECT_EQ(inner.Text(), "a + a + b + c");
+    }
+    EXPECT_EQ(pool.InUse(), before);
 }
 
 TEST(VarChain, MoveMarksTheSource) {
@@ -73,6 +87,12 @@ TEST(VarChain, EqualityLooksAtEveryField) {
     Var c = Join("p", kOpArrow, "m");
     c.tail = 1;
     EXPECT_FALSE(a.Equals(c));
+    Var unknown = Join("p", kOpArrow, "m");
+    unknown.next->state = kVarUnknown;
+    EXPECT_FALSE(a.Equals(unknown));
+    Var pending = Join("p", kOpArrow, "m");
+    pending.sequence = 7;
+    EXPECT_FALSE(a.Equals(pending));
     EXPECT_FALSE(a.Equals(Join(Join("p", kOpArrow, "m"), kOpAdd, Var(1))));
     EXPECT_FALSE(a.Equals(Join("p", kOpDot, "m")));
 }
@@ -126,6 +146,7 @@ TEST(VarChain, SubstitutionAddsWhatTheNeighboursNeed) {
         {Join("k", kOpMul, Index(Name("t"), Name("x"))), 2, "k * t[a + b]"},
         {Prefix(kOpNegate, Name("x")), 0, "-(a + b)"},
         {Join("y", kOpSub, Join("x", kOpAdd, "z")), 1, "y - (a + b + z)"},
+        {Join("y", kOpMul, "x"), 1, "y * (a + b)"},
     };
     Var replacement = Join("a", kOpAdd, "b");
     for (Row& row : rows) {
@@ -134,6 +155,34 @@ TEST(VarChain, SubstitutionAddsWhatTheNeighboursNeed) {
         target->Substitute(replacement);
         EXPECT_EQ(row.container.Text(), row.text);
         EXPECT_EQ(row.container.Last()->next, nullptr);
+    }
+}
+
+TEST(VarChain, SubstitutionBracketsWhatBindsLooser) {
+    struct Row {
+        Var container;
+        int position;
+        Var replacement;
+        const char* text;
+    };
+    Row rows[] = {
+        {Join("y", kOpMul, "x"), 1, Join("a", kOpDiv, "b"), "y * (a / b)"},
+        {Join("y", kOpSub, "x"), 1, Join("a", kOpSub, "b"), "y - (a - b)"},
+        {Join("y", kOpDiv, "x"), 1, Join("a", kOpMul, "b"), "y / (a * b)"},
+        {Join("y", kOpMul, "x"), 1, Join("a", kOpMul, "b"), "y * a * b"},
+        // Prefixes: the target's applies to the whole replacement.
+        {Prefix(kOpNegate, Name("x")), 0, Prefix(kOpNot, Name("a")), "-(~a)"},
+        {Prefix(kOpNegate, Name("x")), 0, Var(-5), "- -5"},
+        {Join("x", kOpMul, "y"), 0, Join(Prefix(kOpNegate, Name("a")), kOpAdd, "b"), "(-a + b) * y"},
+        // The target's "(" prints before the replacement's own prefix.
+        {Join(Join("x", kOpAdd, "y"), kOpMul, "z"), 0, Join(Prefix(kOpNegate, Name("a")), kOpAdd, "b"),
+         "(-a + b + y) * z"},
+    };
+    for (Row& row : rows) {
+        Var* target = &row.container;
+        for (int i = 0; i < row.position; ++i) target = target->next;
+        target->Substitute(row.replacement);
+        EXPECT_EQ(row.container.Text(), row.text);
     }
 }
 
@@ -176,6 +225,9 @@ TEST(VarChain, PrefixAndSuffixMatching) {
     EXPECT_EQ(match.joinOperator, kOpSub);
     Var minusRun = Join(Join("x", kOpSub, "a"), kOpSub, "b");  // (x - a) - b
     EXPECT_FALSE(x.MatchPrefixOf(minusRun, &match));
+    Var productRun = Join(Join("x", kOpMul, "a"), kOpDiv, "b");  // (x * a) / b is not x *= a / b
+    EXPECT_FALSE(x.MatchPrefixOf(productRun, &match));
+    EXPECT_TRUE(x.MatchPrefixOf(Join("x", kOpMul, Join("a", kOpDiv, "b")), &match));  // x * (a / b)
     EXPECT_FALSE(x.MatchPrefixOf(Join("y", kOpAdd, "x"), &match));
     EXPECT_FALSE(x.MatchPrefixOf(Join("x", kOpArrow, "m"), &match));
     EXPECT_FALSE(member.MatchPrefixOf(member, &match));  // nothing left
@@ -244,19 +296,37 @@ TEST_F(VarTypes, PointerDifferenceIsInt) {
     EXPECT_EQ(flag.Type(), charType);
 }
 
-TEST_F(VarTypes, StructureOperandsGoThroughTheResolverHooks) {
+TEST_F(VarTypes, StructureAndArrayOperandsGoThroughTheResolverHooks) {
+    vSymType* intType = registry.CreateBasic(kBasicInt, "int", 4);
     vSymTypeUDT* udt = registry.CreateUDT("POINT", 8, 0, 0, true);
-    Var point("pt", kVarName);
-    point.typeRef.type = udt;
+    vSymTypeArray* array = registry.CreateArray(4, intType, intType, 16, true, true);
     gVarHooks.firstMember = [](Var& chain) { chain.Append(kOpDot, Var("x", kVarName)); };
-    Var sum = Name("n");
-    sum.Append(kOpAdd, point);
-    EXPECT_EQ(sum.Text(), "n + pt.x");
-    point.wholeObject = 1;  // the object itself is meant
-    Var whole = Name("n");
-    whole.Append(kOpAdd, point);
-    EXPECT_EQ(whole.Text(), "n + pt");
+    gVarHooks.elementZero = [](Var& chain) {
+        chain.Append(kOpIndex, Var(0));
+        chain.AddClosingBracket();
+    };
+    struct Row {
+        const char* name;
+        vSymType* type;
+        int32_t wholeObject;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"pt", udt, 0, "n + pt.x"},
+        {"pt", udt, 1, "n + pt"},  // the object itself is meant
+        {"arr", array, 0, "n + arr[0]"},
+        {"arr", array, 1, "n + arr"},
+    };
+    for (const Row& row : rows) {
+        Var operand(row.name, kVarName);
+        operand.typeRef.type = row.type;
+        operand.wholeObject = row.wholeObject;
+        Var sum = Name("n");
+        sum.Append(kOpAdd, operand);
+        EXPECT_EQ(sum.Text(), row.text);
+    }
     gVarHooks.firstMember = nullptr;
+    gVarHooks.elementZero = nullptr;
 }
 
 TEST(VarPostIncrement, PairsADereferenceWithTheIncrementOfItsPointer) {

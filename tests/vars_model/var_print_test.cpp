@@ -77,6 +77,14 @@ TEST(VarPrint, UnaryOperators) {
         {postfixDec, "p->n--"},
         {Prefix(kOpNegate, Join("a", kOpAdd, "b")), "-(a + b)"},
         {Prefix(kOpNot, Join("a", kOpArrow, "b")), "~a->b"},
+        // A second prefix applies to the prefixed operand as a whole.
+        {Prefix(kOpNegate, Prefix(kOpNot, Name("a"))), "-(~a)"},
+        {Prefix(kOpNot, Prefix(kOpNegate, Join("a", kOpAdd, "b"))), "~(-(a + b))"},
+        {Prefix(kOpNegate, Var(-5)), "- -5"},
+        // A chain whose head carries a prefix is bracketed before the prefix.
+        {Join(Join(Prefix(kOpNegate, Name("a")), kOpAdd, "b"), kOpMul, "c"), "(-a + b) * c"},
+        {Join("c", kOpMul, Join(Prefix(kOpNegate, Name("a")), kOpAdd, "b")), "c * (-a + b)"},
+        {Join("c", kOpAdd, Join(Prefix(kOpNegate, Name("a")), kOpAdd, "b")), "c + -a + b"},
     };
     for (const Row& row : rows) EXPECT_EQ(row.chain.Text(), row.text);
 }
@@ -100,6 +108,13 @@ TEST(VarPrint, MixedPrecedenceGetsExactlyTheNeededParentheses) {
         {Join(Join("a", kOpDiv, "b"), kOpDiv, "c"), "(a / b) / c"},
         {Join("a", kOpDiv, Join("b", kOpMul, "c")), "a / (b * c)"},
         {Join("a", kOpMul, Join("b", kOpMul, "c")), "a * b * c"},
+        // On the right, equal precedence regroups only for + and for * of *.
+        {Join("a", kOpMul, Join("b", kOpDiv, "c")), "a * (b / c)"},
+        {Join("a", kOpMul, Join("b", kOpMod, "c")), "a * (b % c)"},
+        {Join("a", kOpMul, Join(Join("b", kOpMul, "c"), kOpDiv, "d")), "a * (b * c / d)"},
+        {Join("a", kOpMul, Join(Join("b", kOpDiv, "c"), kOpMul, "d")), "a * (b / c) * d"},
+        {Join(Join("a", kOpMul, "b"), kOpDiv, "c"), "a * b / c"},
+        {Join("a", kOpShl, Join("b", kOpShl, "c")), "a << (b << c)"},
         {Join(Prefix(kOpNot, Name("a")), kOpAnd, "b"), "~a & b"},
         {Join("a", kOpOr, Join("b", kOpAnd, "c")), "a | b & c"},
         {Join(Join("a", kOpOr, "b"), kOpAnd, "c"), "(a | b) & c"},
@@ -250,6 +265,19 @@ TEST(VarPrint, PhraseLeaves) {
         later.next->Substitute(conditional);
         EXPECT_EQ(later.Text(), "y - (c ? a : b)");
         EXPECT_EQ(live, 3);
+
+        // Joined by an operator, the conditional leaf is bracketed on either side.
+        Var head = conditional;
+        head.Append(kOpAdd, 1);
+        EXPECT_EQ(head.Text(), "(c ? a : b) + 1");
+        Var operand = Name("x");
+        operand.Append(kOpMul, conditional);
+        EXPECT_EQ(operand.Text(), "x * (c ? a : b)");
+        // A leaf standing for a split expression takes a prefix as a whole.
+        Var split("phrase", kVarName);
+        split.phrase = new FakePhrases("a + b", &live);
+        split.AppendPrefix(kOpNot);
+        EXPECT_EQ(split.Text(), "~(a + b)");
     }
     EXPECT_EQ(live, 0);  // every copy of a list is released with its element
 }

@@ -1,0 +1,29 @@
+// A chain made one leaf: the leaf's phrase list prints the chain, in
+// parentheses once wrapped. It lets a group carry a prefix of its own where
+// the head's prefix slot is taken (`-(~a)`) and brackets a chain whose head
+// carries a prefix (`(-a + b) * c`), which "(" on the head cannot do: the
+// prefix prints before the head's parentheses.
+#pragma once
+
+#include <string>
+
+#include "vars/Var.h"
+
+class vVarGroup : public vVarPhraseList {
+public:
+    explicit vVarGroup(Var chain) : chain_(std::move(chain)) {}
+
+    std::string Text() override { return wrapped_ ? "(" + chain_.Text() + ")" : chain_.Text(); }
+    vVarPhraseList* Copy() const override {
+        auto* copy = new vVarGroup(chain_);
+        copy->wrapped_ = wrapped_;
+        return copy;
+    }
+    // One pair is all a group leaf ever needs.
+    void Wrap() override { wrapped_ = true; }
+    bool FindVariable(const std::string& name, Var** found) override { return chain_.FindVariable(name, found); }
+
+private:
+    Var chain_;
+    bool wrapped_ = false;
+};
