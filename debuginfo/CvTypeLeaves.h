@@ -1,5 +1,5 @@
 // The type record leaves the type reader builds objects from, each listed once
-// with the tag of the object it gives. The 0x00xx leaves carry 16-bit type
+// with the tag of the object it gives and the size of its fixed part. The 0x00xx leaves carry 16-bit type
 // indices, the 0x10xx leaves 32-bit ones with length-prefixed names, and the
 // 0x15xx leaves NUL-terminated names.
 #pragma once
@@ -43,33 +43,34 @@ constexpr uint32_t kAnyTag = 0xFFFFFFFFu;
 struct KnownLeaf {
     uint16_t leaf;
     uint32_t tag;  // of the object the leaf gives
+    uint32_t fixedSize;  // bytes before the name (with the shortest numeric leaf), or the whole record
 };
 
 inline constexpr KnownLeaf kKnownLeaves[] = {
-    {kModifierOld, kAnyTag},
-    {kModifier, kAnyTag},
-    {kPointerOld, kTagPointerType},
-    {kPointer, kTagPointerType},
-    {kArrayOld, kTagArrayType},
-    {kArray, kTagArrayType},
-    {kArrayZ, kTagArrayType},
-    {kClassOld, kTagUDT},
-    {kStructureOld, kTagUDT},
-    {kUnionOld, kTagUDT},
-    {kClass, kTagUDT},
-    {kStructure, kTagUDT},
-    {kUnion, kTagUDT},
-    {kClassZ, kTagUDT},
-    {kStructureZ, kTagUDT},
-    {kUnionZ, kTagUDT},
-    {kEnumOld, kTagEnum},
-    {kEnum, kTagEnum},
-    {kEnumZ, kTagEnum},
-    {kProcedureOld, kTagFunctionType},
-    {kMemberFunctionOld, kTagFunctionType},
-    {kProcedure, kTagFunctionType},
-    {kMemberFunction, kTagFunctionType},
-    {kVTableShape, kTagVTableShape},
+    {kModifierOld, kAnyTag, 8},
+    {kModifier, kAnyTag, 10},
+    {kPointerOld, kTagPointerType, 8},
+    {kPointer, kTagPointerType, 12},
+    {kArrayOld, kTagArrayType, 10},
+    {kArray, kTagArrayType, 14},
+    {kArrayZ, kTagArrayType, 14},
+    {kClassOld, kTagUDT, 16},
+    {kStructureOld, kTagUDT, 16},
+    {kUnionOld, kTagUDT, 12},
+    {kClass, kTagUDT, 22},
+    {kStructure, kTagUDT, 22},
+    {kUnion, kTagUDT, 14},
+    {kClassZ, kTagUDT, 22},
+    {kStructureZ, kTagUDT, 22},
+    {kUnionZ, kTagUDT, 14},
+    {kEnumOld, kTagEnum, 12},
+    {kEnum, kTagEnum, 16},
+    {kEnumZ, kTagEnum, 16},
+    {kProcedureOld, kTagFunctionType, 12},
+    {kMemberFunctionOld, kTagFunctionType, 20},
+    {kProcedure, kTagFunctionType, 16},
+    {kMemberFunction, kTagFunctionType, 28},
+    {kVTableShape, kTagVTableShape, 6},
 };
 
 // The entry of a leaf, or null for a leaf the reader does not know.

@@ -16,6 +16,9 @@ constexpr uint32_t kTypeStreamVersion50 = 19961031;
 constexpr uint32_t kOldTypeStreamHeader = 12;
 // Bounds the recursion through records that refer to further records.
 constexpr int kMaxTypeDepth = 256;
+// Flags of a record's entry in `reading_`.
+constexpr uint8_t kReadingNow = 1;
+constexpr uint8_t kReportedShort = 2;
 
 struct PrimitiveEntry {
     uint16_t index;
@@ -221,8 +224,18 @@ vSymType* vCvTypeReader::ReadTypeRecord(uint32_t index, ByteView record) {
     // deep for a real program, resolves to none.
     size_t position = index - kCvFirstTypeIndex;
     bool inTable = index >= kCvFirstTypeIndex && position < reading_.size();
-    if ((inTable && reading_[position]) || depth_ >= kMaxTypeDepth) return nullptr;
-    if (inTable) reading_[position] = 1;
+    if ((inTable && (reading_[position] & kReadingNow)) || depth_ >= kMaxTypeDepth) return nullptr;
+
+    // A record shorter than its leaf's fixed part gives nothing; it is
+    // reported once however often it is asked for.
+    const cvtype::KnownLeaf* known = cvtype::FindKnownLeaf(leaf);
+    if (known && record.Size() < known->fixedSize) {
+        if (!inTable || !(reading_[position] & kReportedShort))
+            Warn(text::Format("Types: Truncated record 0x%04X of type 0x%X skipped", leaf, index));
+        if (inTable) reading_[position] |= kReportedShort;
+        return nullptr;
+    }
+    if (inTable) reading_[position] |= kReadingNow;
     ++depth_;
 
     vSymType* result = nullptr;
@@ -255,7 +268,7 @@ vSymType* vCvTypeReader::ReadTypeRecord(uint32_t index, ByteView record) {
     }
 
     --depth_;
-    if (inTable) reading_[position] = 0;
+    if (inTable) reading_[position] &= ~kReadingNow;
     return result;
 }
 

@@ -93,7 +93,7 @@ private:
     ByteView records_;
     std::vector<uint32_t> offsets_;
     std::map<uint16_t, uint32_t> leafCounts_;
-    std::vector<uint8_t> reading_;  // indices of the current table being read (cycle guard)
+    std::vector<uint8_t> reading_;  // per record of the current table: being read (cycle guard), reported short
     int depth_ = 0;
     uint64_t listBudget_ = 0;
     bool listBudgetWarned_ = false;

@@ -268,3 +268,35 @@ TEST(CvTypes, AnonymousTypesOfARealDatabaseStayApart) {
 }
 
 }  // namespace
+
+// A type record shorter than its leaf's fixed part gives no type and one
+// warning, however often it is asked for; the records after it still read.
+TEST(CvTypes, ShortRecordsAreRefusedOnce) {
+    struct Case {
+        uint16_t leaf;
+        int bodyWords;  // of 16 bits; the body is padded to 4 bytes
+    };
+    const Case cases[] = {{0x0002, 0}, {0x1002, 2}, {0x1003, 4}, {0x1005, 8}, {0x1505, 0}, {0x1006, 4},
+                          {0x1007, 4}, {0x1008, 4}, {0x1009, 10}, {0x000A, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.leaf);
+        MessageCapture messages;
+        TypeStream s;
+        Body body;
+        for (int i = 0; i < c.bodyWords; ++i) body.U16(0x74);
+        uint32_t cut = s.Add(c.leaf, body);
+        uint32_t pointerToCut = s.Add(0x1002, Body().U32(cut).U32(0x40A));
+        uint32_t pointer = s.Add(0x1002, Body().U32(0x74).U32(0x40A));
+        Reader r(s);
+        EXPECT_EQ(r.types.GetType(cut), nullptr);
+        EXPECT_EQ(r.types.GetType(cut), nullptr);
+        vSymType* intact = r.types.GetType(pointer);
+        ASSERT_TRUE(intact);
+        EXPECT_EQ(intact->tag, kTagPointerType);
+        r.types.GetType(pointerToCut);
+        int warnings = 0;
+        for (const std::string& line : messages.Lines())
+            if (line.find("Types: Truncated record") != std::string::npos) ++warnings;
+        EXPECT_EQ(warnings, 1);
+    }
+}

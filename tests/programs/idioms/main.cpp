@@ -1,7 +1,7 @@
 // The C++ side of the idioms program: the functions that the hand-written
 // code calls (some of them throw) and main, which calls every idiom.
-#include "../runtime/crt.h"
 #include "idioms.h"
+#include "../runtime/crt.h"
 
 // Parses a decimal number; throws the offending character's code.
 int ParseChecked(const char* text)

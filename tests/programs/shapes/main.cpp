@@ -1,7 +1,7 @@
 // The example program: builds a few shapes, describes them, prints those
 // that can print themselves and removes them again.
-#include "../runtime/crt.h"
 #include "shapes.h"
+#include "../runtime/crt.h"
 
 enum ShapeKind { kRectangle, kSquare, kCircle, kBadge, kTriangle, kBigSquare, kShapeKinds };
 

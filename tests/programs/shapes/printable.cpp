@@ -1,6 +1,6 @@
 // The shapes that also print themselves (multiple inheritance).
-#include "../runtime/crt.h"
 #include "shapes.h"
+#include "../runtime/crt.h"
 
 Printable::~Printable()
 {

@@ -1,6 +1,6 @@
 // The base class and the single-inheritance shapes.
-#include "../runtime/crt.h"
 #include "shapes.h"
+#include "../runtime/crt.h"
 
 int Shape::nextId_ = 1;
 int Shape::liveCount_ = 0;
