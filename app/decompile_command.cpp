@@ -1,11 +1,19 @@
 #include "app/decompile_command.h"
 
+#include <unistd.h>
+
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "decompiler/vFunction.h"
 #include "plugin/Plugin.h"
+#include "plugin/vBrenvik.h"
 #include "standin/analysis.h"
+#include "standin/files.h"
 #include "standin/functions.h"
 #include "standin/host_info.h"
 #include "standin/names.h"
@@ -59,7 +67,9 @@ bool Parse(const char* command, const std::vector<std::string>& arguments, bool 
 bool ParseAddress(const std::string& text, uint32_t* address) {
     bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     const char* digits = text.c_str() + (hex ? 2 : 0);
-    if (*digits == '\0' || *digits == '-' || *digits == '+') return false;
+    // strtoull would take leading blanks and a sign.
+    if (!(hex ? std::isxdigit(static_cast<unsigned char>(*digits)) : std::isdigit(static_cast<unsigned char>(*digits))))
+        return false;
     char* end = nullptr;
     errno = 0;
     unsigned long long value = std::strtoull(digits, &end, hex ? 16 : 10);
@@ -97,8 +107,51 @@ bool FindFunctionByName(const std::string& name, uint32_t* address, std::FILE* e
     return false;
 }
 
+// Creates the output folder with its Temp and ErrorLogs folders, where the
+// driver will put them, and makes sure that they can be written: a folder
+// that cannot is reported before any work. (The driver itself creates them
+// silently.)
+bool PrepareOutputFolders(const char* command, const CommandLine& line, std::FILE* err) {
+    std::string root = OutputRootFor(host::DatabasePathFor(line.options.imagePath, line.options.outputFolder));
+    for (const std::string& folder : {root, root + "Temp", root + "ErrorLogs"}) {
+        std::filesystem::path path(folder);
+        if (!path.has_filename()) path = path.parent_path();  // the root ends with a separator
+        std::error_code ec;
+        std::string reason;
+        if (std::filesystem::exists(path, ec) && !std::filesystem::is_directory(path, ec)) {
+            reason = "it exists and is not a folder";
+        } else if (std::filesystem::create_directories(path, ec); ec) {
+            reason = ec.message();
+        }
+        if (!reason.empty()) {
+            std::fprintf(err, "quarnix %s: cannot create the output folder %s: %s\n", command, folder.c_str(),
+                         reason.c_str());
+            return false;
+        }
+        if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+            std::fprintf(err, "quarnix %s: cannot write into the output folder %s: %s\n", command, folder.c_str(),
+                         std::strerror(errno));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reports the files the run could not open or write: the first one and how
+// many more. True when there was one.
+bool ReportFileFailures(const char* command, std::FILE* err) {
+    const std::vector<std::string>& failures = host::FileFailures();
+    if (failures.empty()) return false;
+    std::fprintf(err, "quarnix %s: cannot write %s", command, failures.front().c_str());
+    if (failures.size() > 1) std::fprintf(err, " (and %zu more files)", failures.size() - 1);
+    std::fputc('\n', err);
+    return true;
+}
+
 // Opens the image and loads the plug-in; 0 when both worked, else the exit status.
 int OpenAndLoad(const char* command, const CommandLine& line, std::FILE* err) {
+    if (!PrepareOutputFolders(command, line, err)) return 2;
+    host::ClearFileFailures();
     host::AnalysisReport report;
     std::string error;
     if (!host::AnalyseImage(line.options, &report, &error)) {
@@ -181,8 +234,10 @@ int RunDecompileCommand(const std::vector<std::string>& arguments, std::FILE* er
     gCurrentFunction = nullptr;
     bool attempted = host::PressMenuItem("Decompile");
     bool decompiled = attempted && gCurrentFunction && gCurrentFunction->decompiled;
+    if (attempted && !gCurrentFunction) std::fprintf(err, "quarnix decompile: no function is at 0x%08X\n", address);
     Unload();
-    return decompiled ? 0 : 1;
+    bool lostFiles = ReportFileFailures("decompile", err);
+    return decompiled && !lostFiles ? 0 : 1;
 }
 
 int RunDecompileAllCommand(const std::vector<std::string>& arguments, std::FILE* err) {
@@ -191,5 +246,6 @@ int RunDecompileAllCommand(const std::vector<std::string>& arguments, std::FILE*
     if (int status = OpenAndLoad("decompile-all", line, err)) return status;
     bool result = host::PressMenuItem("Decompile all");
     Unload();
-    return result ? 0 : 1;
+    bool lostFiles = ReportFileFailures("decompile-all", err);
+    return result && !lostFiles ? 0 : 1;
 }

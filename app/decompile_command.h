@@ -8,11 +8,13 @@
 #include <vector>
 
 // quarnix decompile IMAGE (--at ADDRESS | --name NAME) [--out DIR]
-// 0 when the function was decompiled, 1 when not, 2 for a usage error or an
-// image that cannot be read.
+// 0 when the function was decompiled, 1 when not or when a file could not be
+// written, 2 (before any work) for a usage error, an image that cannot be read
+// or an output folder that cannot be created or written.
 int RunDecompileCommand(const std::vector<std::string>& arguments, std::FILE* err);
 
-// quarnix decompile-all IMAGE [--out DIR]: 0 when the run returned true.
+// quarnix decompile-all IMAGE [--out DIR]: 0 when the run returned true and
+// every file was written; 1 and 2 as for decompile.
 int RunDecompileAllCommand(const std::vector<std::string>& arguments, std::FILE* err);
 
 // The qualified name in a demangled declaration ("Rect::area" in

@@ -36,6 +36,11 @@ int RunFunctionsCommand(const std::vector<std::string>& arguments, std::FILE* ou
         return 2;
     }
     for (const std::string& note : report.notes) std::fprintf(err, "quarnix functions: %s\n", note.c_str());
+    if (host::get_func_qty() == 0) {
+        std::fprintf(err, "quarnix functions: no function found in %s\n", options.imagePath.c_str());
+        host::CloseAnalysis();
+        return 1;
+    }
     for (size_t n = 0; n < host::get_func_qty(); ++n) {
         const host::func_t* function = host::getn_func(n);
         std::string name = host::GetName(function->startEA);

@@ -8,6 +8,6 @@
 #include <vector>
 
 // Runs the command on its arguments (those after "functions"). Answers the
-// exit status: 0 done, 2 for a usage error or an image or program database
-// that cannot be read (the reason goes to `err`).
+// exit status: 0 done, 1 when the image holds no function, 2 for a usage
+// error or an image that cannot be read (the reason goes to `err`).
 int RunFunctionsCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err);

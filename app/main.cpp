@@ -43,6 +43,10 @@ int Usage(FILE* stream, int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The message log closes the output of a command that ran with a
+    // separator line; usage errors, refusals and listings print only their text.
+    const int8_t separator = gMessage.verbosity;
+    gMessage.verbosity = 0;
     if (argc < 2) return Usage(stderr, 2);
     std::string command = argv[1];
     if (command == "--help" || command == "-h") return Usage(stdout, 0);
@@ -53,11 +57,12 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 2, argv + argc);
     if (command == "decompile" || command == "decompile-all") {
         host::InstallCancelHandler();
-        return command == "decompile" ? RunDecompileCommand(arguments, stderr)
-                                      : RunDecompileAllCommand(arguments, stderr);
+        int status = command == "decompile" ? RunDecompileCommand(arguments, stderr)
+                                            : RunDecompileAllCommand(arguments, stderr);
+        if (status != 2) gMessage.verbosity = separator;  // 2: refused before any work
+        return status;
     }
     if (command == "functions") {
-        gMessage.verbosity = 0;  // a listing: no closing separator line
         host::InstallCancelHandler();
         return RunFunctionsCommand(arguments, stdout, stderr);
     }

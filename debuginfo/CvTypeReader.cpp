@@ -19,6 +19,7 @@ constexpr int kMaxTypeDepth = 256;
 // Flags of a record's entry in `reading_`.
 constexpr uint8_t kReadingNow = 1;
 constexpr uint8_t kReportedShort = 2;
+constexpr int kMaxQualifierChain = 8;  // modifiers of modifiers
 
 struct PrimitiveEntry {
     uint16_t index;
@@ -273,19 +274,43 @@ vSymType* vCvTypeReader::ReadTypeRecord(uint32_t index, ByteView record) {
 }
 
 vSymType* vCvTypeReader::ReadModifier(uint32_t index, ByteView r, bool wide) {
+    // The modified object is shared: its qualifiers are kept where the
+    // modifier record is used (QualifiersOf), not on the object.
     uint32_t typeIndex = wide ? r.U32(4) : r.U16(6);
-    uint16_t attribute = wide ? r.U16(8) : r.U16(4);
     vSymType* modified = GetType(typeIndex);
     if (!modified) return nullptr;
-    modified->modifiers = attribute & (kModConst | kModVolatile | kModUnaligned);
     Register(index, modified);
     return modified;
+}
+
+uint16_t vCvTypeReader::QualifiersOf(uint32_t index) const {
+    uint16_t qualifiers = 0;
+    for (int depth = 0; depth < kMaxQualifierChain && index >= kCvFirstTypeIndex; ++depth) {
+        ByteView r = GetTypeRecord(index);
+        if (!r.Fits(0, 4)) break;
+        uint16_t leaf = r.U16(2);
+        if (leaf == 0x0001 || leaf == 0x1001) {
+            bool wide = leaf == 0x1001;
+            qualifiers |= (wide ? r.U16(8) : r.U16(4)) & (kModConst | kModVolatile);
+            index = wide ? r.U32(4) : r.U16(6);
+            continue;
+        }
+        if (leaf == 0x0002 || leaf == 0x1002) {
+            uint32_t attribute = leaf == 0x1002 ? r.U32(8) : r.U16(4);
+            if (attribute & (1u << 10)) qualifiers |= kModConst;
+            if (attribute & (1u << 9)) qualifiers |= kModVolatile;
+        }
+        break;
+    }
+    return qualifiers;
 }
 
 vSymType* vCvTypeReader::ReadPointer(ByteView r, bool wide) {
     uint32_t typeIndex = wide ? r.U32(4) : r.U16(6);
     uint32_t attribute = wide ? r.U32(8) : r.U16(4);
-    return registry_.CreatePointer(GetType(typeIndex), true, attribute);
+    vSymTypePointer* pointer = registry_.CreatePointer(GetType(typeIndex), true, attribute);
+    pointer->pointeeModifiers = QualifiersOf(typeIndex);
+    return pointer;
 }
 
 vSymType* vCvTypeReader::ReadArray(ByteView r, bool wide) {
@@ -296,6 +321,7 @@ vSymType* vCvTypeReader::ReadArray(ByteView r, bool wide) {
     uint32_t elementSize = SizeOf(element);
     int32_t count = elementSize ? static_cast<int32_t>(size.value / elementSize) : 0;
     vSymTypeArray* array = registry_.CreateArray(count, element, GetType(indexIndex), size.value, true, true);
+    array->elementModifiers = QualifiersOf(elementIndex);
     if (elementSize == 0) registry_.QueuePendingArray(array);
     return array;
 }
@@ -397,18 +423,19 @@ void vCvTypeReader::ForEachListedType(uint32_t listIndex, uint16_t leaf16, uint1
     uint64_t first = wide ? 8 : 6, width = wide ? 4 : 2;
     for (uint64_t i = 0; i < count && list.Fits(first + i * width, width); ++i) {
         uint32_t entry = wide ? list.U32(first + i * 4) : list.U16(first + i * 2);
-        visit(i, GetType(entry));
+        visit(i, GetType(entry), entry);
     }
 }
 
 void vCvTypeReader::ReadArguments(vSymTypeFunctionSignature* function, uint32_t listIndex) {
-    ForEachListedType(listIndex, 0x0201, 0x1201, [&](uint64_t i, vSymType* type) {
-        function->AddArgument(type, "arg" + std::to_string(i), true);
+    ForEachListedType(listIndex, 0x0201, 0x1201, [&](uint64_t i, vSymType* type, uint32_t entry) {
+        vSymTypeFunctionArg* argument = function->AddArgument(type, "arg" + std::to_string(i), true);
+        if (argument) argument->modifiers = QualifiersOf(entry);
     });
 }
 
 void vCvTypeReader::ReadDerivationList(vSymTypeUDT* udt, uint32_t listIndex) {
-    ForEachListedType(listIndex, 0x0205, 0x1204, [&](uint64_t, vSymType* type) {
+    ForEachListedType(listIndex, 0x0205, 0x1204, [&](uint64_t, vSymType* type, uint32_t) {
         if (type && type->tag == kTagUDT) udt->AddDerived(static_cast<vSymTypeUDT*>(type));
     });
 }

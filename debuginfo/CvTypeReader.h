@@ -69,12 +69,18 @@ private:
 
     vSymType* ReadModifier(uint32_t index, ByteView r, bool wide);
     vSymType* ReadPointer(ByteView r, bool wide);
+    // The qualifiers (kModConst, kModVolatile) that the record of `index`
+    // puts on the type it names: a modifier record's, through modifiers of
+    // modifiers, or a pointer record's own. The type objects are shared, so
+    // the qualifiers are kept by what uses the index: a pointer for its
+    // pointee, an argument for itself.
+    uint16_t QualifiersOf(uint32_t index) const;
     vSymType* ReadArray(ByteView r, bool wide);
     vSymType* ReadStructure(uint32_t index, ByteView r, uint16_t leaf);
     vSymType* ReadUnion(uint32_t index, ByteView r, uint16_t leaf);
     vSymType* ReadEnum(uint32_t index, ByteView r, uint16_t leaf);
     vSymType* ReadProcedure(uint32_t index, ByteView r, bool wide, bool member);
-    // Calls visit(position, type) for each type index of an argument list or
+    // Calls visit(position, type, type index) for each type index of an argument list or
     // derivation list record, in its 16-bit or 32-bit form.
     template <typename Visit>
     void ForEachListedType(uint32_t listIndex, uint16_t leaf16, uint16_t leaf32, Visit visit);

@@ -134,6 +134,16 @@ bool FindOrCreateDatumAfter(CppName& record, vSymType* previous, vSymType*& symb
     return true;
 }
 
+// A static method has no `this`: its class says so (the method's property in
+// the debug information), or its declaration does ("public: static int
+// __cdecl A::Count(int)").
+bool IsStaticMember(const CppName& record) {
+    if (record.IsStatic()) return true;
+    size_t at = record.declaration.find(record.name);
+    std::string before = record.declaration.substr(0, at == std::string::npos ? 0 : at);
+    return RemoveWord(before, "static");
+}
+
 // Types a symbol that has no type of its own from the declaration.
 void TypeSymbolFromDeclaration(CppName& record, vSymType* symbol) {
     vSymType* type = TypeFromDeclaration(record);
@@ -141,7 +151,7 @@ void TypeSymbolFromDeclaration(CppName& record, vSymType* symbol) {
         auto* function = gSymTypes->CreateFunctionType(static_cast<uint32_t>(record.CallingConvention(false)), -1,
                                                        true, false);
         function->SetType(type);
-        if (record.isMember) {
+        if (record.isMember && !IsStaticMember(record)) {
             function->thisType = ThisType(record);
             function->thisAdjust = 0;
         }

@@ -58,7 +58,8 @@ struct CppName {
     bool IsDestructor() const;
     // A member whose unqualified name is the last component of its class name.
     bool IsConstructor() const;
-    // A member function whose name begins with "std::".
+    // A function of the standard library: its name begins with "std::"
+    // (a member of a std class or a function of the namespace).
     bool IsInStandardLibrary() const;
     // Not printed as an entity of its own: "__LINE__", RTTI descriptors,
     // compiler-made `...' functions, members of the standard library.
@@ -79,8 +80,11 @@ struct CppName {
     // Splits `declaration` into `name` (and the class part); done once when
     // the record is built.
     void SplitDeclaration();
-    // `className` and `isMember` from `name`.
-    void SplitClassName();
+    // `className` and `isMember` from `name`; a qualifier that is not a
+    // class (a namespace) leaves them empty unless `member` says the entity
+    // is a member.
+    void SplitClassName(bool member = false);
+    bool QualifierIsClass(const std::string& qualifier) const;
     // The registry type a type text names, created when missing; null (with
     // a warning) when it cannot be made.
     vSymType* CreateTypeFromText(const std::string& text);

@@ -114,6 +114,9 @@ CppName* GetCppNameByName(const std::string& name, int kind, vSymType* type) {
     record->hostName = name;
     record->declaration = name;
     record->SplitDeclaration();
+    // A method type (one with `this`, or __thiscall) makes the qualifier a class.
+    auto* method = type && type->tag == kTagFunctionType ? static_cast<vSymTypeFunctionSignature*>(type) : nullptr;
+    if (method && (method->thisType || method->callingConvention == kCallThiscall)) record->SplitClassName(true);
     if (type) record->SetTypeWithSymbol(type);
     CppName* inserted = record.release();
     TheCaches().byName.Insert(inserted);

@@ -21,7 +21,7 @@ bool CppName::IsConstructor() const {
     return UnqualifiedName() == className.substr(static_cast<size_t>(after));
 }
 
-bool CppName::IsInStandardLibrary() const { return isMember && text::StartsWith(name, "std::"); }
+bool CppName::IsInStandardLibrary() const { return kind == 1 && text::StartsWith(name, "std::"); }
 
 bool CppName::IsHidden() const {
     if (kind != 1) {

@@ -211,8 +211,10 @@ int CppName::CallingConvention(bool preferSignature) {
             return static_cast<int32_t>(signature->callingConvention);
     }
     int open = names::ArgumentListOpen(declaration);
+    int code = -1;
+    if (names::OwnConventionPosition(declaration, open, &code) >= 0) return code;
     std::string beforeArguments = open < 0 ? declaration : declaration.substr(0, static_cast<size_t>(open));
-    int code = names::FindCallingConvention(beforeArguments);
+    code = names::FindCallingConvention(beforeArguments);
     if (code >= 0) return code;
     if (isVariadic) return kCallStdcall;
     gMessage.Message(kMsgWarn, "CppName: " + beforeArguments + " - unknown type calling convention!");
@@ -222,7 +224,9 @@ int CppName::CallingConvention(bool preferSignature) {
 int CppName::CallingConventionPosition() const {
     if (!hasPrototype) return -1;
     int open = names::ArgumentListOpen(declaration);
-    int position = -1;
+    int code = -1;
+    int position = names::OwnConventionPosition(declaration, open, &code);
+    if (position >= 0) return position;
     names::FindCallingConvention(open < 0 ? std::string_view(declaration)
                                           : std::string_view(declaration).substr(0, static_cast<size_t>(open)),
                                  &position);

@@ -1,9 +1,11 @@
 // Splitting a declaration text into the entity's qualified name and its class.
+#include <algorithm>
 #include <string_view>
 
 #include "names/CppName.h"
 #include "names/DeclarationText.h"
 #include "support/text.h"
+#include "symbols/vMsSymType.h"
 
 namespace {
 
@@ -78,8 +80,30 @@ void CppName::SplitDeclaration() {
     SplitClassName();
 }
 
-void CppName::SplitClassName() {
+// A qualifier names a class when the debug information knows a class of
+// that name, when the entity is a compiler-made member (`vftable' and the
+// like), or when the declaration text says it is a member (an access label,
+// __thiscall). Any other qualifier is a namespace: "std::_Xlength_error" and
+// "ns::F" are free functions.
+bool CppName::QualifierIsClass(const std::string& qualifier) const {
+    if (qualifier.empty()) return false;
+    if (gSymTypes && gSymTypes->FindType(kTagUDT, qualifier)) return true;
+    // Quoted scopes and names (`vftable', `anonymous namespace'), and
+    // constructors and destructors.
+    if (qualifier.find('`') != std::string::npos || name.compare(qualifier.size(), 3, "::`") == 0) return true;
+    std::string unqualified = name.substr(std::min(name.size(), qualifier.size() + 2));
+    int last = names::LastSeparator(qualifier, static_cast<int>(qualifier.size()), ':');
+    if (text::StartsWith(unqualified, "~") || unqualified == qualifier.substr(static_cast<size_t>(last))) return true;
+    size_t at = declaration.find(name);
+    std::string_view before = std::string_view(declaration).substr(0, at == std::string::npos ? 0 : at);
+    for (std::string_view word : {"public:", "protected:", "private:", "__thiscall"})
+        if (before.find(word) != std::string_view::npos) return true;
+    return false;
+}
+
+void CppName::SplitClassName(bool member) {
     int after = names::LastSeparator(name, static_cast<int>(name.size()), ':');
     className = after >= 2 && name[after - 2] == ':' ? names::NameBefore(name, after - 2) : std::string();
+    if (!member && !QualifierIsClass(className)) className.clear();
     isMember = className.empty() ? 0 : 1;
 }

@@ -45,6 +45,15 @@ std::string ReturnTypeText(const CppName& record, bool* none) {
     *none = b <= a;
     if (*none) return {};
     std::string result = text.substr(static_cast<size_t>(a), static_cast<size_t>(b - a));
+    // A returned function or array pointer closes its declarator after the
+    // arguments: "void (__cdecl * " + ")(void)".
+    int close = MatchingClose(text, open);
+    if (close >= 0) {
+        std::string rest = text.substr(static_cast<size_t>(close) + 1);
+        size_t closeGroup = rest.find(')');
+        if (closeGroup != std::string::npos && rest.find_first_not_of(' ') == closeGroup)
+            result += rest.substr(closeGroup);
+    }
     DropThroughWord(result, "virtual");
     return result;
 }
@@ -91,7 +100,8 @@ void ArgumentsFromDeclaration(CppName& record, vSymTypeFunctionSignature* functi
     }
     if (record.fullDeclaration) functionType->needsArgNames = 0;
 
-    size_t close = text.rfind(')');
+    int own = MatchingClose(text, open);
+    size_t close = own >= 0 ? static_cast<size_t>(own) : text.rfind(')');
     size_t length = close == std::string::npos || close < static_cast<size_t>(open) ? std::string::npos
                                                                                      : close - static_cast<size_t>(open) - 1;
     std::string arguments = Trim(std::string_view(text).substr(static_cast<size_t>(open) + 1, length));

@@ -12,6 +12,14 @@ bool IsIdentifierChar(char c) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// The angle bracket at `i` belongs to an operator's symbol ("operator<",
+// "operator<<", "operator->").
+bool FollowsOperatorWord(std::string_view text, size_t i) {
+    size_t start = i;
+    while (start > 0 && (text[start - 1] == '<' || text[start - 1] == '>' || text[start - 1] == '-')) --start;
+    return start >= 8 && text.substr(start - 8, 8) == "operator";
+}
+
 // The position of the '<' matching the '>' at `close`, or -1.
 int MatchingAngle(std::string_view text, int close) {
     int depth = 0;
@@ -73,12 +81,71 @@ int LastSeparator(std::string_view text, int end, char separator) {
     return 0;
 }
 
+namespace {
+
+bool IsConventionWord(std::string_view word) {
+    return word == "__cdecl" || word == "__stdcall" || word == "__fastcall" || word == "__thiscall";
+}
+
+// The '(' at `open` follows a function's name: an identifier that is not a
+// calling convention, the '>' of template arguments, the apostrophe of a
+// quoted name, or an operator's symbol.
+bool FollowsFunctionName(std::string_view text, size_t open) {
+    if (open == 0) return false;
+    char before = text[open - 1];
+    if (IsIdentifierChar(before)) {
+        size_t start = open;
+        while (start > 0 && IsIdentifierChar(text[start - 1])) --start;
+        return !IsConventionWord(text.substr(start, open - start));
+    }
+    if (before == '>' || before == '\'') return true;  // template arguments, a quoted compiler name
+    size_t op = text.rfind("operator", open);
+    if (op == std::string_view::npos) return false;
+    std::string_view symbol = text.substr(op + 8, open - op - 8);
+    return !symbol.empty() && symbol.find_first_not_of("<>=!+-*/%^&|~,[] ") == std::string_view::npos;
+}
+
+}  // namespace
+
 int ArgumentListOpen(std::string_view declaration) {
     size_t from = 0;
     size_t op = declaration.find("operator()");
     if (op != std::string_view::npos) from = op + 10;
-    size_t open = declaration.find('(', from);
-    return open == std::string_view::npos ? -1 : static_cast<int>(open);
+    size_t first = declaration.find('(', from);
+    if (first == std::string_view::npos) return -1;
+    // A function returning a pointer to a function or to an array is written
+    // around its name: "void (__cdecl * __cdecl set_terminate(void (__cdecl *)(void)))(void)".
+    int angles = 0;
+    for (size_t i = from; i < declaration.size(); ++i) {
+        char c = declaration[i];
+        if (c == '<' && !FollowsOperatorWord(declaration, i)) ++angles;
+        else if (c == '>' && angles > 0 && !FollowsOperatorWord(declaration, i)) --angles;
+        else if (c == '(' && angles == 0 && FollowsFunctionName(declaration, i)) return static_cast<int>(i);
+    }
+    return static_cast<int>(first);
+}
+
+int MatchingClose(std::string_view text, int open) {
+    if (open < 0 || open >= static_cast<int>(text.size())) return -1;
+    int depth = 0;
+    for (size_t i = static_cast<size_t>(open); i < text.size(); ++i) {
+        if (text[i] == '(') ++depth;
+        else if (text[i] == ')' && --depth == 0) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int OwnConventionPosition(std::string_view declaration, int open, int* code) {
+    *code = -1;
+    if (open < 0) return -1;
+    size_t nameStart = static_cast<size_t>(open) - NameBefore(declaration, open).size();
+    std::string before = TrimRight(declaration.substr(0, nameStart));
+    size_t start = before.size();
+    while (start > 0 && IsIdentifierChar(before[start - 1])) --start;
+    int found = FindCallingConvention(std::string_view(before).substr(start));
+    if (found < 0 || before.size() - start < 7) return -1;
+    *code = found;
+    return static_cast<int>(start);
 }
 
 int MatchingOpen(std::string_view text, int close) {

@@ -21,8 +21,20 @@ std::string NameBefore(std::string_view text, int end);
 int LastSeparator(std::string_view text, int end, char separator);
 
 // The position of the '(' that opens the argument list of a function
-// declaration (the one after "operator()" for the call operator), or -1.
+// declaration: the first '(' after the function's name (after "operator()"
+// for the call operator), which a returned function or array pointer puts
+// inside a declarator group; the first '(' when none follows a name; -1
+// without any.
 int ArgumentListOpen(std::string_view declaration);
+
+// The ')' matching the '(' at `open`, or -1.
+int MatchingClose(std::string_view text, int open);
+
+// The calling-convention keyword written right before the name whose
+// argument list opens at `open` ("__cdecl" in "void (__cdecl * __cdecl
+// f(int))(void)"): its position, with its code in `code`; -1 for both when
+// there is none.
+int OwnConventionPosition(std::string_view declaration, int open, int* code);
 
 // The '(' matching the ')' at `close`, or -1.
 int MatchingOpen(std::string_view text, int close);

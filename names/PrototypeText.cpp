@@ -2,18 +2,13 @@
 // initialisers printed after a constructor's prototype.
 #include "messages/zMessage.h"
 #include "names/CppName.h"
+#include "symbols/Declarations.h"
 #include "symbols/vMsSymType.h"
 
 namespace {
 
 CppInitializerText gInitializerText = nullptr;
 CppInitializerRelease gInitializerRelease = nullptr;
-
-bool IsPointerToFunction(const vSymType* type) {
-    return type && type->tag == kTagPointerType && type->IsPointer() &&
-           static_cast<const vSymTypePointer*>(type)->pointee &&
-           static_cast<const vSymTypePointer*>(type)->pointee->tag == kTagFunctionType;
-}
 
 }  // namespace
 
@@ -34,21 +29,20 @@ std::string CppName::PrototypeText() {
     if (fullDeclaration) return declaration;
 
     vSymTypeFunctionSignature* signature = Signature();
-    std::string line;
-    if (kind == 1 && !IsConstructor() && !IsDestructor()) {
-        std::string returnTypeName = NameOf(signature);
-        if (!returnTypeName.empty()) line = returnTypeName + " ";
-    }
-    line += name + "(";
+    std::string line = name + "(";
     int count = ArgumentCount();
     for (int i = 0; i < count; ++i) {
         if (i) line += ", ";
-        vSymType* type = ArgumentType(i);
-        std::string argumentName = ArgumentName(i);
-        line += IsPointerToFunction(type) ? type->GetDeclaration(argumentName, 0) : NameOf(type) + " " + argumentName;
+        uint16_t qualifiers = signature && i < signature->arguments.Count() ? signature->arguments[i]->modifiers : 0;
+        line += CppDeclaration(ArgumentType(i), ArgumentName(i), qualifiers);
     }
     if (isVariadic) line += count > 0 ? ", ..." : "...";
     line += ")";
+    // The return type's declarator goes around the name and the arguments:
+    // "int (__cdecl *GetCb(int arg0))(int)".
+    vSymType* returnType = signature ? signature->returnType : nullptr;
+    if (kind == 1 && !IsConstructor() && !IsDestructor() && !NameOf(returnType).empty())
+        line = CppDeclaration(returnType, line, 0);
     if (initializers && gInitializerText) line += " : " + gInitializerText(initializers);
     return line;
 }

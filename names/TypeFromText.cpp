@@ -17,7 +17,6 @@ namespace {
 using names::DeclaratorLevel;
 
 constexpr uint32_t kPointerConst = 1u << 10;
-constexpr uint32_t kPointerVolatile = 1u << 9;
 constexpr uint32_t kPointerReference = 1u << 5;  // pointer mode 1 in bits 5-7
 constexpr uint32_t kPointerToMember = 2u << 5;   // pointer mode 2: to a data member
 constexpr int kMaxNesting = 32;                    // function types inside function types
@@ -205,12 +204,17 @@ vSymType* CppName::CreateTypeFromText(const std::string& typeText) {
     if (!type) type = DefaultTypeForSize(4);
     for (int i = static_cast<int>(levels.size()) - 2; i >= 0 && type; --i) {
         const DeclaratorLevel& level = levels[static_cast<size_t>(i)];
-        uint32_t qualifiers = (level.isConst ? kPointerConst : 0) | (level.isVolatile ? kPointerVolatile : 0);
-        if (level.level == names::kLevelPointer)
-            type = gSymTypes->CreatePointer(type, true, (level.toMember ? kPointerToMember : 0) | qualifiers);
-        else if (level.level == names::kLevelReference)
-            type = gSymTypes->CreatePointer(type, true, kPointerReference | qualifiers);
-        else type = CreateArrayOf(*this, type, level.count);
+        // "char const *": the qualifiers of a pointer level qualify what it points to.
+        if (level.level == names::kLevelPointer || level.level == names::kLevelReference) {
+            uint32_t mode = level.level == names::kLevelReference ? kPointerReference
+                                                                  : (level.toMember ? kPointerToMember : 0);
+            vSymTypePointer* pointer = gSymTypes->CreatePointer(type, true, mode);
+            pointer->pointeeModifiers =
+                static_cast<uint16_t>((level.isConst ? kModConst : 0) | (level.isVolatile ? kModVolatile : 0));
+            type = pointer;
+        } else {
+            type = CreateArrayOf(*this, type, level.count);
+        }
     }
     if (type && type->tag == kTagSpecialType && static_cast<vSymTypeSpecial*>(type)->specialKind == 2)
         RegisterVirtualTable(*this);

@@ -61,10 +61,26 @@ bool RemoveMemberClass(std::string& t) {
     return true;
 }
 
+// Takes the qualifier `word` (const or volatile) that belongs to this level.
+// Below a pointer or reference level only the qualifier of what it points to
+// is taken ("char const * *" leaves "char const *" for the next level).
+bool TakeQualifier(std::string& t, std::string_view word, bool declarator) {
+    std::string trimmed = TrimRight(t);
+    if (declarator && EndsWithWord(trimmed, word)) {
+        t = trimmed.substr(0, trimmed.size() - word.size());
+        return true;
+    }
+    return (!declarator || t.find_first_of("*&") == std::string::npos) && RemoveWord(t, word);
+}
+
 // Keywords, `const`, `volatile` and the compiler's sized integer names.
 void CleanBaseText(std::string& t, DeclaratorLevel& result) {
-    if (RemoveWord(t, "const")) result.isConst = 1;
-    if (RemoveWord(t, "volatile")) result.isVolatile = 1;
+    bool declarator = result.level == kLevelPointer || result.level == kLevelReference;
+    // Two rounds: the qualifiers may stand in either order ("const volatile").
+    for (int round = 0; round < 2; ++round) {
+        if (TakeQualifier(t, "const", declarator)) result.isConst = 1;
+        if (TakeQualifier(t, "volatile", declarator)) result.isVolatile = 1;
+    }
     std::string collapsed;
     for (char c : t) {
         bool blank = c == ' ' || c == '\t';

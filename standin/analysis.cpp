@@ -32,15 +32,46 @@ void DescribeImage(const PeImage& image) {
     inf.compilerId = codeView || image.hasRichHeader() ? kCompilerMicrosoft : kCompilerUnknown;
 }
 
-// Reads the program database the image names. A database that is absent or
-// belongs to another build is noted and left out; one that exists and cannot
-// be read is an error.
-bool LoadPdb(const std::string& imagePath, const PeImage& image, std::optional<PdbContents>* pdb,
-             AnalysisReport* report, std::string* error) {
+// An entry point or code outside every section, or a section that runs past
+// the image's end, means a damaged section table: the analysis then finds
+// little or nothing, and says why.
+void NoteSectionFaults(const PeImage& image, AnalysisReport* report) {
+    const PeOptionalHeader& header = image.optionalHeader();
+    if (image.entryPoint() != 0 && image.SectionIndexOfRva(image.entryPoint()) < 0)
+        report->notes.push_back(text::Format("the entry point 0x%08X lies in no section",
+                                             image.imageBase() + image.entryPoint()));
+    if (header.sizeOfCode != 0 && image.SectionIndexOfRva(header.baseOfCode) < 0)
+        report->notes.push_back(text::Format("the code the header names (0x%08X, 0x%X bytes) lies in no section",
+                                             image.imageBase() + header.baseOfCode, header.sizeOfCode));
+    // The first section that runs past the end, and how many more do.
+    std::string outside;
+    size_t more = 0;
+    for (size_t i = 0; i < image.sections().size(); ++i) {
+        const PeSection& section = image.sections()[i];
+        const uint64_t alignment = header.sectionAlignment;
+        const uint64_t end = section.virtualAddress + (section.MemorySize() + alignment - 1) / alignment * alignment;
+        if (section.MemorySize() == 0 || end <= header.sizeOfImage) continue;
+        if (!outside.empty()) {
+            ++more;
+            continue;
+        }
+        outside = text::Format("section %zu (%s) at 0x%08X..0x%08llX runs past the end of the image at 0x%08X", i + 1,
+                               section.name.c_str(), image.imageBase() + section.virtualAddress,
+                               (unsigned long long)(image.imageBase() + end), image.imageBase() + header.sizeOfImage);
+    }
+    if (more > 0) outside += text::Format(" (and %zu more sections)", more);
+    if (!outside.empty()) report->notes.push_back(outside);
+}
+
+// Reads the program database the image names. A database that is absent,
+// belongs to another build or cannot be read is noted and left out; streams
+// of it that are damaged are noted and read as empty.
+void LoadPdb(const std::string& imagePath, const PeImage& image, std::optional<PdbContents>* pdb,
+             AnalysisReport* report) {
     auto record = FindCodeViewRecord(image);
     if (!record) {
         report->notes.push_back("no program database is named in the image");
-        return true;
+        return;
     }
     for (const std::string& candidate : PdbCandidates(imagePath, *record)) {
         std::error_code ec;
@@ -48,19 +79,21 @@ bool LoadPdb(const std::string& imagePath, const PeImage& image, std::optional<P
         std::string reason;
         auto contents = ReadPdb(candidate, reason);
         if (!contents) {
-            *error = "cannot read the program database: " + reason;
-            return false;
+            report->notes.push_back("cannot read the program database " + candidate + ": " + reason +
+                                    "; the image is analysed without it");
+            return;
         }
         if (record->signature == "RSDS" && contents->guid != record->guid) {
             report->notes.push_back(candidate + " belongs to another build of the image; it is not used");
-            return true;
+            return;
         }
+        for (const std::string& problem : contents->problems)
+            report->notes.push_back("program database " + candidate + ": " + problem);
         report->pdbPath = candidate;
         *pdb = std::move(contents);
-        return true;
+        return;
     }
     report->notes.push_back("program database " + record->pdbName + " not found");
-    return true;
 }
 
 // Virtual address of a segment:offset of the program database: by its own
@@ -102,14 +135,19 @@ void NameFromImage(const PeImage& image) {
 }
 
 // Functions from every seed, then from the calls their code makes.
-void DiscoverFunctions(const std::optional<PdbContents>& pdb, const PeImage& image) {
+void DiscoverFunctions(const std::optional<PdbContents>& pdb, const PeImage& image, AnalysisReport* report) {
     std::vector<uint32_t> calls;
     if (pdb) {
         std::vector<std::pair<uint32_t, uint32_t>> procedures;
+        size_t outside = 0;
         for (const PdbProcedure& proc : pdb->procedures) {
             auto address = PdbAddress(*pdb, image, proc.segment, proc.offset);
-            if (address && proc.length > 0 && InCode(*address)) procedures.push_back({*address, proc.length});
+            if (!address || !getseg(*address)) ++outside;
+            else if (proc.length > 0 && InCode(*address)) procedures.push_back({*address, proc.length});
         }
+        if (outside > 0)
+            report->notes.push_back(text::Format("%zu of the %zu procedures of the program database lie in no section",
+                                                 outside, pdb->procedures.size()));
         // From the last one down, so that the next procedure is in the table
         // when a procedure's recorded length is checked against it.
         std::sort(procedures.rbegin(), procedures.rend());
@@ -170,14 +208,12 @@ bool AnalyseImage(const AnalysisOptions& options, AnalysisReport* report, std::s
     const PeImage& image = CurrentDatabase()->image();
     DescribeImage(image);
 
+    NoteSectionFaults(image, report);
     std::optional<PdbContents> pdb;
-    if (!LoadPdb(options.imagePath, image, &pdb, report, error)) {
-        CloseAnalysis();
-        return false;
-    }
+    LoadPdb(options.imagePath, image, &pdb, report);
     if (pdb) NameFromPdb(*pdb, image);
     NameFromImage(image);
-    DiscoverFunctions(pdb, image);
+    DiscoverFunctions(pdb, image, report);
     return true;
 }
 

@@ -23,12 +23,14 @@ struct AnalysisOptions {
 
 struct AnalysisReport {
     std::string pdbPath;  // the program database read, empty when none
-    std::vector<std::string> notes;  // what the user should know (no PDB, a PDB that does not match)
+    // What the user should know, one line each: no PDB, a PDB that does not
+    // match or is damaged, a damaged section table.
+    std::vector<std::string> notes;
 };
 
 // Opens the image as the current database and analyses it. False with a
-// one-line `*error` when the image, or a program database that it names and
-// that exists, cannot be read.
+// one-line `*error` when the image cannot be read; a program database that
+// cannot be read is noted and the image analysed without it.
 bool AnalyseImage(const AnalysisOptions& options, AnalysisReport* report, std::string* error);
 
 // Closes the current database and forgets everything the analysis made.

@@ -1,7 +1,10 @@
 #include "standin/pdb_reader.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <set>
 
 #include <llvm/DebugInfo/CodeView/SymbolDeserializer.h>
 #include <llvm/DebugInfo/CodeView/SymbolRecord.h>
@@ -16,7 +19,10 @@
 #include <llvm/Object/COFF.h>
 #include <llvm/Support/BinaryByteStream.h>
 #include <llvm/Support/Error.h>
-#include <llvm/Support/MemoryBuffer.h>
+
+#include "standin/pe_image.h"
+#include "support/msf_directory.h"
+#include "support/text.h"
 
 namespace host {
 namespace {
@@ -25,6 +31,53 @@ namespace cv = llvm::codeview;
 namespace pdb = llvm::pdb;
 
 std::string Consume(llvm::Error error) { return llvm::toString(std::move(error)); }
+
+// The directory as read from the file, before its faulty streams were
+// emptied for LLVM: it tells which streams were damaged.
+class StreamCheck {
+public:
+    explicit StreamCheck(const msf::Directory& directory) : directory_(directory) {}
+
+    // The fault of stream `index` holding `what`, as one line; empty when the
+    // stream is sound or is no stream of the file (LLVM refuses those itself).
+    std::string Fault(uint32_t index, const std::string& what) const {
+        if (index == pdb::kInvalidStreamIndex || index >= directory_.streams.size()) return "";
+        const msf::StreamEntry& stream = directory_.streams[index];
+        if (stream.fault == msf::StreamFault::kNone) return "";
+        return text::Format("stream %u (%s) ", index, what.c_str()) + msf::DescribeFault(stream);
+    }
+
+    // Notes the fault of a stream that is read as empty, once per stream.
+    void Note(uint32_t index, const std::string& what, PdbContents& contents) {
+        std::string fault = Fault(index, what);
+        if (!fault.empty() && noted_.insert(index).second) contents.problems.push_back(fault + "; it is read as empty");
+    }
+
+private:
+    const msf::Directory& directory_;
+    std::set<uint32_t> noted_;
+};
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) {
+        *error = std::string("cannot open it: ") + std::strerror(errno);
+        return false;
+    }
+    // The whole file is held in memory, as for an image.
+    const auto size = static_cast<uint64_t>(in.tellg());
+    if (size > kPeMaxFileSize) {
+        *error = text::Format("a file of %llu bytes is too large", static_cast<unsigned long long>(size));
+        return false;
+    }
+    bytes->resize(size);
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes->data()), std::streamsize(bytes->size()))) {
+        *error = "cannot read it";
+        return false;
+    }
+    return true;
+}
 
 bool IsProcedure(cv::SymbolKind kind) {
     switch (kind) {
@@ -66,9 +119,11 @@ void ReadPublics(pdb::PDBFile& file, PdbContents& contents) {
     }
 }
 
-void ReadModuleProcedures(pdb::PDBFile& file, const pdb::DbiModuleDescriptor& module, PdbContents& contents) {
+void ReadModuleProcedures(pdb::PDBFile& file, const pdb::DbiModuleDescriptor& module, StreamCheck& check,
+                          PdbContents& contents) {
     uint16_t streamIndex = module.getModuleStreamIndex();
     if (streamIndex == pdb::kInvalidStreamIndex) return;
+    check.Note(streamIndex, "symbols of module " + module.getModuleName().str(), contents);
     auto stream = file.safelyCreateIndexedStream(streamIndex);
     if (!stream) {
         llvm::consumeError(stream.takeError());
@@ -100,51 +155,63 @@ std::optional<uint32_t> PdbContents::ToRva(uint16_t segment, uint32_t offset) co
 }
 
 std::optional<PdbContents> ReadPdb(const std::string& path, std::string& error) {
-    auto buffer = llvm::MemoryBuffer::getFile(path, /*IsText=*/false, /*RequiresNullTerminator=*/false);
-    if (!buffer) {
-        error = "cannot open " + path + ": " + buffer.getError().message();
-        return std::nullopt;
-    }
-    static constexpr char kMagic[] = "Microsoft C/C++ MSF 7.00\r\n\x1a" "DS\0\0";
-    if ((*buffer)->getBufferSize() < sizeof kMagic ||
-        std::memcmp((*buffer)->getBufferStart(), kMagic, sizeof kMagic - 1) != 0) {
-        error = path + " is not a program database (MSF 7.00)";
-        return std::nullopt;
-    }
-    auto stream = std::make_unique<llvm::MemoryBufferByteStream>(std::move(*buffer), llvm::support::little);
+    std::vector<uint8_t> bytes;
+    if (!ReadFile(path, &bytes, &error)) return std::nullopt;
+    // LLVM trusts the stream directory: a stream of size 0xFFFFFFFF, or one
+    // whose pages lie beyond the file, makes its stream reader fail hard. The
+    // directory is checked first, and LLVM reads a copy in which every
+    // faulty stream is empty.
+    msf::Directory directory;
+    if (!msf::ReadDirectory(bytes, &directory, &error)) return std::nullopt;
+    msf::EmptyFaultyStreams(bytes, directory);
+    StreamCheck check(directory);
+
+    auto stream = std::make_unique<llvm::BinaryByteStream>(llvm::ArrayRef<uint8_t>(bytes), llvm::support::little);
     llvm::BumpPtrAllocator allocator;
     pdb::PDBFile file(path, std::move(stream), allocator);
     if (auto e = file.parseFileHeaders()) {
-        error = path + ": " + Consume(std::move(e));
+        error = Consume(std::move(e));
         return std::nullopt;
     }
     if (auto e = file.parseStreamData()) {
-        error = path + ": " + Consume(std::move(e));
+        error = Consume(std::move(e));
         return std::nullopt;
     }
 
+    // Without its information stream (the identity of the build) or its
+    // debug information stream (sections, modules) nothing can be used.
     PdbContents contents;
+    error = check.Fault(pdb::StreamPDB, "database information");
+    if (!error.empty()) return std::nullopt;
     auto info = file.getPDBInfoStream();
     if (!info) {
-        error = path + ": " + Consume(info.takeError());
+        error = Consume(info.takeError());
         return std::nullopt;
     }
     auto guid = info->getGuid();
     std::memcpy(contents.guid.data(), guid.Guid, contents.guid.size());
     contents.age = info->getAge();
 
+    error = check.Fault(pdb::StreamDBI, "debug information");
+    if (!error.empty()) return std::nullopt;
     auto dbi = file.getPDBDbiStream();
     if (!dbi) {
-        error = path + ": " + Consume(dbi.takeError());
+        error = Consume(dbi.takeError());
         return std::nullopt;
     }
+    for (auto [type, what] : {std::pair{pdb::DbgHeaderType::SectionHdr, "section headers"},
+                              std::pair{pdb::DbgHeaderType::FPO, "FPO records"},
+                              std::pair{pdb::DbgHeaderType::NewFPO, "frame data"}})
+        check.Note(dbi->getDebugStreamIndex(type), what, contents);
     for (const llvm::object::coff_section& section : dbi->getSectionHeaders())
         contents.sections.push_back({section.VirtualAddress, section.VirtualSize});
 
+    check.Note(dbi->getSymRecordStreamIndex(), "symbol records", contents);
     ReadPublics(file, contents);
     const pdb::DbiModuleList& modules = dbi->modules();
     for (uint32_t i = 0; i < modules.getModuleCount(); ++i)
-        ReadModuleProcedures(file, modules.getModuleDescriptor(i), contents);
+        ReadModuleProcedures(file, modules.getModuleDescriptor(i), check, contents);
+    error.clear();
     return contents;
 }
 

@@ -37,15 +37,21 @@ struct PdbContents {
     std::vector<PdbSection> sections;
     std::vector<PdbPublic> publics;        // in the order of the symbol record stream
     std::vector<PdbProcedure> procedures;  // module by module, in record order
+    // Damaged streams that were read as empty, one line each ("stream 12
+    // (symbols of module a.obj) is marked absent (size 0xFFFFFFFF); ...").
+    std::vector<std::string> problems;
 
     // The relative virtual address of segment:offset, or nothing when the
     // segment is not a section of the program.
     std::optional<uint32_t> ToRva(uint16_t segment, uint32_t offset) const;
 };
 
-// Reads the program database at `path`. On failure answers nothing and puts
-// a one-line reason into `error`. Damaged records inside an otherwise
-// readable file are skipped.
+// Reads the program database at `path` (MSF 7.00). On failure answers nothing
+// and puts a one-line reason into `error`: the file cannot be read, is no
+// program database, its stream directory is unreadable, or its information
+// or debug information stream is missing or damaged. Other damaged streams
+// are read as empty and listed in `problems`; damaged records inside a
+// readable stream are skipped.
 std::optional<PdbContents> ReadPdb(const std::string& path, std::string& error);
 
 }  // namespace host

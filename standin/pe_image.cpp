@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <numeric>
 
 #include "support/text.h"
@@ -46,6 +47,12 @@ uint32_t PeSection::MappedRawSize() const {
 }
 
 std::unique_ptr<PeImage> PeImage::Load(const std::string& path, std::string* error) {
+    // A folder opens as a file here, of an absurd size.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        Fail(error, path + " is a directory");
+        return nullptr;
+    }
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) {
         Fail(error, "Unable to open file: " + path);

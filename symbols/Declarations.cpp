@@ -6,6 +6,7 @@
 #include "symbols/vSymTypeData.h"
 #include "symbols/vSymTypeEnum.h"
 #include "symbols/vSymTypeFunctionSignature.h"
+#include "symbols/vSymTypePointer.h"
 #include "symbols/vSymTypeUDT.h"
 
 namespace {
@@ -141,6 +142,81 @@ std::string Closing(const std::string& tabs, int indent, const std::string& varN
 
 }  // namespace
 
+std::string QualifierWords(uint16_t qualifiers) {
+    std::string words;
+    if (qualifiers & kModConst) words = "const";
+    if (qualifiers & kModVolatile) words += words.empty() ? "volatile" : " volatile";
+    return words;
+}
+
+std::string QualifiedTypeText(const vSymType* type, const std::string& typeText, uint16_t qualifiers) {
+    std::string words = QualifierWords(qualifiers);
+    if (words.empty()) return typeText;
+    if (type && type->tag == kTagPointerType) return typeText + " " + words;
+    return words + " " + typeText;
+}
+
+namespace {
+
+// A pointer (to a pointer ...) to a function type or an array: its
+// declaration wraps the declared name.
+bool HasDeclaratorInside(const vSymType* type) {
+    for (int depth = 0; type && depth < 64; ++depth) {
+        if (type->tag == kTagFunctionType || type->tag == kTagArrayType) return depth > 0;
+        if (type->tag != kTagPointerType) return false;
+        type = static_cast<const vSymTypePointer*>(type)->pointee;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string CppDeclaration(const vSymType* type, const std::string& inner, uint16_t qualifiers) {
+    vSymDepthGuard guard;
+    if (guard.Exceeded()) return inner;
+    if (!type) return " " + inner;
+    if (type->tag == kTagPointerType && HasDeclaratorInside(type)) {
+        auto* pointer = static_cast<const vSymTypePointer*>(type);
+        std::string words = QualifierWords(qualifiers);
+        std::string declarator = pointer->Sigil() + (words.empty() ? "" : " " + words + (inner.empty() ? "" : " ")) + inner;
+        const vSymType* pointee = pointer->pointee;
+        if (pointee->tag == kTagFunctionType) {
+            auto* function = static_cast<const vSymTypeFunctionSignature*>(pointee);
+            std::string convention = CallingConventionName(function->callingConvention);
+            if (!convention.empty()) convention += " ";
+            return CppDeclaration(function->returnType, "(" + convention + declarator + ")" + ArgumentTypeList(*function), 0);
+        }
+        if (pointee->tag == kTagArrayType) return CppDeclaration(pointee, "(" + declarator + ")", 0);
+        return CppDeclaration(pointee, declarator, pointer->pointeeModifiers);
+    }
+    if (type->tag == kTagArrayType) {
+        auto* array = static_cast<const vSymTypeArray*>(type);
+        return CppDeclaration(array->element, inner + "[" + std::to_string(array->count) + "]",
+                              qualifiers | array->elementModifiers);
+    }
+    if (type->tag == kTagFunctionType) {
+        auto* function = static_cast<const vSymTypeFunctionSignature*>(type);
+        return CppDeclaration(function->returnType, inner + ArgumentTypeList(*function), 0);
+    }
+    std::string text = QualifiedTypeText(type, NameOf(type), qualifiers);
+    return inner.empty() ? text : text + " " + inner;
+}
+
+std::string ArgumentTypeList(const vSymTypeFunctionSignature& function) {
+    const int count = function.arguments.Count();
+    if (count == 1 && !function.arguments[0]->type) return "()";  // unprototyped
+    std::string text = "(";
+    bool endsVariadic = false;
+    for (int i = 0; i < count; ++i) {
+        const vSymTypeFunctionArg* argument = function.arguments[i];
+        if (i) text += ", ";
+        text += argument->type ? CppDeclaration(argument->type, "", argument->modifiers) : "...";
+        endsVariadic = !argument->type;
+    }
+    if (function.variadic && !endsVariadic) text += count > 0 ? ", ..." : "...";
+    return text + ")";
+}
+
 std::string AlignDeclaration(const std::string& typeText, int column, const std::string& varName) {
     if (column <= 0) return typeText + " " + varName;
     int stops = static_cast<int>(typeText.size() / 4);
@@ -194,11 +270,16 @@ std::string MemberDeclaration(const vSymTypeData& member, int column) {
     return member.type->GetDeclaration(member.name, column);
 }
 
-std::string MethodPrototype(const vSymTypeMethod& method, const std::string&) {
+// Constructors and destructors have no return type.
+std::string MethodPrototype(const vSymTypeMethod& method, const std::string& className) {
     const vSymTypeFunctionSignature* signature = nullptr;
     if (method.functionType && method.functionType->tag == kTagFunctionType)
         signature = static_cast<const vSymTypeFunctionSignature*>(method.functionType);
-    std::string text = (signature ? NameOf(signature->returnType) : std::string()) + " " + method.GetShortName() + "(";
+    const std::string shortName = method.GetShortName();
+    const size_t colon = className.rfind(':');
+    const bool special = text::StartsWith(shortName, "~") ||
+                         shortName == (colon == std::string::npos ? className : className.substr(colon + 1));
+    std::string text = special ? shortName + "(" : (signature ? NameOf(signature->returnType) : std::string()) + " " + shortName + "(";
     bool endsVariadic = false;
     if (signature) {
         for (int i = 0; i < signature->arguments.Count(); ++i) {

@@ -3,11 +3,13 @@
 // normaliser used when UDTs are created, and the repair of union layouts.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class vSymType;
 class vSymTypeData;
 class vSymTypeEnum;
+class vSymTypeFunctionSignature;
 class vSymTypeMethod;
 class vSymTypeUDT;
 
@@ -15,6 +17,22 @@ class vSymTypeUDT;
 // `column` tab stops of 4 characters (directly joined when the type text
 // already reaches past the column).
 std::string AlignDeclaration(const std::string& typeText, int column, const std::string& varName);
+
+// "const", "volatile" or "const volatile" for kModConst and kModVolatile.
+std::string QualifierWords(uint16_t qualifiers);
+// A type's text with qualifiers on it: before a plain type ("const char"),
+// after a pointer ("char* const").
+std::string QualifiedTypeText(const vSymType* type, const std::string& typeText, uint16_t qualifiers);
+
+// The C++ declaration of `inner` (a name, a function's name with its
+// arguments, or nothing for the type alone) as having `type` with
+// `qualifiers` on top: "const char* p", "int (__cdecl *p)(int)",
+// "int (*p)[4]", "int (__cdecl *GetCb(int arg0))(int)".
+std::string CppDeclaration(const vSymType* type, const std::string& inner, uint16_t qualifiers);
+// The argument types of a function type in parentheses, "..." for an
+// argument without type; a lone argument without type is the unprototyped
+// list "()".
+std::string ArgumentTypeList(const vSymTypeFunctionSignature& function);
 
 // The column, in tab stops, that fits the longest of the given lengths.
 int ColumnForLength(int longest);

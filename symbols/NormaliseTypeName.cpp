@@ -10,13 +10,46 @@ bool IsTypeKeyword(std::string_view word) {
     return word == "struct" || word == "class" || word == "enum" || word == "union";
 }
 
+bool IsIdentifierChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+}
+
+// The name of an operator whose symbol holds angle brackets ("operator<",
+// "operator<<=", "operator->"): its start and length, or npos.
+size_t FindAngleOperator(const std::string& name, size_t* length) {
+    constexpr std::string_view kWord = "operator";
+    for (size_t at = name.find(kWord); at != std::string::npos; at = name.find(kWord, at + 1)) {
+        if (at > 0 && IsIdentifierChar(name[at - 1])) continue;
+        size_t end = at + kWord.size();
+        while (end < name.size() && std::string_view("<>=-").find(name[end]) != std::string_view::npos) ++end;
+        if (name.find_first_of("<>", at + kWord.size()) < end) {
+            *length = end - at;
+            return at;
+        }
+    }
+    return std::string::npos;
+}
+
+std::string NormaliseTemplates(const std::string& name);
+
 }  // namespace
+
+// An operator's symbol is not a bracket: the text before and after it is
+// normalised on its own.
+std::string NormaliseTypeName(const std::string& name) {
+    size_t length = 0;
+    size_t at = FindAngleOperator(name, &length);
+    if (at == std::string::npos) return NormaliseTemplates(name);
+    return NormaliseTemplates(name.substr(0, at)) + name.substr(at, length) + NormaliseTypeName(name.substr(at + length));
+}
+
+namespace {
 
 // The text is copied piece by piece between the separators '<', '>', ' '
 // and ',', tracking the bracket depth. A '>' closing depth 0 ends a template
 // name; what follows it is treated as a new name (the text up to its first
 // '<' copied as it stands).
-std::string NormaliseTypeName(const std::string& name) {
+std::string NormaliseTemplates(const std::string& name) {
     size_t open = name.find('<');
     if (open == std::string::npos) return name;
 
@@ -65,3 +98,5 @@ std::string NormaliseTypeName(const std::string& name) {
     while (result.find(">>") != std::string::npos) result = text::ReplaceAll(result, ">>", "> >");
     return result;
 }
+
+}  // namespace

@@ -22,7 +22,11 @@ uint32_t vSymTypeData::GetSize() const {
     return SizeOf(type);
 }
 
-uint32_t vSymTypeData::GetAccess() const { return dataKind == kDataMember ? StoredAccess() : kAccessPublic; }
+// Members and static members keep the access their field list gave them.
+uint32_t vSymTypeData::GetAccess() const {
+    bool member = dataKind == kDataMember || dataKind == kDataStaticMember;
+    return member && StoredAccess() != 0 ? StoredAccess() : kAccessPublic;
+}
 
 void vSymTypeData::Detach() {
     if (parent && parent->tag == kTagCompiland) static_cast<vSymTypeCompiland*>(parent)->RemoveChild(this);

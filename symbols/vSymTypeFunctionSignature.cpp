@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "symbols/Declarations.h"
 #include "symbols/vMsSymType.h"
 
 const char* CallingConventionName(uint32_t code) {
@@ -26,13 +27,8 @@ uint32_t vSymTypeFunctionSignature::GetSize() const {
 std::string vSymTypeFunctionSignature::GetDeclaration(const std::string& varName, int) const {
     vSymDepthGuard guard;
     if (guard.Exceeded()) return {};
-    std::string text = NameOf(returnType) + " (" + CallingConventionName(callingConvention) + " *" + varName + ")(";
-    for (int i = 0; i < arguments.Count(); ++i) {
-        if (i) text += ", ";
-        vSymType* type = arguments[i]->type;
-        text += type ? type->GetName() : "...";
-    }
-    return text + ")";
+    return NameOf(returnType) + " (" + CallingConventionName(callingConvention) + " *" + varName + ")" +
+           ArgumentTypeList(*this);
 }
 
 // Arguments are compared only by tag, so two signatures with the same declared

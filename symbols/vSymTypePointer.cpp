@@ -7,19 +7,19 @@
 std::string vSymTypePointer::GetShortName() const {
     vSymDepthGuard guard;
     if (guard.Exceeded()) return {};
-    return ShortNameOfType(pointee) + Sigil();
+    return QualifiedTypeText(pointee, ShortNameOfType(pointee), pointeeModifiers) + Sigil();
 }
 
 std::string vSymTypePointer::GetName() const {
     vSymDepthGuard guard;
     if (guard.Exceeded()) return {};
-    return NameOf(pointee) + Sigil();
+    return QualifiedTypeText(pointee, NameOf(pointee), pointeeModifiers) + Sigil();
 }
 
 int vSymTypePointer::GetShortNameLength() const {
     vSymDepthGuard guard;
     if (guard.Exceeded()) return 0;
-    return (pointee ? pointee->GetShortNameLength() : 0) + 1;
+    return static_cast<int>(GetShortName().size());
 }
 
 // A pointer to a function type is declared in the function type's form; a

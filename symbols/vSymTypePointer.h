@@ -28,6 +28,9 @@ public:
 
     vSymType* pointee;
     uint32_t reference;  // 1: C++ reference, 0: pointer
+    // Qualifiers of the pointee (kModConst, kModVolatile): "const char*".
+    // They belong to this use of the pointee, not to the shared object.
+    uint16_t pointeeModifiers = 0;
 };
 
 class vSymTypeArray : public vSymType {
@@ -50,4 +53,5 @@ public:
     vSymType* element;
     vSymType* indexType;
     uint32_t totalSize;  // bytes, as recorded
+    uint16_t elementModifiers = 0;  // qualifiers of the elements: "const int [4]"
 };

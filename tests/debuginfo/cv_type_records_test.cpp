@@ -60,7 +60,7 @@ TEST(CvTypes, PrimitivesAndModifiers) {
     ASSERT_TRUE(integer);
     EXPECT_EQ(integer->GetName(), "int");
     EXPECT_EQ(r.types.LookupType(constInt), integer);  // no separate modifier object
-    EXPECT_EQ(integer->modifiers, kModConst);
+    EXPECT_EQ(integer->modifiers, 0);                    // the shared "int" stays unqualified
     EXPECT_EQ(r.types.LookupType(0x21), r.types.LookupType(0x73));
     // Primitive characters: signed, plain and unsigned char are three types.
     const std::pair<uint32_t, const char*> characters[] = {
@@ -79,7 +79,9 @@ TEST(CvTypes, PrimitivesAndModifiers) {
     EXPECT_EQ(r.types.LookupType(0x22000 + 0x1000), nullptr);  // a type server table never loaded
     auto* p = static_cast<vSymTypePointer*>(r.types.LookupType(pointer));
     ASSERT_TRUE(p && p->IsPointer());
-    EXPECT_EQ(p->modifiers, kModConst);
+    EXPECT_EQ(p->modifiers, kModConst);         // the pointer's own attribute
+    EXPECT_EQ(p->pointeeModifiers, kModConst);  // the modifier record it points through
+    EXPECT_EQ(p->GetName(), "const int*");
 }
 
 // The 16-bit leaves: a structure with padded members, an enum, a procedure

@@ -33,6 +33,10 @@ TEST_F(CppNameQueriesTest, CallingConventionFromTheDeclaration) {
         {"int __fastcall f(int,int)", kCallFastcall, 4},
         {"int __cdecl f(int (__stdcall*)(int))", kCallCdecl, 4},
         {"int __stdcall f(int)", kCallStdcall, 4},
+        // The convention right before the name, not the returned pointer's.
+        {"int (__stdcall * __cdecl f(int))(int)", kCallCdecl, 17},
+        {"void (__cdecl * __fastcall g(void (__cdecl *)(void)))(void)", kCallFastcall, 16},
+        {"int (* __stdcall h(int))[4]", kCallStdcall, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.declaration);

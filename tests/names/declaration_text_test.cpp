@@ -34,6 +34,13 @@ TEST_F(SplitDeclarationTest, NamesAndClassesOfUndecoratedDeclarations) {
         {"[thunk]: public: virtual void * __thiscall Badge::`vector deleting destructor'`adjustor{16}'(unsigned int)",
          1, "Badge::`vector deleting destructor'`adjustor{16}'", "Badge"},
         {"class Shape * __cdecl MakeShape(int,int)", 1, "MakeShape", ""},
+        {"void (__cdecl * __cdecl set_terminate(void (__cdecl *)(void)))(void)", 1, "set_terminate", ""},
+        {"int (* __cdecl GetRow(int))[4]", 1, "GetRow", ""},
+        {"void __cdecl std::_Xlength_error(char const *)", 1, "std::_Xlength_error", ""},  // a namespace
+        {"public: static int __cdecl A::Count(int)", 1, "A::Count", "A"},
+        {"public: bool __thiscall A::operator<(class A const &)const ", 1, "A::operator<", "A"},
+        {"A::A(void)", 1, "A::A", "A"},  // a constructor needs no other sign of its class
+        {"void __cdecl `dynamic initializer for 'x''(void)", 1, "`dynamic initializer for 'x''", ""},
         {"_printf", 1, "_printf", ""},
         {"int gCounter", 0, "gCounter", ""},
         {"int *gSquares", 0, "gSquares", ""},

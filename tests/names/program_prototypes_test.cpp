@@ -8,6 +8,8 @@
 #include "standin/functions.h"
 #include "standin/names.h"
 #include "standin/ui.h"
+#include "symbols/Declarations.h"
+#include "symbols/vMsSymType.h"
 #include "tests/names/AnalysedProgram.h"
 #include "tests/names/NamesTestSupport.h"
 #include "vars/DataWidth.h"
@@ -93,11 +95,11 @@ TEST_F(ProgramPrototypesTest, CallingConventionsAndMembers) {
         {"?AddCdeclMember@Accumulator@@QAAHHZZ", 1, "int Accumulator::AddCdeclMember(int arg0, ...)"},
         {"?Combine@Accumulator@@SAHHH@Z", 1, "int Accumulator::Combine(int arg0, int arg1)"},
         {"?MakeRect@@YA?AURect@@UPoint@@0@Z", 1, "Rect MakeRect(Point arg0, Point arg1)"},
-        {"?CopyRecord@@YAXPAURecord@@PBU1@@Z", 1, "void CopyRecord(Record* arg0, Record* arg1)"},
+        {"?CopyRecord@@YAXPAURecord@@PBU1@@Z", 1, "void CopyRecord(Record* arg0, const Record* arg1)"},
         {"?ApplyTwice@@YAHP6AHH@ZH@Z", 1, "int ApplyTwice(int (__cdecl *arg0)(int), int arg1)"},
         {"?ApplyBinary@@YAHP6GHHH@ZHH@Z", 1, "int ApplyBinary(int (__stdcall *arg0)(int, int), int arg1, int arg2)"},
         {"?MultiplyWide@@YA_JHH@Z", 1, "long long MultiplyWide(int arg0, int arg1)"},
-        {"_printf", 1, "int printf(char* arg0, ...)"},
+        {"_printf", 1, "int printf(const char* arg0, ...)"},
         {"__chkstk", 1, "void __chkstk()"},
         {"__ftol", 1, "unsigned short __ftol(double arg0)"},
     });
@@ -117,20 +119,67 @@ TEST_F(ProgramPrototypesTest, VirtualMethodsConstructorsDestructorsAndOperators)
     AnalysedProgram program("programs/shapes.exe");
     ASSERT_TRUE(program.ok()) << program.error();
     ExpectPrototypes({
-        {"??0Shape@@QAE@PBD@Z", 1, "Shape::Shape(char* arg0)"},
-        {"?Kind@Shape@@UBEPBDXZ", 1, "char* Shape::Kind()"},
+        {"??0Shape@@QAE@PBD@Z", 1, "Shape::Shape(const char* arg0)"},
+        {"?Kind@Shape@@UBEPBDXZ", 1, "const char* Shape::Kind()"},
         {"?Area@Rectangle@@UBEHXZ", 1, "int Rectangle::Area()"},
         {"??1Shape@@UAE@XZ", 1, "Shape::~Shape()"},
         {"??_Gtype_info@@UAEPAXI@Z", 1, "void* type_info::`scalar deleting destructor'(unsigned int arg0)"},
         {"??2@YAPAXI@Z", 1, "void* operator new(unsigned int arg0)"},
         {"??3@YAXPAX@Z", 1, "void operator delete(void* arg0)"},
-        {"?TotalArea@@YAHPBQAVShape@@H@Z", 1, "int TotalArea(Shape** arg0, int arg1)"},
+        {"?TotalArea@@YAHPBQAVShape@@H@Z", 1, "int TotalArea(Shape* const* arg0, int arg1)"},
     });
     CppName* area = GetCppName(AnalysedProgram::Address("?Area@Rectangle@@UBEHXZ"), 1, 1);
     EXPECT_TRUE(area->IsVirtual());
     EXPECT_FALSE(area->IsStatic());
     CppName* scalarDeleting = GetCppName(AnalysedProgram::Address("??_Gtype_info@@UAEPAXI@Z"), 1, 1);
     EXPECT_TRUE(scalarDeleting->IsHidden());
+}
+
+TEST_F(ProgramPrototypesTest, AwkwardSignaturesFromTheDebugInformation) {
+    AnalysedProgram program("programs/signatures.exe");
+    ASSERT_TRUE(program.ok()) << program.error();
+    ExpectPrototypes({
+        {"?GetCb@@YAP6AHH@ZH@Z", 1, "int (__cdecl *GetCb(int arg0))(int)"},
+        {"?GetRow@@YAPAY03HH@Z", 1, "int (*GetRow(int arg0))[4]"},
+        {"?RunLater@@YAXP6AXXZ@Z", 1, "void RunLater(void (__cdecl *arg0)())"},
+        {"?PlainChar@@YAHD@Z", 1, "int PlainChar(char arg0)"},
+        {"?Halve@@YAOO@Z", 1, "double Halve(double arg0)"},  // the PDB types long double as double
+        {"?ReadVolatile@@YAHPCHH@Z", 1, "int ReadVolatile(volatile int* arg0, volatile int arg1)"},
+        {"?F@ns@@YAHH@Z", 1, "int ns::F(int arg0)"},
+        {"?Count@A@@SAHH@Z", 1, "int A::Count(int arg0)"},
+        {"??MA@@QBE_NABV0@@Z", 1, "bool A::operator<(const A& arg0)"},
+        {"??6A@@QAEAAV0@H@Z", 1, "A& A::operator<<(int arg0)"},
+        {"?Length@@YAHPBD@Z", 1, "int Length(const char* arg0)"},
+        {"?SumOf@@YAHABUPt@@@Z", 1, "int SumOf(const Pt& arg0)"},
+        {"?WideLength@@YAHPB_W@Z", 1, "int WideLength(const wchar_t* arg0)"},
+        {"?SwapOpaque@@YAPAUOpaque@@PAU1@@Z", 1, "Opaque* SwapOpaque(Opaque* arg0)"},
+        {"??0Counter@@QAE@PBD@Z", 1, "Counter::Counter(const char* arg0)"},
+        {"??1Counter@@UAE@XZ", 1, "Counter::~Counter()"},
+    });
+    CppName* f = GetCppName(AnalysedProgram::Address("?F@ns@@YAHH@Z"), 1, 1);
+    EXPECT_EQ(f->className, "");  // a namespace, not a class
+    EXPECT_EQ(f->isMember, 0);
+    EXPECT_EQ(gSymTypes->FindType(kTagUDT, "ns"), nullptr);
+    CppName* count = GetCppName(AnalysedProgram::Address("?Count@A@@SAHH@Z"), 1, 1);
+    EXPECT_EQ(count->className, "A");
+    EXPECT_TRUE(count->IsStatic());
+    EXPECT_EQ(count->Signature()->thisType, nullptr);
+    CppName* less = GetCppName(AnalysedProgram::Address("??MA@@QBE_NABV0@@Z"), 1, 1);
+    EXPECT_EQ(less->name, "A::operator<");
+    EXPECT_EQ(less->CallingConvention(true), kCallThiscall);
+    EXPECT_NE(less->Signature()->thisType, nullptr);
+
+    // Header declarations: no return type for constructors and destructors,
+    // each member under its own access.
+    auto* counter = static_cast<vSymTypeUDT*>(gSymTypes->FindType(kTagUDT, "Counter"));
+    ASSERT_NE(counter, nullptr);
+    std::string header = ClassDefinition(*counter, 0, "");
+    EXPECT_NE(header.find("\tCounter(const char* arg0);\n"), std::string::npos) << header;
+    EXPECT_NE(header.find("\tvirtual ~Counter();\n"), std::string::npos) << header;
+    size_t live = header.find("\tstatic int\t\t\t\tlive_;\n");  // private: before the first "public:"
+    ASSERT_NE(live, std::string::npos) << header;
+    EXPECT_LT(live, header.find("public:")) << header;
+    EXPECT_EQ(header.find("void Counter("), std::string::npos) << header;
 }
 
 TEST_F(ProgramPrototypesTest, TemplatesAndNamesWithoutDebugTypes) {
@@ -147,7 +196,7 @@ TEST_F(ProgramPrototypesTest, HandWrittenModuleImportsAndRealConstants) {
     ASSERT_TRUE(program.ok()) << program.error();
     // The MASM functions have public symbols only: their prototypes come from the decorated names.
     ExpectPrototypes({
-        {"?GuardedParse@@YAHPBD@Z", 1, "int GuardedParse(char* arg0)"},
+        {"?GuardedParse@@YAHPBD@Z", 1, "int GuardedParse(const char* arg0)"},
         {"?Average3@@YANNNN@Z", 1, "double Average3(double arg0, double arg1, double arg2)"},
         {"?SelectByCompare@@YAHII@Z", 1, "int SelectByCompare(unsigned int arg0, unsigned int arg1)"},
         {"__CxxThrowException@8", 1, "void _CxxThrowException(void* arg0, void* arg1)"},
@@ -180,10 +229,21 @@ TEST_F(ProgramPrototypesTest, ReferencesOperatorsAndTemplateFunctions) {
     ASSERT_TRUE(program.ok()) << program.error();
     // Names of the kinds our programs do not have, at addresses no symbol covers.
     const std::pair<const char*, const char*> rows[] = {
-        {"??8Vec@@QBE_NABV0@@Z", "bool Vec::operator==(Vec& arg0)"},
+        {"??8Vec@@QBE_NABV0@@Z", "bool Vec::operator==(const Vec& arg0)"},
         {"??$Swap@H@@YAXAAH0@Z", "void Swap<int>(int& arg0, int& arg1)"},
         {"??RFunctor@@QAEHH@Z", "int Functor::operator()(int arg0)"},
-        {"?f@@YAXAAY09H@Z", "void f(int[]& arg0)"},
+        {"?f@@YAXAAY09H@Z", "void f(int (&arg0)[10])"},
+        // Returned function and array pointers are written around the name.
+        {"?set_terminate@@YAP6AXXZP6AXXZ@Z", "void (__cdecl *set_terminate(void (__cdecl *arg0)()))()"},
+        {"?_set_se_translator@@YAP6AXIPAU_EXCEPTION_POINTERS@@@ZP6AXI0@Z@Z",
+         "void (__cdecl *_set_se_translator(void (__cdecl *arg0)(unsigned int, _EXCEPTION_POINTERS*)))"
+         "(unsigned int, _EXCEPTION_POINTERS*)"},
+        {"?set_new_handler@std@@YAP6AXXZP6AXXZ@Z", "void (__cdecl *std::set_new_handler(void (__cdecl *arg0)()))()"},
+        {"?GetRow@@YAPAY03HH@Z", "int (*GetRow(int arg0))[4]"},
+        // Namespaces are not classes; static methods have no `this`.
+        {"?_Xlength_error@std@@YAXPBD@Z", "void std::_Xlength_error(const char* arg0)"},
+        {"?Count@Tally@@SAHH@Z", "int Tally::Count(int arg0)"},
+        {"??MVec@@QBE_NABV0@@Z", "bool Vec::operator<(const Vec& arg0)"},
     };
     uint32_t address = 0x00600000;
     for (const auto& [hostName, prototype] : rows) {
@@ -194,7 +254,30 @@ TEST_F(ProgramPrototypesTest, ReferencesOperatorsAndTemplateFunctions) {
         EXPECT_EQ(record->PrototypeText(), prototype);
         address += 0x10;
     }
-    vSymType* arrayReference = FindCppName(address - 0x10)->ArgumentType(0);
+    struct Member {
+        const char* hostName;
+        int convention;
+        const char* className;
+        bool hasThis;
+    };
+    const Member members[] = {
+        {"?set_terminate@@YAP6AXXZP6AXXZ@Z", kCallCdecl, "", false},
+        {"?set_new_handler@std@@YAP6AXXZP6AXXZ@Z", kCallCdecl, "", false},
+        {"?_Xlength_error@std@@YAXPBD@Z", kCallCdecl, "", false},
+        {"?Count@Tally@@SAHH@Z", kCallCdecl, "Tally", false},
+        {"??MVec@@QBE_NABV0@@Z", kCallThiscall, "Vec", true},
+    };
+    for (const Member& m : members) {
+        SCOPED_TRACE(m.hostName);
+        CppName* record = GetCppName(AnalysedProgram::Address(m.hostName), 1, 1);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->CallingConvention(true), m.convention);
+        EXPECT_EQ(record->className, m.className);
+        ASSERT_NE(record->Signature(), nullptr);
+        EXPECT_EQ(record->Signature()->thisType != nullptr, m.hasThis);
+    }
+    EXPECT_EQ(gSymTypes->FindType(kTagUDT, "std"), nullptr);  // no class made of the namespace
+    vSymType* arrayReference = GetCppName(AnalysedProgram::Address("?f@@YAXAAY09H@Z"), 1, 1)->ArgumentType(0);
     ASSERT_TRUE(arrayReference && arrayReference->IsReference());
     ASSERT_TRUE(arrayReference->GetType()->IsArray());
     EXPECT_EQ(static_cast<vSymTypeArray*>(arrayReference->GetType())->count, 10);

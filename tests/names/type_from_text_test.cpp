@@ -20,7 +20,8 @@ TEST_F(TypeFromTextTest, KnownNamesAndDeclarators) {
     vSymType* pointer = Make("char const *");
     ASSERT_TRUE(pointer && pointer->IsPointer());
     EXPECT_EQ(pointer->GetType(), charType);
-    EXPECT_TRUE(pointer->modifiers & kModConst);
+    EXPECT_EQ(static_cast<vSymTypePointer*>(pointer)->pointeeModifiers, kModConst);  // const char, not a const pointer
+    EXPECT_EQ(pointer->GetName(), "const char*");
 
     vSymType* reference = Make("double &");
     ASSERT_TRUE(reference && reference->IsReference());
@@ -56,16 +57,18 @@ TEST_F(TypeFromTextTest, ArraysTakeTheirCountFromTheTextOrTheNextDatum) {
 
 // The shape of a type: "*" a pointer (to a member too, as the debug
 // information reads it), "&" a reference, "[n]" an array of n, then the
-// base's name; "c" marks a const and "v" a volatile declarator.
+// base's name; after a "*" or "&", "c" and "v" mark a const and a volatile
+// of what it points to ("int const *" is "*c int").
 std::string Shape(vSymType* type) {
     if (!type) return "null";
-    std::string qualifiers = std::string(type->modifiers & kModConst ? "c" : "") + (type->modifiers & kModVolatile ? "v" : "");
     if (type->IsArray()) {
         auto* array = static_cast<vSymTypeArray*>(type);
         return "[" + std::to_string(array->count) + "]" + Shape(array->element);
     }
     if (type->tag == kTagPointerType) {
         auto* pointer = static_cast<vSymTypePointer*>(type);
+        std::string qualifiers = std::string(pointer->pointeeModifiers & kModConst ? "c" : "") +
+                                 (pointer->pointeeModifiers & kModVolatile ? "v" : "");
         return (pointer->IsReference() ? "&" : "*") + qualifiers + " " + Shape(pointer->pointee);
     }
     if (type->tag == kTagFunctionType) return "function";
@@ -96,6 +99,7 @@ TEST_F(TypeFromTextTest, DeclaratorsQualifiersAndNamesOfTheCompiler) {
         {"int volatile *", "*v int"},
         {"int volatile *volatile", "*v int"},
         {"int const volatile *", "*cv int"},
+        {"char const * *", "* *c char"},
         {"int *const", "* int"},
         // Pointers to members.
         {"int Pt::*", "* int"},

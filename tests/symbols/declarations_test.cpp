@@ -187,9 +187,61 @@ TEST_F(DeclarationsTest, MemberAndMethodText) {
     for (auto [signature, expected] : cases)
         EXPECT_EQ(MethodPrototype(*s->AddMethod("Ns::Log", signature, 0, 3, -4, true), "S"), expected);
 
+    // Constructors and destructors have no return type.
+    auto* construct = Signature(kCallThiscall, t.voidType, {charPointer});
+    auto* destruct = Signature(kCallThiscall, t.voidType, {});
+    EXPECT_EQ(MethodPrototype(*s->AddMethod("S", construct, 0, 3, -4, true), "S"), "S(char* arg0)");
+    EXPECT_EQ(MethodPrototype(*s->AddMethod("~S", destruct, 1, 3, -4, true), "S"), "~S()");
+    EXPECT_EQ(MethodPrototype(*s->AddMethod("Ns::S::~S", destruct, 1, 3, -4, true), "Ns::S"), "~S()");
+
+    // A private static member is declared under "private:".
+    auto* c = registry.CreateUDT("C", 4, kUdtClass, 0, true);
+    Member(c, "value", t.intType, 0, 32, kAccessPublic);
+    c->AddMember("count", t.intType, 0, 32, kAccessPrivate, true, true, true);
+    EXPECT_EQ(ClassDefinition(*c, 0, ""), "class C\n{\npublic:\n\tint\t\tvalue;\nprivate:\n\tstatic int\t\tcount;\n};\n\n");
+
     auto* bad = s->AddMember("count", t.intType, 0, 32, kAccessPublic, true, true, true);
     bad->dataKind = kDataGlobal;  // not a static member: printed as unknown
     EXPECT_NE(ClassDefinition(*s, 0, "").find("\tUnknown data SymTagData\n"), std::string::npos);
+}
+
+// C++ declarators of prototype lines: qualifiers kept, declarator groups for
+// pointers to functions and arrays, returned declarators around the name.
+TEST_F(DeclarationsTest, CppDeclarators) {
+    auto* constChar = registry.CreatePointer(t.charType, true);
+    constChar->pointeeModifiers = kModConst;
+    auto* constPointerToPointer = registry.CreatePointer(charPointer, true);
+    constPointerToPointer->pointeeModifiers = kModConst;
+    auto* row = registry.CreateArray(4, t.intType, t.intType, 16, true, true);
+    auto* rowPointer = registry.CreatePointer(row, true);
+    auto* callback = registry.CreatePointer(Signature(kCallCdecl, t.intType, {t.intType}), true);
+    auto* unprototyped = registry.CreatePointer(Signature(kCallCdecl, t.voidType, {nullptr}), true);
+    auto* callbackTable = registry.CreatePointer(callback, true);
+    auto* constRow = registry.CreateArray(4, t.intType, t.intType, 16, true, true);
+    constRow->elementModifiers = kModConst;
+    const struct {
+        const vSymType* type;
+        const char* inner;
+        uint16_t qualifiers;
+        const char* expected;
+    } cases[] = {
+        {constChar, "text", 0, "const char* text"},
+        {constChar, "text", kModConst, "const char* const text"},
+        {constPointerToPointer, "names", 0, "char* const* names"},
+        {t.intType, "count", kModVolatile, "volatile int count"},
+        {t.intType, "", kModConst | kModVolatile, "const volatile int"},
+        {rowPointer, "grid", 0, "int (*grid)[4]"},
+        {registry.CreatePointer(constRow, true), "grid", 0, "const int (*grid)[4]"},
+        {callback, "f", 0, "int (__cdecl *f)(int)"},
+        {callback, "f", kModConst, "int (__cdecl * const f)(int)"},
+        {callback, "", 0, "int (__cdecl *)(int)"},
+        {unprototyped, "f", 0, "void (__cdecl *f)()"},
+        {callbackTable, "GetTable()", 0, "int (__cdecl **GetTable())(int)"},
+        {callback, "GetCb(int arg0)", 0, "int (__cdecl *GetCb(int arg0))(int)"},
+        {rowPointer, "GetRow(int arg0)", 0, "int (*GetRow(int arg0))[4]"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CppDeclaration(c.type, c.inner, c.qualifiers), c.expected) << c.expected;
+    EXPECT_EQ(unprototyped->GetDeclaration("f", 0), "void (__cdecl *f)()");
 }
 
 TEST(AlignmentTest, TabStopsOfFourCharacters) {
@@ -225,6 +277,16 @@ TEST(NormaliseTypeNameTest, CanonicalTemplateNames) {
         {"Outer<union U>::Inner<class V>", "Outer<U>::Inner<V>"},
         {"Outer<int>::Plain", "Outer<int>::Plain"},
         {"X<int>>", "X<int> >"},
+        // Operator symbols are not template brackets.
+        {"A::operator<", "A::operator<"},
+        {"A::operator<<", "A::operator<<"},
+        {"A::operator<<=", "A::operator<<="},
+        {"A::operator->", "A::operator->"},
+        {"A::operator>>", "A::operator>>"},
+        {"std::basic_ostream<char,struct std::char_traits<char> >::operator<<",
+         "std::basic_ostream<char, std::char_traits<char> >::operator<<"},
+        {"bool __thiscall B<class C>::operator<(class B<class C> const &)const ",
+         "bool __thiscall B<C>::operator<(class B<C> const &)const "},
     };
     for (auto [name, expected] : cases) EXPECT_EQ(NormaliseTypeName(name), expected) << name;
 }

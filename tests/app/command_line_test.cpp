@@ -1,0 +1,177 @@
+// Faults a user meets on the command line: each gets one line on standard
+// error naming what is wrong, and an exit status that tells work done (0),
+// work not done (1) and a command refused before any work (2).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/common/FileBytes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kMsvc = fs::path(QUARNIX_TEST_DATA) / "corpus" / "msvc";
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Quote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// A 32-bit field of the image's headers, by its offset in the optional header
+// or in a section's header.
+class ImageBytes {
+public:
+    explicit ImageBytes(const fs::path& path) : file_(path) {
+        optional_ = file_.U32(0x3C) + 24;
+        sections_ = optional_ + (file_.U32(file_.U32(0x3C) + 20) & 0xFFFF);
+    }
+    void SetOptional(uint32_t offset, uint32_t value) { file_.Put(optional_ + offset, value); }
+    void SetSection(uint32_t index, uint32_t offset, uint32_t value) { file_.Put(sections_ + 40 * index + offset, value); }
+    void Write(const fs::path& path) const { file_.Write(path); }
+
+private:
+    test_files::FileBytes file_;
+    uint64_t optional_ = 0;
+    uint64_t sections_ = 0;
+};
+
+// Optional header: entry point, size of the image. Section header: virtual address.
+constexpr uint32_t kEntryPoint = 16, kSizeOfImage = 56, kVirtualAddress = 12;
+
+class CommandLine : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("quarnix_command_line_" + std::to_string(getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        fs::copy_file(kMsvc / "SimplePDB.exe", dir_ / "SimplePDB.exe");
+        fs::copy_file(kMsvc / "SimplePDB.pdb", dir_ / "SimplePDB.pdb");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs quarnix; "$DIR" in an argument stands for the test's folder.
+    Result Run(const std::vector<std::string>& arguments) {
+        std::string command = Quote(QUARNIX_PROGRAM);
+        for (std::string argument : arguments) {
+            if (argument.rfind("$DIR", 0) == 0) argument = dir_.string() + argument.substr(4);
+            command += " " + Quote(argument);
+        }
+        command += " >" + Quote((dir_ / "stdout").string()) + " 2>" + Quote((dir_ / "stderr").string());
+        int raw = std::system(command.c_str());
+        Result result;
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        result.out = ReadFile(dir_ / "stdout");
+        result.err = ReadFile(dir_ / "stderr");
+        return result;
+    }
+
+    fs::path dir_;
+};
+
+struct Case {
+    std::string name;
+    std::function<void(const fs::path& dir)> prepare;  // damages the copy of SimplePDB.exe, makes folders
+    std::vector<std::string> arguments;
+    int status;
+    std::vector<std::string> messages;  // each a line, or part of one, on standard error
+    bool quietOutput = false;           // nothing on standard output
+};
+
+void PatchImage(const fs::path& dir, const std::function<void(ImageBytes&)>& patch) {
+    ImageBytes image(dir / "SimplePDB.exe");
+    patch(image);
+    image.Write(dir / "SimplePDB.exe");
+}
+
+void Nothing(const fs::path&) {}
+
+TEST_F(CommandLine, FaultsGetOneLineAndTheirExitStatus) {
+    const std::string image = "$DIR/SimplePDB.exe";
+    const std::vector<Case> cases = {
+        // A damaged section table.
+        {"code moved out of the image",
+         [](const fs::path& dir) { PatchImage(dir, [](ImageBytes& i) { i.SetSection(0, kVirtualAddress, 0x10000); }); },
+         {"functions", image},
+         1,
+         {"the entry point 0x00401290 lies in no section\n",
+          "section 1 (.text) at 0x00410000..0x00411000 runs past the end of the image at 0x00406000\n",
+          "procedures of the program database lie in no section\n", "no function found in "},
+         true},
+        {"entry point outside the sections",
+         [](const fs::path& dir) { PatchImage(dir, [](ImageBytes& i) { i.SetOptional(kEntryPoint, 0x9000); }); },
+         {"functions", image},
+         0,
+         {"the entry point 0x00409000 lies in no section\n"}},
+        {"section beyond the image's end",
+         [](const fs::path& dir) { PatchImage(dir, [](ImageBytes& i) { i.SetOptional(kSizeOfImage, 0x5000); }); },
+         {"functions", image},
+         0,
+         {"section 5 (.reloc) at 0x00405000..0x00406000 runs past the end of the image at 0x00405000\n"}},
+        {"overlapping sections",
+         [](const fs::path& dir) { PatchImage(dir, [](ImageBytes& i) { i.SetSection(1, kVirtualAddress, 0x1000); }); },
+         {"functions", image},
+         2,
+         {"Sections 1 (.text) and 2 (.rdata) overlap\n"},
+         true},
+        // Output that cannot be written.
+        {"output folder beyond reach", Nothing, {"decompile", image, "--at", "0x401000", "--out", "/proc/x"}, 2,
+         {"quarnix decompile: cannot create the output folder /proc/x/: "}, true},
+        {"output folder is a file", [](const fs::path& dir) { std::ofstream(dir / "taken"); },
+         {"decompile-all", image, "--out", "$DIR/taken"}, 2,
+         {"cannot create the output folder $DIR/taken/: it exists and is not a folder\n"}, true},
+        {"output folder is a device", Nothing, {"decompile", image, "--at", "0x401000", "--out", "/dev/null"}, 2,
+         {"cannot create the output folder /dev/null/: it exists and is not a folder\n"}, true},
+        {"a file midway cannot be written",
+         [](const fs::path& dir) { fs::create_directories(dir / "out" / "Temp" / "SomeCoolFunction.cpp"); },
+         {"decompile", image, "--at", "0x401000", "--out", "$DIR/out"}, 1,
+         {"quarnix decompile: cannot write " + std::string("$DIR/out/Temp/SomeCoolFunction.cpp: Is a directory")}},
+        // Small faults.
+        {"a directory as the image", Nothing, {"functions", "$DIR"}, 2, {"is a directory\n"}, true},
+        {"no function at 0", Nothing, {"decompile", image, "--at", "0", "--out", "$DIR/out"}, 1,
+         {"quarnix decompile: no function is at 0x00000000\n"}},
+        {"no function at 0xFFFFFFFF", Nothing, {"decompile", image, "--at", "0xFFFFFFFF", "--out", "$DIR/out"}, 1,
+         {"quarnix decompile: no function is at 0xFFFFFFFF\n"}},
+        {"a blank inside an address", Nothing, {"decompile", image, "--at", "0x 401000"}, 2,
+         {"quarnix decompile: '0x 401000' is not an address\n"}, true},
+        {"decompile without a target", Nothing, {"decompile", image}, 2, {"Usage: quarnix decompile "}, true},
+        {"decompile without arguments", Nothing, {"decompile"}, 2, {"Usage: quarnix decompile "}, true},
+        {"no command", Nothing, {}, 2, {"Usage: quarnix COMMAND"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        c.prepare(dir_);
+        Result result = Run(c.arguments);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        for (std::string message : c.messages) {
+            if (message.find("$DIR") != std::string::npos) message.replace(message.find("$DIR"), 4, dir_.string());
+            EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+        }
+        if (c.quietOutput) {
+            EXPECT_EQ(result.out, "");
+        }
+    }
+}
+
+}  // namespace
