@@ -308,6 +308,10 @@ vSymType* vCvTypeReader::ReadPointer(zByteView r, bool wide) {
     uint32_t attribute = wide ? r.U32(8) : r.U16(4);
     vSymTypePointer* pointer = registry_.CreatePointer(GetType(typeIndex), true, attribute);
     pointer->pointeeModifiers = QualifiersOf(typeIndex);
+    // Modes 2 (data member) and 3 (member function) name the containing class
+    // after the attribute.
+    const uint32_t mode = (attribute >> 5) & 7;
+    if (mode == 2 || mode == 3) pointer->memberClass = GetType(wide ? r.U32(12) : r.U16(8));
     return pointer;
 }
 
