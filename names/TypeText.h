@@ -29,7 +29,7 @@ struct DeclaratorLevel {
     int isConst = 0;
     int isVolatile = 0;
     std::string memberClass;  // pointer levels: the class of a pointer to a member ("int Pt::*")
-    int count = 0;     // array levels: the element count, 0 when not given
+    int count = 0;            // array levels: the element count, 0 when not given
 };
 
 // Classifies `text` by its outermost level and leaves in it what remains

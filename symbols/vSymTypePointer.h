@@ -26,15 +26,14 @@ public:
     // "*" for a pointer, "&" for a reference, "Pt::*" for a pointer to a
     // member of Pt (the class's full name, or its short name when `shortName`).
     std::string Sigil(bool shortName = false) const;
-    bool IsMemberPointer() const { return memberClass != nullptr; }
 
     vSymType* pointee;
     uint32_t reference;  // 1: C++ reference, 0: pointer
     // Qualifiers of the pointee (kModConst, kModVolatile): "const char*".
     // They belong to this use of the pointee, not to the shared object.
     uint16_t pointeeModifiers = 0;
-    // The class of a pointer to a data member or member function ("int Pt::*");
-    // none for an ordinary pointer or reference.
+    // The class (a UDT) of a pointer to a data member or member function
+    // ("int Pt::*"); none for an ordinary pointer or reference.
     vSymType* memberClass = nullptr;
 };
 

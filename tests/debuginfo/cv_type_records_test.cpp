@@ -157,13 +157,17 @@ TEST(CvTypes, LengthPrefixedLeavesAndMethodLists) {
     uint32_t shape = s.Add(0x000A, Body().U16(3));
     uint32_t task = s.Add(0x1004, Body().U16(2).U16(0).U32(fieldList).U32(0).U32(shape).U16(8).LpName("Task"));
     // Pointers to a data member (mode 2) and to a member function (mode 3)
-    // name the class after the attribute; one cut before it has no class.
+    // name the class after the attribute; one cut before it, or naming no
+    // class, is a plain pointer.
     uint32_t toData = s.Add(0x1002, Body().U32(0x74).U32(0x804A).U32(task).U16(1));
     uint32_t toMethod = s.Add(0x1002, Body().U32(method).U32(0x806A).U32(task).U16(5));
     uint32_t cut = s.Add(0x1002, Body().U32(0x74).U32(0x804A));
+    uint32_t notClass = s.Add(0x1002, Body().U32(0x74).U32(0x804A).U32(0x74).U16(1));
     Reader r(s);
-    const std::pair<uint32_t, const char*> declarations[] = {
-        {toData, "int Task::* field"}, {toMethod, "void (__thiscall Task::*field)()"}, {cut, "int* field"}};
+    const std::pair<uint32_t, const char*> declarations[] = {{toData, "int Task::* field"},
+                                                              {toMethod, "void (__thiscall Task::*field)()"},
+                                                              {cut, "int* field"},
+                                                              {notClass, "int* field"}};
     for (const auto& [index, text] : declarations) {
         ASSERT_TRUE(r.types.LookupType(index)) << text;
         EXPECT_EQ(CppDeclaration(r.types.LookupType(index), "field", 0), text);
