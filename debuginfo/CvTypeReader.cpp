@@ -310,6 +310,13 @@ vSymType* vCvTypeReader::ReadPointer(ByteView r, bool wide) {
     uint32_t attribute = wide ? r.U32(8) : r.U16(4);
     vSymTypePointer* pointer = registry_.CreatePointer(GetType(typeIndex), true, attribute);
     pointer->pointeeModifiers = QualifiersOf(typeIndex);
+    // Modes 2 (data member) and 3 (member function) name the containing class
+    // after the attribute; an index that names no class leaves a plain pointer.
+    const uint32_t mode = (attribute >> 5) & 7;
+    if (mode == 2 || mode == 3) {
+        vSymType* owner = GetType(wide ? r.U32(12) : r.U16(8));
+        if (owner && owner->tag == kTagUDT) pointer->memberClass = owner;
+    }
     return pointer;
 }
 

@@ -296,16 +296,16 @@ TEST_F(ProgramPrototypesTest, CharactersLongDoubleVolatileAndMemberPointers) {
     const Row debugRows[] = {
         {"?SignedByte@@YAHC@Z", "int SignedByte(signed char arg0)", {1}},
         {"?PlainChar@@YAHD@Z", "int PlainChar(char arg0)", {1}},
-        {"?ReadVolatile@@YAHPCHH@Z", "int ReadVolatile(int* arg0, int arg1)", {4, 4}},
-        {"?MemberOf@@YAHPAUPt@@PQ1@H@Z", "int MemberOf(Pt* arg0, int* arg1)", {4, 4}},
+        {"?ReadVolatile@@YAHPCHH@Z", "int ReadVolatile(volatile int* arg0, volatile int arg1)", {4, 4}},
+        {"?MemberOf@@YAHPAUPt@@PQ1@H@Z", "int MemberOf(Pt* arg0, int Pt::* arg1)", {4, 4}},
     };
     // Names the program does not have, at addresses no symbol covers: their
     // types come from the demangled text.
     const Row textRows[] = {
-        {"?Sc@@YAHCPBGPAPA_W@Z", "int Sc(signed char arg0, unsigned short* arg1, wchar_t** arg2)", {1, 4, 4}},
+        {"?Sc@@YAHCPBGPAPA_W@Z", "int Sc(signed char arg0, const unsigned short* arg1, wchar_t** arg2)", {1, 4, 4}},
         {"?Ld@@YAOO@Z", "long double Ld(long double arg0)", {8}},
-        {"?Vo@@YAXPCHRCH@Z", "void Vo(int* arg0, int* arg1)", {4, 4}},
-        {"?Pm@@YAHPQPt@@HP8Pt@@AEHH@Z@Z", "int Pm(int* arg0, int (__thiscall *arg1)(int))", {4, 4}},
+        {"?Vo@@YAXPCHRCH@Z", "void Vo(volatile int* arg0, volatile int* arg1)", {4, 4}},
+        {"?Pm@@YAHPQPt@@HP8Pt@@AEHH@Z@Z", "int Pm(int Pt::* arg0, int (__thiscall Pt::*arg1)(int))", {4, 4}},
         {"?Ap@@YAXQAPAH@Z", "void Ap(int** arg0)", {4}},
     };
     auto check = [](const Row& row, CppName* record) {
@@ -320,11 +320,22 @@ TEST_F(ProgramPrototypesTest, CharactersLongDoubleVolatileAndMemberPointers) {
     };
     for (const Row& row : debugRows) check(row, GetCppName(AnalysedProgram::Address(row.hostName), 1, 1));
     uint32_t address = 0x00600000;
+    std::vector<CppName*> textRecords;
     for (const Row& row : textRows) {
         ASSERT_TRUE(host::set_name(address, row.hostName, 0));
-        check(row, GetCppName(address, 1, 1));
+        textRecords.push_back(GetCppName(address, 1, 1));
+        check(row, textRecords.back());
         address += 0x10;
     }
+    // Both readers give a pointer to member the program's class, and the two agree.
+    vSymType* pt = gSymTypes->FindType(kTagUDT, "Pt");
+    vSymType* fromDebug = GetCppName(AnalysedProgram::Address("?MemberOf@@YAHPAUPt@@PQ1@H@Z"), 1, 1)->ArgumentType(1);
+    vSymType* fromText = textRecords[3]->ArgumentType(0);  // Pm
+    ASSERT_TRUE(pt && fromDebug && fromText);
+    ASSERT_TRUE(fromDebug->tag == kTagPointerType && fromText->tag == kTagPointerType);
+    EXPECT_EQ(static_cast<vSymTypePointer*>(fromDebug)->memberClass, pt);
+    EXPECT_EQ(static_cast<vSymTypePointer*>(fromText)->memberClass, pt);
+    EXPECT_TRUE(fromDebug->IsEqual(fromText));
     EXPECT_TRUE(Errors().empty());
     for (const std::string& line : namestest::Lines()) EXPECT_EQ(line.find("Can't create"), std::string::npos) << line;
 
