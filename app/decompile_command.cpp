@@ -10,8 +10,8 @@
 #include <system_error>
 
 #include "decompiler/vFunction.h"
-#include "host/Plugin.h"
-#include "host/vBrenvik.h"
+#include "plugin/Plugin.h"
+#include "plugin/vBrenvik.h"
 #include "standin/analysis.h"
 #include "standin/files.h"
 #include "standin/functions.h"
@@ -21,8 +21,11 @@
 
 namespace {
 
+// The file the host loads the plug-in from.
+constexpr const char* kPluginFile = "Quarnix.plw";
+
 struct CommandLine {
-    standin::AnalysisOptions options;
+    host::AnalysisOptions options;
     std::string at;
     std::string name;
 };
@@ -78,15 +81,15 @@ bool ParseAddress(const std::string& text, uint32_t* address) {
 // The function with that host name, or the one function whose undecorated
 // qualified name it is. Prints why when there is none or more than one.
 bool FindFunctionByName(const std::string& name, uint32_t* address, std::FILE* err) {
-    uint32_t byHostName = standin::get_name_ea(standin::BADADDR, name.c_str());
-    if (byHostName != standin::BADADDR) {
+    uint32_t byHostName = host::get_name_ea(host::BADADDR, name.c_str());
+    if (byHostName != host::BADADDR) {
         *address = byHostName;
         return true;
     }
     std::vector<uint32_t> matches;
-    for (size_t n = 0; n < standin::get_func_qty(); ++n) {
-        uint32_t start = standin::getn_func(n)->startEA;
-        if (QualifiedNameOfDeclaration(standin::GetDemangledName(start)) == name) matches.push_back(start);
+    for (size_t n = 0; n < host::get_func_qty(); ++n) {
+        uint32_t start = host::getn_func(n)->startEA;
+        if (QualifiedNameOfDeclaration(host::GetDemangledName(start)) == name) matches.push_back(start);
     }
     if (matches.size() == 1) {
         *address = matches[0];
@@ -98,7 +101,7 @@ bool FindFunctionByName(const std::string& name, uint32_t* address, std::FILE* e
         std::fprintf(err, "quarnix decompile: '%s' names %zu functions; give the address with --at:\n", name.c_str(),
                      matches.size());
         for (uint32_t start : matches) {
-            std::fprintf(err, "  0x%08X %s\n", start, standin::GetDemangledName(start).c_str());
+            std::fprintf(err, "  0x%08X %s\n", start, host::GetDemangledName(start).c_str());
         }
     }
     return false;
@@ -109,7 +112,7 @@ bool FindFunctionByName(const std::string& name, uint32_t* address, std::FILE* e
 // that cannot is reported before any work. (The driver itself creates them
 // silently.)
 bool PrepareOutputFolders(const char* command, const CommandLine& line, std::FILE* err) {
-    std::string root = OutputRootFor(standin::DatabasePathFor(line.options.imagePath, line.options.outputFolder));
+    std::string root = OutputRootFor(host::DatabasePathFor(line.options.imagePath, line.options.outputFolder));
     for (const std::string& folder : {root, root + "Temp", root + "ErrorLogs"}) {
         std::filesystem::path path(folder);
         if (!path.has_filename()) path = path.parent_path();  // the root ends with a separator
@@ -137,7 +140,7 @@ bool PrepareOutputFolders(const char* command, const CommandLine& line, std::FIL
 // Reports the files the run could not open or write: the first one and how
 // many more. True when there was one.
 bool ReportFileFailures(const char* command, std::FILE* err) {
-    const std::vector<std::string>& failures = standin::FileFailures();
+    const std::vector<std::string>& failures = host::FileFailures();
     if (failures.empty()) return false;
     std::fprintf(err, "quarnix %s: cannot write %s", command, failures.front().c_str());
     if (failures.size() > 1) std::fprintf(err, " (and %zu more files)", failures.size() - 1);
@@ -148,19 +151,20 @@ bool ReportFileFailures(const char* command, std::FILE* err) {
 // Opens the image and loads the plug-in; 0 when both worked, else the exit status.
 int OpenAndLoad(const char* command, const CommandLine& line, std::FILE* err) {
     if (!PrepareOutputFolders(command, line, err)) return 2;
-    standin::ClearFileFailures();
-    standin::AnalysisReport report;
+    host::ClearFileFailures();
+    host::AnalysisReport report;
     std::string error;
-    if (!standin::AnalyseImage(line.options, &report, &error)) {
+    if (!host::AnalyseImage(line.options, &report, &error)) {
         std::fprintf(err, "quarnix %s: %s\n", command, error.c_str());
         return 2;
     }
     for (const std::string& note : report.notes) std::fprintf(err, "quarnix %s: %s\n", command, note.c_str());
-    standin::SetUserInterfacePresent(true);
+    host::SetUserInterfacePresent(true);
+    host::LoadPlugin(kPluginFile, PLUGIN.wanted_name);
     if (PLUGIN.init() != PLUGIN_KEEP) {
         std::fprintf(err, "quarnix %s: %s is not a 32-bit PE image built by Microsoft Visual C++\n", command,
                      line.options.imagePath.c_str());
-        standin::CloseAnalysis();
+        host::CloseAnalysis();
         return 1;
     }
     return 0;
@@ -168,7 +172,7 @@ int OpenAndLoad(const char* command, const CommandLine& line, std::FILE* err) {
 
 void Unload() {
     PLUGIN.term();
-    standin::CloseAnalysis();
+    host::CloseAnalysis();
 }
 
 }  // namespace
@@ -226,9 +230,9 @@ int RunDecompileCommand(const std::vector<std::string>& arguments, std::FILE* er
         Unload();
         return 1;
     }
-    standin::SetScreenAddress(address);
+    host::SetScreenAddress(address);
     gCurrentFunction = nullptr;
-    bool attempted = standin::PressMenuItem("Decompile");
+    bool attempted = host::PressMenuItem("Decompile");
     bool decompiled = attempted && gCurrentFunction && gCurrentFunction->decompiled;
     if (attempted && !gCurrentFunction) std::fprintf(err, "quarnix decompile: no function is at 0x%08X\n", address);
     Unload();
@@ -240,7 +244,7 @@ int RunDecompileAllCommand(const std::vector<std::string>& arguments, std::FILE*
     CommandLine line;
     if (!Parse("decompile-all", arguments, false, &line, err)) return 2;
     if (int status = OpenAndLoad("decompile-all", line, err)) return status;
-    bool result = standin::PressMenuItem("Decompile all");
+    bool result = host::PressMenuItem("Decompile all");
     Unload();
     bool lostFiles = ReportFileFailures("decompile-all", err);
     return result && !lostFiles ? 0 : 1;

@@ -5,7 +5,7 @@
 #include "standin/names.h"
 
 int RunFunctionsCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
-    standin::AnalysisOptions options;
+    host::AnalysisOptions options;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "--out") {
@@ -29,24 +29,24 @@ int RunFunctionsCommand(const std::vector<std::string>& arguments, std::FILE* ou
         return 2;
     }
 
-    standin::AnalysisReport report;
+    host::AnalysisReport report;
     std::string error;
-    if (!standin::AnalyseImage(options, &report, &error)) {
+    if (!host::AnalyseImage(options, &report, &error)) {
         std::fprintf(err, "quarnix functions: %s\n", error.c_str());
         return 2;
     }
     for (const std::string& note : report.notes) std::fprintf(err, "quarnix functions: %s\n", note.c_str());
-    if (standin::get_func_qty() == 0) {
+    if (host::get_func_qty() == 0) {
         std::fprintf(err, "quarnix functions: no function found in %s\n", options.imagePath.c_str());
-        standin::CloseAnalysis();
+        host::CloseAnalysis();
         return 1;
     }
-    for (size_t n = 0; n < standin::get_func_qty(); ++n) {
-        const standin::func_t* function = standin::getn_func(n);
-        std::string name = standin::GetName(function->startEA);
+    for (size_t n = 0; n < host::get_func_qty(); ++n) {
+        const host::func_t* function = host::getn_func(n);
+        std::string name = host::GetName(function->startEA);
         std::fprintf(out, "%08X %08X %s %s\n", function->startEA, function->endEA, name.c_str(),
-                     standin::GetDemangledName(function->startEA).c_str());
+                     host::GetDemangledName(function->startEA).c_str());
     }
-    standin::CloseAnalysis();
+    host::CloseAnalysis();
     return 0;
 }

@@ -7,8 +7,8 @@
 
 #include "app/decompile_command.h"
 #include "app/functions_command.h"
-#include "host/version.h"
-#include "host/zMessage.h"
+#include "messages/zMessage.h"
+#include "plugin/version.h"
 #include "standin/ui.h"
 
 namespace {
@@ -56,14 +56,14 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> arguments(argv + 2, argv + argc);
     if (command == "decompile" || command == "decompile-all") {
-        standin::InstallCancelHandler();
+        host::InstallCancelHandler();
         int status = command == "decompile" ? RunDecompileCommand(arguments, stderr)
                                             : RunDecompileAllCommand(arguments, stderr);
         if (status != 2) gMessage.verbosity = separator;  // 2: refused before any work
         return status;
     }
     if (command == "functions") {
-        standin::InstallCancelHandler();
+        host::InstallCancelHandler();
         return RunFunctionsCommand(arguments, stdout, stderr);
     }
     std::fprintf(stderr, "quarnix: unknown command '%s'\n", argv[1]);

@@ -4,14 +4,14 @@
 // its published size; padding bytes 0xF0-0xFF skip their low nibble.
 #include "debuginfo/CvNumeric.h"
 #include "debuginfo/CvTypeReader.h"
-#include "host/zMessage.h"
+#include "messages/zMessage.h"
 #include "support/text.h"
 #include "symbols/vMsSymType.h"
 
 namespace {
 
 // Skips padding at `position`; answers false at the end of the list.
-bool SkipPadding(zByteView list, uint64_t& position) {
+bool SkipPadding(ByteView list, uint64_t& position) {
     while (position < list.Size()) {
         uint8_t byte = list.U8(position);
         if (byte < 0xF0) return list.Fits(position, 2);
@@ -33,7 +33,7 @@ void vCvTypeReader::AddMember(vSymTypeUDT* udt, const std::string& name, uint32_
     vSymType* type = GetType(typeIndex);
     uint64_t bitOffset = uint64_t(offset) * 8;
     uint64_t bitLength = 0;
-    zByteView record = GetTypeRecord(typeIndex);
+    ByteView record = GetTypeRecord(typeIndex);
     uint16_t leaf = record.U16(2);
     if (leaf == 0x1205 || leaf == 0x0206) {
         bool wide = leaf == 0x1205;
@@ -49,7 +49,7 @@ void vCvTypeReader::AddMember(vSymTypeUDT* udt, const std::string& name, uint32_
 }
 
 void vCvTypeReader::ReadFieldList(vSymTypeUDT* udt, uint32_t listIndex) {
-    zByteView list = GetTypeRecord(listIndex);
+    ByteView list = GetTypeRecord(listIndex);
     uint16_t listLeaf = list.U16(2);
     if ((listLeaf != 0x0204 && listLeaf != 0x1203) || !SpendOnList(list)) return;
     int32_t running = -4;  // the vtable offset of methods that give none
@@ -188,7 +188,7 @@ void vCvTypeReader::ReadFieldList(vSymTypeUDT* udt, uint32_t listIndex) {
 }
 
 void vCvTypeReader::ReadMethodList(vSymTypeUDT* udt, uint32_t listIndex, uint32_t count, const std::string& name) {
-    zByteView list = GetTypeRecord(listIndex);
+    ByteView list = GetTypeRecord(listIndex);
     uint16_t leaf = list.U16(2);
     if ((leaf != 0x0207 && leaf != 0x1206) || !SpendOnList(list)) return;
     bool wide = leaf == 0x1206;
@@ -213,7 +213,7 @@ void vCvTypeReader::ReadMethodList(vSymTypeUDT* udt, uint32_t listIndex, uint32_
 }
 
 void vCvTypeReader::ReadEnumerators(vSymTypeEnum* enumType, uint32_t listIndex) {
-    zByteView list = GetTypeRecord(listIndex);
+    ByteView list = GetTypeRecord(listIndex);
     uint16_t listLeaf = list.U16(2);
     if ((listLeaf != 0x0204 && listLeaf != 0x1203) || !SpendOnList(list)) return;
     uint64_t p = 4;

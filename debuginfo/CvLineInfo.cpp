@@ -5,7 +5,7 @@
 
 #include "debuginfo/CvNumeric.h"
 #include "debuginfo/PdbNamedStreams.h"
-#include "host/zMessage.h"
+#include "messages/zMessage.h"
 #include "symbols/vMsSymType.h"
 
 namespace {
@@ -28,7 +28,7 @@ const CvLineEntry* CvLineContext::Find(uint16_t segment, uint32_t offset) const 
 // Header {file count u16, segment count u16, file offsets u32...}; per file
 // {segment count u16, pad u16, block offsets u32..., start/end pairs u32...,
 // name}; per block {segment u16, pair count u16, offsets u32..., lines u16...}.
-std::unique_ptr<CvLineContext> ReadLineInfo(vMsSymType& registry, zByteView data, bool lengthPrefixedNames) {
+std::unique_ptr<CvLineContext> ReadLineInfo(vMsSymType& registry, ByteView data, bool lengthPrefixedNames) {
     auto context = std::make_unique<CvLineContext>();
     // In a sound block every line pair is read once; files that share
     // blocks cannot make the reading larger than the block itself.
@@ -73,15 +73,15 @@ std::unique_ptr<CvLineContext> ReadLineInfo(vMsSymType& registry, zByteView data
 // checksum offset u32, line count u32, block size u32, {offset u32, line
 // bits 0-23}..., [columns]}; each block becomes one entry whose range is the
 // subsection's code.
-std::unique_ptr<CvLineContext> ReadC13LineInfo(vMsSymType& registry, zByteView subsections,
+std::unique_ptr<CvLineContext> ReadC13LineInfo(vMsSymType& registry, ByteView subsections,
                                                const PdbStringTable* names) {
     auto context = std::make_unique<CvLineContext>();
-    zByteView checksums;
-    std::vector<zByteView> lineParts;
+    ByteView checksums;
+    std::vector<ByteView> lineParts;
     for (uint64_t p = 0; subsections.Fits(p, 8);) {
         uint32_t kind = subsections.U32(p), size = subsections.U32(p + 4);
         if (!subsections.Fits(p + 8, size)) break;
-        zByteView part = subsections.Sub(p + 8, size);
+        ByteView part = subsections.Sub(p + 8, size);
         if (!(kind & kSubsectionIgnore)) {
             if (kind == kSubsectionFileChecksums && checksums.Empty()) checksums = part;
             else if (kind == kSubsectionLines) lineParts.push_back(part);
@@ -101,7 +101,7 @@ std::unique_ptr<CvLineContext> ReadC13LineInfo(vMsSymType& registry, zByteView s
         return index;
     };
 
-    for (zByteView part : lineParts) {
+    for (ByteView part : lineParts) {
         if (!part.Fits(0, 12)) continue;
         uint32_t base = part.U32(0);
         uint16_t segment = part.U16(4);

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "debuginfo/ByteView.h"
 #include "debuginfo/PdbStageReader.h"
+#include "support/ByteView.h"
 
 class vMsSymType;
 class PdbStringTable;
@@ -34,9 +34,9 @@ public:
 // The old-style block: file names are length-prefixed when
 // `lengthPrefixedNames` is set and NUL-terminated otherwise. Parts that do
 // not fit the block are left out.
-std::unique_ptr<CvLineContext> ReadLineInfo(vMsSymType& registry, zByteView data, bool lengthPrefixedNames);
+std::unique_ptr<CvLineContext> ReadLineInfo(vMsSymType& registry, ByteView data, bool lengthPrefixedNames);
 
 // The new-style line subsections (lines with the file checksums that name
 // their files through the string table).
-std::unique_ptr<CvLineContext> ReadC13LineInfo(vMsSymType& registry, zByteView subsections,
+std::unique_ptr<CvLineContext> ReadC13LineInfo(vMsSymType& registry, ByteView subsections,
                                                const PdbStringTable* names);

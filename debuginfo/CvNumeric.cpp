@@ -1,8 +1,6 @@
 #include "debuginfo/CvNumeric.h"
 
-#include <cstring>
-
-CvNumeric ReadNumericLeaf(zByteView record, uint64_t offset) {
+CvNumeric ReadNumericLeaf(ByteView record, uint64_t offset) {
     uint16_t first = record.U16(offset);
     if (first < 0x8000) return {first, 2};
     switch (first) {
@@ -27,7 +25,7 @@ CvNumeric ReadNumericLeaf(zByteView record, uint64_t offset) {
     }
 }
 
-std::string ReadLengthPrefixedName(zByteView record, uint64_t offset, uint32_t* consumed) {
+std::string ReadLengthPrefixedName(ByteView record, uint64_t offset, uint32_t* consumed) {
     if (offset >= record.Size()) {
         if (consumed) *consumed = 0;
         return {};
@@ -39,15 +37,13 @@ std::string ReadLengthPrefixedName(zByteView record, uint64_t offset, uint32_t* 
     return std::string(reinterpret_cast<const char*>(record.Data() + offset + 1), length);
 }
 
-std::string ReadCName(zByteView record, uint64_t offset, uint32_t* consumed) {
+std::string ReadCName(ByteView record, uint64_t offset, uint32_t* consumed) {
     if (offset >= record.Size()) {
         if (consumed) *consumed = 0;
         return {};
     }
-    const char* begin = reinterpret_cast<const char*>(record.Data() + offset);
-    size_t available = record.Size() - offset;
-    const void* nul = std::memchr(begin, 0, available);
-    size_t length = nul ? static_cast<const char*>(nul) - begin : available;
-    if (consumed) *consumed = static_cast<uint32_t>(nul ? length + 1 : length);
-    return std::string(begin, length);
+    bool terminated = false;
+    std::string_view text = record.TextAt(offset, &terminated);
+    if (consumed) *consumed = static_cast<uint32_t>(terminated ? text.size() + 1 : text.size());
+    return std::string(text);
 }

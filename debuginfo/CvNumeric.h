@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "debuginfo/ByteView.h"
+#include "support/ByteView.h"
 
 struct CvNumeric {
     uint32_t value = 0;
@@ -17,12 +17,12 @@ struct CvNumeric {
 // 0x8000-0x8004 hold 8-, 16- and 32-bit values after it; the real, quad,
 // complex and string forms (0x8005-0x8010) yield 0 and are skipped by their
 // sizes; anything else yields 0 and 2 bytes.
-CvNumeric ReadNumericLeaf(zByteView record, uint64_t offset);
+CvNumeric ReadNumericLeaf(ByteView record, uint64_t offset);
 
 // A name at `offset`; `consumed` receives the bytes it takes (with its
 // length byte or its NUL). A name cut by the record's end is taken up to it.
-std::string ReadLengthPrefixedName(zByteView record, uint64_t offset, uint32_t* consumed = nullptr);
-std::string ReadCName(zByteView record, uint64_t offset, uint32_t* consumed = nullptr);
-inline std::string ReadName(zByteView record, uint64_t offset, bool lengthPrefixed, uint32_t* consumed = nullptr) {
+std::string ReadLengthPrefixedName(ByteView record, uint64_t offset, uint32_t* consumed = nullptr);
+std::string ReadCName(ByteView record, uint64_t offset, uint32_t* consumed = nullptr);
+inline std::string ReadName(ByteView record, uint64_t offset, bool lengthPrefixed, uint32_t* consumed = nullptr) {
     return lengthPrefixed ? ReadLengthPrefixedName(record, offset, consumed) : ReadCName(record, offset, consumed);
 }

@@ -5,22 +5,22 @@
 
 void vCvRecordReader::OnTypeStream(int tableIndex, const PdbStream* stream) {
     if (stream) types_.SetTypeStream(tableIndex, stream->View());
-    else types_.SetCurrentStream(tableIndex, zByteView());
+    else types_.SetCurrentStream(tableIndex, ByteView());
     types_.ReadAllTypes();
     // The stream's buffer goes away with this call: from now on only the
     // objects already made are looked up.
     types_.ForgetRecords();
 }
 
-void vCvRecordReader::OnSymbols(zByteView symbols, uint32_t start, const PdbModule*, const PdbLineContext* lines) {
+void vCvRecordReader::OnSymbols(ByteView symbols, uint32_t start, const PdbModule*, const PdbLineContext* lines) {
     symbols_.ReadSymbols(symbols, start, static_cast<uint32_t>(symbols.Size()),
                          dynamic_cast<const CvLineContext*>(lines), false);
 }
 
-std::unique_ptr<PdbLineContext> vCvRecordReader::OnLines(zByteView lines, bool lengthPrefixedNames) {
+std::unique_ptr<PdbLineContext> vCvRecordReader::OnLines(ByteView lines, bool lengthPrefixedNames) {
     return ReadLineInfo(registry_, lines, lengthPrefixedNames);
 }
 
-std::unique_ptr<PdbLineContext> vCvRecordReader::OnC13Lines(zByteView subsections, const PdbStringTable* names) {
+std::unique_ptr<PdbLineContext> vCvRecordReader::OnC13Lines(ByteView subsections, const PdbStringTable* names) {
     return ReadC13LineInfo(registry_, subsections, names);
 }

@@ -13,9 +13,9 @@ public:
         : registry_(registry), types_(types), symbols_(registry, types, host) {}
 
     void OnTypeStream(int tableIndex, const PdbStream* stream) override;
-    void OnSymbols(zByteView symbols, uint32_t start, const PdbModule* module, const PdbLineContext* lines) override;
-    std::unique_ptr<PdbLineContext> OnLines(zByteView lines, bool lengthPrefixedNames) override;
-    std::unique_ptr<PdbLineContext> OnC13Lines(zByteView subsections, const PdbStringTable* names) override;
+    void OnSymbols(ByteView symbols, uint32_t start, const PdbModule* module, const PdbLineContext* lines) override;
+    std::unique_ptr<PdbLineContext> OnLines(ByteView lines, bool lengthPrefixedNames) override;
+    std::unique_ptr<PdbLineContext> OnC13Lines(ByteView subsections, const PdbStringTable* names) override;
 
 private:
     vMsSymType& registry_;

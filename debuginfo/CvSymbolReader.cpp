@@ -4,8 +4,9 @@
 
 #include "debuginfo/CvLineInfo.h"
 #include "debuginfo/CvNumeric.h"
+#include "debuginfo/CvSymbolLayout.h"
 #include "debuginfo/CvTypeReader.h"
-#include "host/zMessage.h"
+#include "messages/zMessage.h"
 #include "support/text.h"
 #include "symbols/vMsSymType.h"
 
@@ -32,7 +33,7 @@ bool IsCompilandExtension(const std::string& name) {
 
 }  // namespace
 
-void vCvSymbolReader::ReadSymbols(zByteView data, uint32_t start, uint32_t end, const CvLineContext* lines,
+void vCvSymbolReader::ReadSymbols(ByteView data, uint32_t start, uint32_t end, const CvLineContext* lines,
                                   bool moduleSubsection) {
     ReaderState state;
     uint64_t limit = std::min<uint64_t>(end, data.Size());
@@ -46,16 +47,21 @@ void vCvSymbolReader::ReadSymbols(zByteView data, uint32_t start, uint32_t end, 
     for (uint64_t p = start; p + 4 <= limit;) {
         uint64_t length = data.U16(p);
         if (p + 2 + length > limit) break;
-        zByteView r = data.Sub(p, length + 2);
+        ByteView r = data.Sub(p, length + 2);
         p += length + 2;
         if (length < 2) continue;
-        uint16_t kind = r.U16(2);
+        uint16_t kind = r.U16(cvsym::kKind);
+        if (r.Size() < cvsym::FixedSize(kind)) {
+            gMessage.Message(kMsgWarn, text::Format("CodeView: Truncated symbol record 0x%04X (%u bytes)", kind,
+                                                    unsigned(r.Size())));
+            continue;
+        }
         bool lp = LengthPrefixed(kind);
         auto name = [&](uint64_t offset) { return ReadName(r, offset, lp); };
 
         switch (kind) {
-            case 0x0009: case 0x1101: {  // object name
-                std::string objectName = name(8);
+            case cvsym::kObjectNameOld: case cvsym::kObjectName: {
+                std::string objectName = name(cvsym::kObjectNameName);
                 if (!IsCompilandExtension(objectName)) break;
                 uint32_t moduleIndex = static_cast<uint32_t>(registry_.AddModuleName(objectName, ""));
                 if (!state.compiland || state.compiland->moduleIndex != moduleIndex) {
@@ -64,13 +70,15 @@ void vCvSymbolReader::ReadSymbols(zByteView data, uint32_t start, uint32_t end, 
                 }
                 break;
             }
-            case 0x0204: case 0x0205: case 0x100A: case 0x100B: case 0x110F: case 0x1110: {  // procedure
+            case cvsym::kLocalProcedureOld: case cvsym::kGlobalProcedureOld: case cvsym::kLocalProcedure:
+            case cvsym::kGlobalProcedure: case cvsym::kLocalProcedureZ: case cvsym::kGlobalProcedureZ: {
                 bool old = kind < 0x1000;
-                uint32_t codeLength = r.U32(16), debugStart = r.U32(20), debugEnd = r.U32(24);
-                uint32_t typeIndex = old ? r.U16(34) : r.U32(28);
-                uint32_t offset = old ? r.U32(28) : r.U32(32);
-                uint16_t segment = old ? r.U16(32) : r.U16(36);
-                std::string functionName = name(old ? 37 : 39);
+                uint32_t codeLength = r.U32(cvsym::kProcCodeLength), debugStart = r.U32(cvsym::kProcDebugStart),
+                         debugEnd = r.U32(cvsym::kProcDebugEnd);
+                uint32_t typeIndex = old ? r.U16(cvsym::kProcTypeOld) : r.U32(cvsym::kProcType);
+                uint32_t offset = old ? r.U32(cvsym::kProcOffsetOld) : r.U32(cvsym::kProcOffset);
+                uint16_t segment = old ? r.U16(cvsym::kProcSegmentOld) : r.U16(cvsym::kProcSegment);
+                std::string functionName = name(old ? cvsym::kProcNameOld : cvsym::kProcName);
                 state.function = registry_.CreateFunction(state.compiland, functionName, address(segment, offset),
                                                           codeLength, type(typeIndex), true, true);
                 state.block = nullptr;
@@ -95,13 +103,13 @@ void vCvSymbolReader::ReadSymbols(zByteView data, uint32_t start, uint32_t end, 
                 state.function->AddHierarchyPoint(kTagFuncDebugEnd, finish);
                 break;
             }
-            case 0x0207: case 0x1103: {  // block
+            case cvsym::kBlockOld: case cvsym::kBlock: {
                 if (!state.function) break;
-                uint32_t blockAddress = address(r.U16(20), r.U32(16));
-                state.block = state.function->AddBlock(state.block, blockAddress, r.U32(12), true);
+                uint32_t blockAddress = address(r.U16(cvsym::kBlockSegment), r.U32(cvsym::kBlockOffset));
+                state.block = state.function->AddBlock(state.block, blockAddress, r.U32(cvsym::kBlockLength), true);
                 break;
             }
-            case 0x0006: {  // end of a block or function
+            case cvsym::kEnd: {  // of a block or function
                 if (state.block) {
                     vSymType* parent = state.block->parent;
                     state.block = parent && parent->tag == kTagBlock ? static_cast<vSymTypeBlock*>(parent) : nullptr;
@@ -111,78 +119,85 @@ void vCvSymbolReader::ReadSymbols(zByteView data, uint32_t start, uint32_t end, 
                 }
                 break;
             }
-            case 0x0200: case 0x1006: case 0x110B:  // frame-relative variable
-            case 0x1111: {                          // register-relative variable
+            case cvsym::kFrameRelativeOld: case cvsym::kFrameRelative: case cvsym::kFrameRelativeZ:
+            case cvsym::kRegisterRelativeZ: {
                 if (!state.function) break;
-                int32_t offset = static_cast<int32_t>(r.U32(4));
-                uint32_t typeIndex = kind == 0x0200 ? r.U16(8) : r.U32(8);
-                std::string variable = name(kind == 0x0200 ? 10 : kind == 0x1111 ? 14 : 12);
-                if (kind == 0x1111)
-                    gMessage.Message(kMsgWarn, text::Format("Snarf: Supposed stack variable %s (%u)",
-                                                            variable.c_str(), unsigned(r.U16(12))));
+                bool old = kind == cvsym::kFrameRelativeOld, registerRelative = kind == cvsym::kRegisterRelativeZ;
+                int32_t offset = static_cast<int32_t>(r.U32(cvsym::kFrameOffset));
+                uint32_t typeIndex = old ? r.U16(cvsym::kFrameType) : r.U32(cvsym::kFrameType);
+                std::string variable = name(old                ? cvsym::kFrameNameOld
+                                            : registerRelative ? cvsym::kRegisterRelativeName
+                                                               : cvsym::kFrameName);
+                if (registerRelative)
+                    gMessage.Message(kMsgWarn,
+                                     text::Format("Snarf: Supposed stack variable %s (%u)", variable.c_str(),
+                                                  unsigned(r.U16(cvsym::kRegisterRelativeRegister))));
                 const vLocationWords location = {3, 0, static_cast<uint32_t>(offset)};
                 state.function->AddLocal(offset > 0 ? kDataParam : kDataLocal, location, state.block,
                                          type(typeIndex), variable, true);
                 break;
             }
-            case 0x0002: case 0x1001: case 0x1106: {  // register variable
+            case cvsym::kRegisterOld: case cvsym::kRegister: case cvsym::kRegisterZ: {
                 if (!state.function) break;
-                bool old = kind == 0x0002;
-                uint32_t typeIndex = old ? r.U16(4) : r.U32(4);
-                uint16_t reg = old ? r.U16(6) : r.U16(8);
+                bool old = kind == cvsym::kRegisterOld;
+                uint32_t typeIndex = old ? r.U16(cvsym::kRegisterType) : r.U32(cvsym::kRegisterType);
+                uint16_t reg = old ? r.U16(cvsym::kRegisterRegisterOld) : r.U16(cvsym::kRegisterRegister);
                 const vLocationWords location = {2, reg, 0};
-                state.function->AddLocal(kDataLocal, location, state.block, type(typeIndex), name(old ? 8 : 10),
-                                         true);
+                state.function->AddLocal(kDataLocal, location, state.block, type(typeIndex),
+                                         name(old ? cvsym::kRegisterNameOld : cvsym::kRegisterName), true);
                 break;
             }
-            case 0x0201: case 0x0202: case 0x1007: case 0x1008: case 0x110C: case 0x110D: {  // data
+            case cvsym::kLocalDataOld: case cvsym::kGlobalDataOld: case cvsym::kLocalData: case cvsym::kGlobalData:
+            case cvsym::kLocalDataZ: case cvsym::kGlobalDataZ: {
                 bool old = kind < 0x1000;
-                uint32_t typeIndex = old ? r.U16(10) : r.U32(4);
-                uint32_t offset = old ? r.U32(4) : r.U32(8);
-                uint16_t segment = old ? r.U16(8) : r.U16(12);
-                std::string dataName = name(old ? 12 : 14);
+                uint32_t typeIndex = old ? r.U16(cvsym::kDataTypeOld) : r.U32(cvsym::kDataType);
+                uint32_t offset = old ? r.U32(cvsym::kDataOffsetOld) : r.U32(cvsym::kDataOffset);
+                uint16_t segment = old ? r.U16(cvsym::kDataSegmentOld) : r.U16(cvsym::kDataSegment);
+                std::string dataName = name(old ? cvsym::kDataNameOld : cvsym::kDataName);
                 if (dataName.empty()) break;
-                bool isStatic = kind == 0x0201 || kind == 0x1007 || kind == 0x110C;
+                bool isStatic = kind == cvsym::kLocalDataOld || kind == cvsym::kLocalData || kind == cvsym::kLocalDataZ;
                 registry_.CreateGlobalData(state.compiland, dataName, isStatic ? 1 : 0, address(segment, offset),
                                            type(typeIndex), true);
                 break;
             }
-            case 0x0003: case 0x1002: case 0x1107: {  // constant
-                bool old = kind == 0x0003;
-                uint32_t typeIndex = old ? r.U16(4) : r.U32(4);
-                uint64_t valueAt = old ? 6 : 8;
+            case cvsym::kConstantOld: case cvsym::kConstant: case cvsym::kConstantZ: {
+                bool old = kind == cvsym::kConstantOld;
+                uint32_t typeIndex = old ? r.U16(cvsym::kConstantType) : r.U32(cvsym::kConstantType);
+                uint64_t valueAt = old ? cvsym::kConstantValueOld : cvsym::kConstantValue;
                 CvNumeric value = ReadNumericLeaf(r, valueAt);
                 const uint32_t variant[4] = {kVariantInt32, 0, value.value, 0};
                 registry_.CreateConstant(state.compiland, name(valueAt + value.size), type(typeIndex), variant, true,
                                          true);
                 break;
             }
-            case 0x0004: case 0x1003: case 0x1108: {  // user type
-                bool old = kind == 0x0004;
-                registry_.CreateTypedef(type(old ? r.U16(4) : r.U32(4)), name(old ? 6 : 8), true);
+            case cvsym::kUserTypeOld: case cvsym::kUserType: case cvsym::kUserTypeZ: {
+                bool old = kind == cvsym::kUserTypeOld;
+                registry_.CreateTypedef(type(old ? r.U16(cvsym::kUserTypeType) : r.U32(cvsym::kUserTypeType)),
+                                        name(old ? cvsym::kUserTypeNameOld : cvsym::kUserTypeName), true);
                 break;
             }
-            case 0x0206: case 0x1102: {  // thunk
-                registry_.CreateThunk(state.compiland, name(25), r.U8(24), address(r.U16(20), r.U32(16)), r.U16(22),
-                                      true);
+            case cvsym::kThunkOld: case cvsym::kThunk: {
+                registry_.CreateThunk(state.compiland, name(cvsym::kThunkName), r.U8(cvsym::kThunkOrdinal),
+                                      address(r.U16(cvsym::kThunkSegment), r.U32(cvsym::kThunkOffset)),
+                                      r.U16(cvsym::kThunkLength), true);
                 break;
             }
-            case 0x0209: case 0x1105: {  // label
-                uint32_t labelAddress = address(r.U16(8), r.U32(4));
+            case cvsym::kLabelOld: case cvsym::kLabel: {
+                uint32_t labelAddress = address(r.U16(cvsym::kLabelSegment), r.U32(cvsym::kLabelOffset));
                 if (state.function) {
                     const vLocationWords location = {1, 0, labelAddress - state.function->address};
-                    state.function->AddHierarchyPoint(kTagLabel, location, name(11));
+                    state.function->AddHierarchyPoint(kTagLabel, location, name(cvsym::kLabelName));
                 } else {
-                    registry_.CreateLabel(state.compiland, name(11), labelAddress);
+                    registry_.CreateLabel(state.compiland, name(cvsym::kLabelName), labelAddress);
                 }
                 break;
             }
-            case 0x0203: case 0x1009: case 0x110E: {  // public
-                bool old = kind == 0x0203;
-                uint32_t flags = old ? 0 : r.U32(4);
-                uint32_t offset = old ? r.U32(4) : r.U32(8);
-                uint16_t segment = old ? r.U16(8) : r.U16(12);
-                std::string publicName = name(old ? 12 : 14);
+            case cvsym::kPublicOld: case cvsym::kPublic: case cvsym::kPublicZ: {
+                bool old = kind == cvsym::kPublicOld;
+                uint32_t flags = old ? 0 : r.U32(cvsym::kPublicFlags);
+                uint32_t offset = old ? r.U32(cvsym::kDataOffsetOld) : r.U32(cvsym::kDataOffset);
+                uint16_t segment = old ? r.U16(cvsym::kDataSegmentOld) : r.U16(cvsym::kDataSegment);
+                std::string publicName = name(old ? cvsym::kDataNameOld : cvsym::kDataName);
                 uint32_t publicAddress = address(segment, offset);
                 if (moduleSubsection) {
                     registry_.CreatePublic(flags, publicName, publicAddress, kUnknownLength);

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "debuginfo/ByteView.h"
+#include "support/ByteView.h"
 
 class vMsSymType;
 class vCvTypeReader;
@@ -36,7 +36,7 @@ public:
     // Reads the records of `data` from `start` up to `end`; `lines` is the
     // module's line context (or null); `moduleSubsection` is set for a
     // module's own symbol subsection of in-image CodeView data.
-    void ReadSymbols(zByteView data, uint32_t start, uint32_t end, const CvLineContext* lines, bool moduleSubsection);
+    void ReadSymbols(ByteView data, uint32_t start, uint32_t end, const CvLineContext* lines, bool moduleSubsection);
 
 private:
     vMsSymType& registry_;

@@ -1,9 +1,8 @@
 #include "debuginfo/CvTypeReader.h"
 
-#include <set>
-
 #include "debuginfo/CvNumeric.h"
-#include "host/zMessage.h"
+#include "debuginfo/CvTypeLeaves.h"
+#include "messages/zMessage.h"
 #include "support/text.h"
 #include "symbols/vMsSymType.h"
 
@@ -17,6 +16,9 @@ constexpr uint32_t kTypeStreamVersion50 = 19961031;
 constexpr uint32_t kOldTypeStreamHeader = 12;
 // Bounds the recursion through records that refer to further records.
 constexpr int kMaxTypeDepth = 256;
+// Flags of a record's entry in `reading_`.
+constexpr uint8_t kReadingNow = 1;
+constexpr uint8_t kReportedShort = 2;
 constexpr int kMaxQualifierChain = 8;  // modifiers of modifiers
 
 struct PrimitiveEntry {
@@ -74,7 +76,7 @@ void vCvTypeReader::Begin() {
 void vCvTypeReader::End() {
     for (Table& table : tables_) table = Table();
     current_ = 0;
-    records_ = zByteView();
+    records_ = ByteView();
     offsets_.clear();
     reading_.clear();
 }
@@ -88,7 +90,7 @@ void vCvTypeReader::InitPrimitiveTypes() {
     registry_.CreateStandardTypes();
 }
 
-void vCvTypeReader::SetCurrentStream(int table, zByteView records) {
+void vCvTypeReader::SetCurrentStream(int table, ByteView records) {
     if (table < 0 || table >= kPdbTypeTableCount) table = 0;
     current_ = table;
     tables_[table].present = true;
@@ -110,7 +112,7 @@ void vCvTypeReader::SetCurrentStream(int table, zByteView records) {
     listBudgetWarned_ = false;
 }
 
-bool vCvTypeReader::SpendOnList(zByteView list) {
+bool vCvTypeReader::SpendOnList(ByteView list) {
     if (list.Size() <= listBudget_) {
         listBudget_ -= list.Size();
         return true;
@@ -120,7 +122,7 @@ bool vCvTypeReader::SpendOnList(zByteView list) {
     return false;
 }
 
-bool vCvTypeReader::SetTypeStream(int table, zByteView stream) {
+bool vCvTypeReader::SetTypeStream(int table, ByteView stream) {
     uint32_t version = stream.U32(0);
     uint64_t start = 0, size = 0;
     if (version >= kTypeStreamVersion50) {
@@ -128,7 +130,7 @@ bool vCvTypeReader::SetTypeStream(int table, zByteView stream) {
         size = stream.U32(16);
         if (start < 20 || !stream.Fits(start, 0)) {
             Warn(text::Format("Types: Damaged type stream header (size %llu)", static_cast<unsigned long long>(start)));
-            SetCurrentStream(table, zByteView());
+            SetCurrentStream(table, ByteView());
             return false;
         }
     } else {
@@ -137,7 +139,7 @@ bool vCvTypeReader::SetTypeStream(int table, zByteView stream) {
         size = stream.U32(8);
         if (stream.Size() < kOldTypeStreamHeader || size > stream.Size() - kOldTypeStreamHeader) {
             Warn("Types: Damaged type stream header");
-            SetCurrentStream(table, zByteView());
+            SetCurrentStream(table, ByteView());
             return false;
         }
         start = stream.Size() - size;
@@ -159,16 +161,13 @@ void vCvTypeReader::ReadAllTypes() {
         if (!GetType(index) && !IsQuietLeaf(leaf)) ++unknown[leaf];
     }
     for (auto [leaf, count] : unknown) {
-        static const std::set<uint16_t> kKnown = {0x0001, 0x0002, 0x0003, 0x0004, 0x0005, 0x0006, 0x0007, 0x0008,
-                                                  0x0009, 0x000A, 0x1001, 0x1002, 0x1003, 0x1004, 0x1005, 0x1006,
-                                                  0x1007, 0x1008, 0x1009, 0x1503, 0x1504, 0x1505, 0x1506, 0x1507};
-        if (kKnown.count(leaf)) continue;  // a known leaf that gave nothing (damaged or missing parts)
+        if (cvtype::FindKnownLeaf(leaf)) continue;  // a known leaf that gave nothing (damaged or missing parts)
         Warn(text::Format("Types: Unknown leaf 0x%04X skipped (%u records)", leaf, count));
     }
 }
 
 void vCvTypeReader::ForgetRecords() {
-    records_ = zByteView();
+    records_ = ByteView();
     offsets_.clear();
     reading_.clear();
 }
@@ -189,8 +188,8 @@ vSymType* vCvTypeReader::LookupType(uint32_t index) const {
     return Cached(index);
 }
 
-zByteView vCvTypeReader::GetTypeRecord(uint32_t index) const {
-    if (index < kCvFirstTypeIndex || index - kCvFirstTypeIndex >= offsets_.size()) return zByteView();
+ByteView vCvTypeReader::GetTypeRecord(uint32_t index) const {
+    if (index < kCvFirstTypeIndex || index - kCvFirstTypeIndex >= offsets_.size()) return ByteView();
     uint32_t offset = offsets_[index - kCvFirstTypeIndex];
     return records_.Sub(offset, uint64_t(records_.U16(offset)) + 2);
 }
@@ -207,59 +206,62 @@ bool vCvTypeReader::Register(uint32_t index, vSymType* object) {
 vSymType* vCvTypeReader::GetType(uint32_t index) {
     if (vSymType* found = LookupType(index)) return found;
     if (index < kCvFirstTypeIndex || (index >> 24) != 0) return nullptr;
-    zByteView record = GetTypeRecord(index);
+    ByteView record = GetTypeRecord(index);
     if (record.Empty()) return nullptr;
     return ReadTypeRecord(index, record);
 }
 
-vSymType* vCvTypeReader::ReadTypeRecord(uint32_t index, zByteView record) {
+vSymType* vCvTypeReader::ReadTypeRecord(uint32_t index, ByteView record) {
     uint16_t leaf = record.U16(2);
     vSymType* existing = LookupType(index);
     auto existingIf = [&](uint32_t tag) { return existing->tag == tag ? existing : nullptr; };
     if (existing) {
-        switch (leaf) {
-            case 0x0001: case 0x1001: return existing;
-            case 0x0002: case 0x1002: return existingIf(kTagPointerType);
-            case 0x0003: case 0x1003: case 0x1503: return existingIf(kTagArrayType);
-            case 0x0004: case 0x0005: case 0x0006: case 0x1004: case 0x1005: case 0x1006:
-            case 0x1504: case 0x1505: case 0x1506: return existingIf(kTagUDT);
-            case 0x0007: case 0x1007: case 0x1507: return existingIf(kTagEnum);
-            case 0x0008: case 0x0009: case 0x1008: case 0x1009: return existingIf(kTagFunctionType);
-            case 0x000A: return existingIf(kTagVTableShape);
-            default: return nullptr;
-        }
+        const cvtype::KnownLeaf* known = cvtype::FindKnownLeaf(leaf);
+        if (!known) return nullptr;
+        return known->tag == cvtype::kAnyTag ? existing : existingIf(known->tag);
     }
 
     // A record that refers back to itself while it is read, or a chain too
     // deep for a real program, resolves to none.
     size_t position = index - kCvFirstTypeIndex;
     bool inTable = index >= kCvFirstTypeIndex && position < reading_.size();
-    if ((inTable && reading_[position]) || depth_ >= kMaxTypeDepth) return nullptr;
-    if (inTable) reading_[position] = 1;
+    if ((inTable && (reading_[position] & kReadingNow)) || depth_ >= kMaxTypeDepth) return nullptr;
+
+    // A record shorter than its leaf's fixed part gives nothing; it is
+    // reported once however often it is asked for.
+    const cvtype::KnownLeaf* known = cvtype::FindKnownLeaf(leaf);
+    if (known && record.Size() < known->fixedSize) {
+        if (!inTable || !(reading_[position] & kReportedShort))
+            Warn(text::Format("Types: Truncated record 0x%04X of type 0x%X skipped", leaf, index));
+        if (inTable) reading_[position] |= kReportedShort;
+        return nullptr;
+    }
+    if (inTable) reading_[position] |= kReadingNow;
     ++depth_;
 
     vSymType* result = nullptr;
     switch (leaf) {
-        case 0x0001: result = ReadModifier(index, record, false); break;
-        case 0x1001: result = ReadModifier(index, record, true); break;
-        case 0x0002: case 0x1002:
-            result = ReadPointer(record, leaf == 0x1002);
+        case cvtype::kModifierOld: result = ReadModifier(index, record, false); break;
+        case cvtype::kModifier: result = ReadModifier(index, record, true); break;
+        case cvtype::kPointerOld: case cvtype::kPointer:
+            result = ReadPointer(record, leaf == cvtype::kPointer);
             if (!Register(index, result)) result = nullptr;
             break;
-        case 0x0003: case 0x1003: case 0x1503:
-            result = ReadArray(record, leaf != 0x0003);
+        case cvtype::kArrayOld: case cvtype::kArray: case cvtype::kArrayZ:
+            result = ReadArray(record, leaf != cvtype::kArrayOld);
             if (!Register(index, result)) result = nullptr;
             break;
-        case 0x0004: case 0x0005: case 0x1004: case 0x1005: case 0x1504: case 0x1505:
+        case cvtype::kClassOld: case cvtype::kStructureOld: case cvtype::kClass: case cvtype::kStructure:
+        case cvtype::kClassZ: case cvtype::kStructureZ:
             result = ReadStructure(index, record, leaf);
             break;
-        case 0x0006: case 0x1006: case 0x1506: result = ReadUnion(index, record, leaf); break;
-        case 0x0007: case 0x1007: case 0x1507: result = ReadEnum(index, record, leaf); break;
-        case 0x0008: result = ReadProcedure(index, record, false, false); break;
-        case 0x1008: result = ReadProcedure(index, record, true, false); break;
-        case 0x0009: result = ReadProcedure(index, record, false, true); break;
-        case 0x1009: result = ReadProcedure(index, record, true, true); break;
-        case 0x000A:
+        case cvtype::kUnionOld: case cvtype::kUnion: case cvtype::kUnionZ: result = ReadUnion(index, record, leaf); break;
+        case cvtype::kEnumOld: case cvtype::kEnum: case cvtype::kEnumZ: result = ReadEnum(index, record, leaf); break;
+        case cvtype::kProcedureOld: result = ReadProcedure(index, record, false, false); break;
+        case cvtype::kProcedure: result = ReadProcedure(index, record, true, false); break;
+        case cvtype::kMemberFunctionOld: result = ReadProcedure(index, record, false, true); break;
+        case cvtype::kMemberFunction: result = ReadProcedure(index, record, true, true); break;
+        case cvtype::kVTableShape:
             result = registry_.CreateVTableShape(record.U16(4), true);
             if (!Register(index, result)) result = nullptr;
             break;
@@ -267,11 +269,11 @@ vSymType* vCvTypeReader::ReadTypeRecord(uint32_t index, zByteView record) {
     }
 
     --depth_;
-    if (inTable) reading_[position] = 0;
+    if (inTable) reading_[position] &= ~kReadingNow;
     return result;
 }
 
-vSymType* vCvTypeReader::ReadModifier(uint32_t index, zByteView r, bool wide) {
+vSymType* vCvTypeReader::ReadModifier(uint32_t index, ByteView r, bool wide) {
     // The modified object is shared: its qualifiers are kept where the
     // modifier record is used (QualifiersOf), not on the object.
     uint32_t typeIndex = wide ? r.U32(4) : r.U16(6);
@@ -284,7 +286,7 @@ vSymType* vCvTypeReader::ReadModifier(uint32_t index, zByteView r, bool wide) {
 uint16_t vCvTypeReader::QualifiersOf(uint32_t index) const {
     uint16_t qualifiers = 0;
     for (int depth = 0; depth < kMaxQualifierChain && index >= kCvFirstTypeIndex; ++depth) {
-        zByteView r = GetTypeRecord(index);
+        ByteView r = GetTypeRecord(index);
         if (!r.Fits(0, 4)) break;
         uint16_t leaf = r.U16(2);
         if (leaf == 0x0001 || leaf == 0x1001) {
@@ -303,15 +305,22 @@ uint16_t vCvTypeReader::QualifiersOf(uint32_t index) const {
     return qualifiers;
 }
 
-vSymType* vCvTypeReader::ReadPointer(zByteView r, bool wide) {
+vSymType* vCvTypeReader::ReadPointer(ByteView r, bool wide) {
     uint32_t typeIndex = wide ? r.U32(4) : r.U16(6);
     uint32_t attribute = wide ? r.U32(8) : r.U16(4);
     vSymTypePointer* pointer = registry_.CreatePointer(GetType(typeIndex), true, attribute);
     pointer->pointeeModifiers = QualifiersOf(typeIndex);
+    // Modes 2 (data member) and 3 (member function) name the containing class
+    // after the attribute; an index that names no class leaves a plain pointer.
+    const uint32_t mode = (attribute >> 5) & 7;
+    if (mode == 2 || mode == 3) {
+        vSymType* owner = GetType(wide ? r.U32(12) : r.U16(8));
+        if (owner && owner->tag == kTagUDT) pointer->memberClass = owner;
+    }
     return pointer;
 }
 
-vSymType* vCvTypeReader::ReadArray(zByteView r, bool wide) {
+vSymType* vCvTypeReader::ReadArray(ByteView r, bool wide) {
     uint32_t elementIndex = wide ? r.U32(4) : r.U16(4);
     uint32_t indexIndex = wide ? r.U32(8) : r.U16(6);
     CvNumeric size = ReadNumericLeaf(r, wide ? 12 : 8);
@@ -324,7 +333,7 @@ vSymType* vCvTypeReader::ReadArray(zByteView r, bool wide) {
     return array;
 }
 
-vSymType* vCvTypeReader::ReadStructure(uint32_t index, zByteView r, uint16_t leaf) {
+vSymType* vCvTypeReader::ReadStructure(uint32_t index, ByteView r, uint16_t leaf) {
     bool wide = leaf >= 0x1000;
     bool lengthPrefixed = leaf < 0x1500;
     uint32_t fieldList, derivation, shape;
@@ -356,7 +365,7 @@ vSymType* vCvTypeReader::ReadStructure(uint32_t index, zByteView r, uint16_t lea
     return udt;
 }
 
-vSymType* vCvTypeReader::ReadUnion(uint32_t index, zByteView r, uint16_t leaf) {
+vSymType* vCvTypeReader::ReadUnion(uint32_t index, ByteView r, uint16_t leaf) {
     bool wide = leaf >= 0x1000;
     uint32_t fieldList = wide ? r.U32(8) : r.U16(6);
     uint16_t property = wide ? r.U16(6) : r.U16(8);
@@ -371,7 +380,7 @@ vSymType* vCvTypeReader::ReadUnion(uint32_t index, zByteView r, uint16_t leaf) {
     return udt;
 }
 
-vSymType* vCvTypeReader::ReadEnum(uint32_t index, zByteView r, uint16_t leaf) {
+vSymType* vCvTypeReader::ReadEnum(uint32_t index, ByteView r, uint16_t leaf) {
     bool wide = leaf >= 0x1000;
     uint32_t underlying = wide ? r.U32(8) : r.U16(6);
     uint32_t fieldList = wide ? r.U32(12) : r.U16(8);
@@ -383,7 +392,7 @@ vSymType* vCvTypeReader::ReadEnum(uint32_t index, zByteView r, uint16_t leaf) {
     return enumType;
 }
 
-vSymType* vCvTypeReader::ReadProcedure(uint32_t index, zByteView r, bool wide, bool member) {
+vSymType* vCvTypeReader::ReadProcedure(uint32_t index, ByteView r, bool wide, bool member) {
     uint32_t returnType, convention, count, argumentList, thisType = 0;
     int32_t thisAdjust = 0;
     if (!member) {
@@ -413,7 +422,7 @@ vSymType* vCvTypeReader::ReadProcedure(uint32_t index, zByteView r, bool wide, b
 
 template <typename Visit>
 void vCvTypeReader::ForEachListedType(uint32_t listIndex, uint16_t leaf16, uint16_t leaf32, Visit visit) {
-    zByteView list = GetTypeRecord(listIndex);
+    ByteView list = GetTypeRecord(listIndex);
     uint16_t leaf = list.U16(2);
     if ((leaf != leaf16 && leaf != leaf32) || !SpendOnList(list)) return;
     bool wide = leaf == leaf32;

@@ -11,8 +11,8 @@
 #include <map>
 #include <vector>
 
-#include "debuginfo/ByteView.h"
 #include "debuginfo/PdbStageReader.h"
+#include "support/ByteView.h"
 
 class vMsSymType;
 class vSymType;
@@ -35,10 +35,10 @@ public:
 
     // Makes `table` current and present, with the records of `records`
     // (a record stream without header) as its record table.
-    void SetCurrentStream(int table, zByteView records);
+    void SetCurrentStream(int table, ByteView records);
     // A type stream (2) of a program database: its header tells where the
     // records start. Answers false, with a warning, when it cannot be read.
-    bool SetTypeStream(int table, zByteView stream);
+    bool SetTypeStream(int table, ByteView stream);
     // Reads every type record of the current stream in index order.
     void ReadAllTypes();
     // Drops the record table of the current stream (whose bytes are about to
@@ -47,9 +47,9 @@ public:
 
     vSymType* LookupType(uint32_t index) const;
     // The record of `index` in the current stream (from its length word), or empty.
-    zByteView GetTypeRecord(uint32_t index) const;
+    ByteView GetTypeRecord(uint32_t index) const;
     vSymType* GetType(uint32_t index);
-    vSymType* ReadTypeRecord(uint32_t index, zByteView record);
+    vSymType* ReadTypeRecord(uint32_t index, ByteView record);
 
     // Number of records of each leaf kind in the streams read since Begin.
     const std::map<uint16_t, uint32_t>& LeafCounts() const { return leafCounts_; }
@@ -64,22 +64,22 @@ private:
     bool Register(uint32_t index, vSymType* object);
     // Takes a referenced list's bytes from the reading budget; false (with
     // one warning) when lists are read again and again beyond it.
-    bool SpendOnList(zByteView list);
+    bool SpendOnList(ByteView list);
     vSymType* Cached(uint32_t index) const;
 
-    vSymType* ReadModifier(uint32_t index, zByteView r, bool wide);
-    vSymType* ReadPointer(zByteView r, bool wide);
+    vSymType* ReadModifier(uint32_t index, ByteView r, bool wide);
+    vSymType* ReadPointer(ByteView r, bool wide);
     // The qualifiers (kModConst, kModVolatile) that the record of `index`
     // puts on the type it names: a modifier record's, through modifiers of
     // modifiers, or a pointer record's own. The type objects are shared, so
     // the qualifiers are kept by what uses the index: a pointer for its
     // pointee, an argument for itself.
     uint16_t QualifiersOf(uint32_t index) const;
-    vSymType* ReadArray(zByteView r, bool wide);
-    vSymType* ReadStructure(uint32_t index, zByteView r, uint16_t leaf);
-    vSymType* ReadUnion(uint32_t index, zByteView r, uint16_t leaf);
-    vSymType* ReadEnum(uint32_t index, zByteView r, uint16_t leaf);
-    vSymType* ReadProcedure(uint32_t index, zByteView r, bool wide, bool member);
+    vSymType* ReadArray(ByteView r, bool wide);
+    vSymType* ReadStructure(uint32_t index, ByteView r, uint16_t leaf);
+    vSymType* ReadUnion(uint32_t index, ByteView r, uint16_t leaf);
+    vSymType* ReadEnum(uint32_t index, ByteView r, uint16_t leaf);
+    vSymType* ReadProcedure(uint32_t index, ByteView r, bool wide, bool member);
     // Calls visit(position, type, type index) for each type index of an argument list or
     // derivation list record, in its 16-bit or 32-bit form.
     template <typename Visit>
@@ -96,10 +96,10 @@ private:
     std::vector<vSymType*> primitives_;
     std::array<Table, kPdbTypeTableCount> tables_;
     int current_ = 0;
-    zByteView records_;
+    ByteView records_;
     std::vector<uint32_t> offsets_;
     std::map<uint16_t, uint32_t> leafCounts_;
-    std::vector<uint8_t> reading_;  // indices of the current table being read (cycle guard)
+    std::vector<uint8_t> reading_;  // per record of the current table: being read (cycle guard), reported short
     int depth_ = 0;
     uint64_t listBudget_ = 0;
     bool listBudgetWarned_ = false;

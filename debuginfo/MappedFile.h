@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "debuginfo/ByteView.h"
+#include "support/ByteView.h"
 
 // Whether `path` names an existing regular file.
 bool FileExists(const std::string& path);
@@ -43,8 +43,7 @@ public:
     zMappedView& operator=(const zMappedView&) = delete;
 
     bool Map(const zFile& file);
-    bool IsMapped() const { return base_ != nullptr; }
-    zByteView View() const { return zByteView(static_cast<const uint8_t*>(base_), size_); }
+    ByteView View() const { return ByteView(static_cast<const uint8_t*>(base_), size_); }
 
 private:
     void Unmap();

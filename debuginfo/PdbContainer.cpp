@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/zMessage.h"
+#include "messages/zMessage.h"
 #include "support/text.h"
 
 namespace {
@@ -22,7 +22,7 @@ bool IsValidPageSize(uint32_t size) { return size >= 512 && size <= 65536 && (si
 // Copies the first `size` bytes held by `pages` into a buffer of whole pages.
 // Answers false, with the offending position in `badIndex`, when a page does
 // not lie inside the file.
-bool CopyPages(zByteView file, uint32_t pageSize, const uint32_t* pages, uint32_t size, std::vector<uint8_t>& out,
+bool CopyPages(ByteView file, uint32_t pageSize, const uint32_t* pages, uint32_t size, std::vector<uint8_t>& out,
                uint64_t& badIndex) {
     uint64_t count = PdbPageCount(size, pageSize);
     out.assign(count * pageSize, 0);
@@ -41,7 +41,7 @@ bool CopyPages(zByteView file, uint32_t pageSize, const uint32_t* pages, uint32_
 // Fills the stream table of `dir` from a 2.00 root stream or a 7.00
 // directory: a stream count, one size every `sizeStride` bytes (2.00 keeps a
 // reserved word after each), then page numbers of `pageWidth` bytes each.
-bool ParseStreamTable(zByteView table, uint32_t sizeStride, uint32_t pageWidth, PdbDirectory& dir,
+bool ParseStreamTable(ByteView table, uint32_t sizeStride, uint32_t pageWidth, PdbDirectory& dir,
                       const std::string& what, const std::string& name) {
     uint64_t count = table.U32(0);
     if (!table.Fits(4, count * sizeStride)) {
@@ -66,7 +66,7 @@ bool ParseStreamTable(zByteView table, uint32_t sizeStride, uint32_t pageWidth, 
     return true;
 }
 
-bool ReadRoot200(zByteView file, const std::string& name, PdbDirectory& dir) {
+bool ReadRoot200(ByteView file, const std::string& name, PdbDirectory& dir) {
     if (!file.Fits(0, kRootPages200)) {
         Warn("PDB: Truncated header in " + name);
         return false;
@@ -95,10 +95,10 @@ bool ReadRoot200(zByteView file, const std::string& name, PdbDirectory& dir) {
         Warn(text::Format("PDB: Page %u of the root stream lies beyond the end of the file in ", pages[bad]) + name);
         return false;
     }
-    return ParseStreamTable(zByteView(root.data(), rootSize), 8, 2, dir, "root stream", name);
+    return ParseStreamTable(ByteView(root.data(), rootSize), 8, 2, dir, "root stream", name);
 }
 
-bool ReadDirectory700(zByteView file, const std::string& name, PdbDirectory& dir) {
+bool ReadDirectory700(ByteView file, const std::string& name, PdbDirectory& dir) {
     if (!file.Fits(0, kHeaderSize700)) {
         Warn("PDB: Truncated header in " + name);
         return false;
@@ -128,7 +128,7 @@ bool ReadDirectory700(zByteView file, const std::string& name, PdbDirectory& dir
         Warn(text::Format("PDB: Page %u of the directory lies beyond the end of the file in ", pages[bad]) + name);
         return false;
     }
-    return ParseStreamTable(zByteView(directory.data(), directorySize), 4, 4, dir, "directory", name);
+    return ParseStreamTable(ByteView(directory.data(), directorySize), 4, 4, dir, "directory", name);
 }
 
 void WarnUnknownRootVersion(uint32_t version) {
@@ -142,7 +142,7 @@ uint64_t PdbPageCount(uint32_t size, uint32_t pageSize) {
     return (static_cast<uint64_t>(size) + pageSize - 1) / pageSize;
 }
 
-int OpenContainer(PdbRequest& request, zByteView file, int take) {
+int OpenContainer(PdbRequest& request, ByteView file, int take) {
     request.directory = PdbDirectory();
     request.matchesDatabase = false;
     PdbDirectory dir;
@@ -166,7 +166,7 @@ int OpenContainer(PdbRequest& request, zByteView file, int take) {
         Warn("PDB: Unable to get root from .PDB in " + request.name);
         return 0;
     }
-    zByteView root = info->View();
+    ByteView root = info->View();
     uint32_t version = root.U32(0);
     uint32_t signature = root.U32(4), age = root.U32(8);
     if (is200) {
@@ -191,18 +191,18 @@ int OpenContainer(PdbRequest& request, zByteView file, int take) {
     return 1;
 }
 
-uint64_t PdbReadBudget(zByteView file, const PdbRequest& request) {
+uint64_t PdbReadBudget(ByteView file, const PdbRequest& request) {
     uint64_t pageSize = request.directory.pageSize;
     if (pageSize == 0) return file.Size();
     return (file.Size() + pageSize - 1) / pageSize * pageSize;
 }
 
-std::optional<PdbStream> ReadStream(zByteView file, const PdbRequest& request, uint32_t index) {
+std::optional<PdbStream> ReadStream(ByteView file, const PdbRequest& request, uint32_t index) {
     uint64_t unlimited = UINT64_MAX;
     return ReadStream(file, request, index, unlimited);
 }
 
-std::optional<PdbStream> ReadStream(zByteView file, const PdbRequest& request, uint32_t index, uint64_t& budget) {
+std::optional<PdbStream> ReadStream(ByteView file, const PdbRequest& request, uint32_t index, uint64_t& budget) {
     const PdbDirectory& dir = request.directory;
     PdbFormat layout = request.kind == kPdbKindTimeStamp ? PdbFormat::kMsf200
                        : request.kind == kPdbKindGuid   ? PdbFormat::kMsf700

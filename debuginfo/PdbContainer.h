@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "debuginfo/ByteView.h"
 #include "debuginfo/PdbRequest.h"
+#include "support/ByteView.h"
 
 // The 44-byte signature of a 2.00 container and the 32-byte one of a 7.00 one.
 inline constexpr std::string_view kPdbMagic200("Microsoft C/C++ program database 2.00\r\n\x1A" "JG\0\0", 44);
@@ -29,7 +29,7 @@ struct PdbStream {
     std::vector<uint8_t> bytes;
     uint32_t size = 0;
 
-    zByteView View() const { return zByteView(bytes.data(), size); }
+    ByteView View() const { return ByteView(bytes.data(), size); }
 };
 
 // Reads the container's directory into `request.directory`. With `take` set
@@ -38,12 +38,12 @@ struct PdbStream {
 // streams can be read. Answers 1 on success and for a file that is no container at all (its
 // streams then simply cannot be read); 0 when the database information
 // stream (1) cannot be read.
-int OpenContainer(PdbRequest& request, zByteView file, int take);
+int OpenContainer(PdbRequest& request, ByteView file, int take);
 
 // Stream `index`, read through the layout that the request's kind names (a
 // time-stamp request reads the 2.00 root, a GUID request the 7.00
 // directory), or none.
-std::optional<PdbStream> ReadStream(zByteView file, const PdbRequest& request, uint32_t index);
+std::optional<PdbStream> ReadStream(ByteView file, const PdbRequest& request, uint32_t index);
 
 // ReadStream for a load that reads each stream once: `budget` starts at the
 // file's size (rounded up to whole pages) and every stream read takes its
@@ -51,10 +51,10 @@ std::optional<PdbStream> ReadStream(zByteView file, const PdbRequest& request, u
 // stream that would overdraw the budget repeats pages already read; it is
 // refused with a warning, which keeps a hostile directory from multiplying
 // the work.
-std::optional<PdbStream> ReadStream(zByteView file, const PdbRequest& request, uint32_t index, uint64_t& budget);
+std::optional<PdbStream> ReadStream(ByteView file, const PdbRequest& request, uint32_t index, uint64_t& budget);
 
 // The starting budget of a load of `file`.
-uint64_t PdbReadBudget(zByteView file, const PdbRequest& request);
+uint64_t PdbReadBudget(ByteView file, const PdbRequest& request);
 
 // The number of pages a stream of `size` bytes occupies; a nil stream
 // (size 0xFFFFFFFF) occupies none.

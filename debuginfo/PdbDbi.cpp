@@ -11,7 +11,7 @@ uint64_t AlignUp4(uint64_t offset) { return (offset + 3) & ~uint64_t(3); }
 
 }  // namespace
 
-std::optional<PdbDbiHeader> ReadDbiHeader(zByteView dbi) {
+std::optional<PdbDbiHeader> ReadDbiHeader(ByteView dbi) {
     PdbDbiHeader header;
     if (dbi.Fits(0, 4) && dbi.U32(0) == 0xFFFFFFFF) {
         if (!dbi.Fits(0, kNewHeaderSize)) return std::nullopt;
@@ -43,7 +43,7 @@ bool IsKnownDbiVersion(uint32_t version) {
     return version == 0 || version == 19960307 || version == 19970606 || version == 19990903;
 }
 
-PdbModuleRecord ConvertOldModuleRecord(zByteView old) {
+PdbModuleRecord ConvertOldModuleRecord(ByteView old) {
     // Old layout: open-module word 0, section contribution 4..24, flags 24,
     // stream 26, symbol bytes 28, line bytes 32, table bytes 36, file count
     // 40, file-name offsets 44.
@@ -56,7 +56,7 @@ PdbModuleRecord ConvertOldModuleRecord(zByteView old) {
     return record;
 }
 
-bool ReadModules(zByteView moduleInfo, uint32_t dbiVersion, std::vector<PdbModule>& modules) {
+bool ReadModules(ByteView moduleInfo, uint32_t dbiVersion, std::vector<PdbModule>& modules) {
     uint32_t fixedSize = dbiVersion >= kPdbModuleRecordVersion ? kPdbModuleRecordSize : kPdbOldModuleRecordSize;
     uint64_t offset = 0;
     while (offset < moduleInfo.Size()) {
@@ -71,7 +71,7 @@ bool ReadModules(zByteView moduleInfo, uint32_t dbiVersion, std::vector<PdbModul
         std::optional<std::string_view> objectName = moduleInfo.CString(offset + fixedSize + name->size() + 1);
         if (!objectName) return false;
 
-        zByteView fields(record.data(), record.size());
+        ByteView fields(record.data(), record.size());
         PdbModule module;
         module.symbolStream = fields.U16(34);
         module.symbolBytes = fields.U32(36);
@@ -85,7 +85,7 @@ bool ReadModules(zByteView moduleInfo, uint32_t dbiVersion, std::vector<PdbModul
     return true;
 }
 
-bool ReadTypeServerMap(zByteView map, std::vector<PdbTypeServerEntry>& entries) {
+bool ReadTypeServerMap(ByteView map, std::vector<PdbTypeServerEntry>& entries) {
     constexpr uint64_t kFixedSize = 16;
     uint64_t offset = 0;
     while (offset < map.Size()) {

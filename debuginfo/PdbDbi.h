@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "debuginfo/ByteView.h"
+#include "support/ByteView.h"
 
 // The DBI header, normalised from the 64-byte layout (first word 0xFFFFFFFF)
 // or the old 24-byte one (version 0, no type-server map).
@@ -27,7 +27,7 @@ struct PdbDbiHeader {
 };
 
 // None when the stream is too short for its header.
-std::optional<PdbDbiHeader> ReadDbiHeader(zByteView dbi);
+std::optional<PdbDbiHeader> ReadDbiHeader(ByteView dbi);
 
 // Versions read without a warning.
 bool IsKnownDbiVersion(uint32_t version);
@@ -43,7 +43,7 @@ using PdbModuleRecord = std::array<uint8_t, kPdbModuleRecordSize>;
 // The 64-byte layout of a 48-byte record: its shorter section contribution
 // gains two zero checksum words, and its program-counter table size is not
 // carried over (that place holds the new-style line size).
-PdbModuleRecord ConvertOldModuleRecord(zByteView old);
+PdbModuleRecord ConvertOldModuleRecord(ByteView old);
 
 struct PdbModule {
     uint16_t symbolStream = 0xFFFF;
@@ -57,7 +57,7 @@ struct PdbModule {
 // Reads the module information substream record after record. Answers false
 // when a record does not fit (its fixed part or a name runs beyond the
 // substream); the records before it are kept.
-bool ReadModules(zByteView moduleInfo, uint32_t dbiVersion, std::vector<PdbModule>& modules);
+bool ReadModules(ByteView moduleInfo, uint32_t dbiVersion, std::vector<PdbModule>& modules);
 
 struct PdbTypeServerEntry {
     uint32_t signature = 0;
@@ -70,4 +70,4 @@ struct PdbTypeServerEntry {
 // age in the fourth), each followed by two NUL-terminated names and padding
 // to 4 bytes. Answers false when an entry does not fit; the entries before
 // it are kept.
-bool ReadTypeServerMap(zByteView map, std::vector<PdbTypeServerEntry>& entries);
+bool ReadTypeServerMap(ByteView map, std::vector<PdbTypeServerEntry>& entries);

@@ -10,7 +10,7 @@
 #include "debuginfo/PdbDbi.h"
 #include "debuginfo/PdbFileSearch.h"
 #include "debuginfo/PdbNamedStreams.h"
-#include "host/zMessage.h"
+#include "messages/zMessage.h"
 #include "support/text.h"
 
 namespace {
@@ -19,18 +19,18 @@ void Warn(const std::string& text) { gMessage.Message(kMsgWarn, text); }
 
 // The substream [offset, offset + size) of the DBI stream, cut to what the
 // stream holds; `whole` tells whether it was all there.
-zByteView DbiPart(zByteView dbi, uint64_t offset, uint64_t size, bool& whole) {
+ByteView DbiPart(ByteView dbi, uint64_t offset, uint64_t size, bool& whole) {
     whole = dbi.Fits(offset, size);
     if (whole) return dbi.Sub(offset, size);
-    return offset < dbi.Size() ? dbi.Sub(offset, dbi.Size() - offset) : zByteView();
+    return offset < dbi.Size() ? dbi.Sub(offset, dbi.Size() - offset) : ByteView();
 }
 
 }  // namespace
 
-vPdbLoader::vPdbLoader(vPdbStageReader& reader, std::string analysedFilePath)
+PdbLoader::PdbLoader(vPdbStageReader& reader, std::string analysedFilePath)
     : reader_(reader), analysedFilePath_(std::move(analysedFilePath)) {}
 
-int vPdbLoader::LoadPdb(PdbRequest& request, int tableIndex) {
+int PdbLoader::LoadPdb(PdbRequest& request, int tableIndex) {
     std::optional<zFile> file = OpenPdbFile(request, analysedFilePath_);
     zMappedView view;
     if (!file || !view.Map(*file)) {
@@ -41,7 +41,7 @@ int vPdbLoader::LoadPdb(PdbRequest& request, int tableIndex) {
     return 1;
 }
 
-void vPdbLoader::ReadDatabase(zByteView file, PdbRequest& request, int tableIndex) {
+void PdbLoader::ReadDatabase(ByteView file, PdbRequest& request, int tableIndex) {
     OpenContainer(request, file, 0);
     uint64_t budget = PdbReadBudget(file, request);
     auto readStream = [&](uint32_t index) { return ReadStream(file, request, index, budget); };
@@ -64,9 +64,9 @@ void vPdbLoader::ReadDatabase(zByteView file, PdbRequest& request, int tableInde
     if (!IsKnownDbiVersion(header->version))
         Warn(text::Format("PDB: Unknown symbol info version %u 0x%08X", header->version, header->version));
 
-    zByteView dbi = dbiStream->View();
+    ByteView dbi = dbiStream->View();
     bool whole = true;
-    zByteView moduleInfo = DbiPart(dbi, header->headerSize, header->moduleInfoSize, whole);
+    ByteView moduleInfo = DbiPart(dbi, header->headerSize, header->moduleInfoSize, whole);
     if (!whole) Warn("PDB: Module information runs beyond the debug information stream in " + request.name);
 
     // Type servers first, each into the table of its position in the map;
@@ -75,7 +75,7 @@ void vPdbLoader::ReadDatabase(zByteView file, PdbRequest& request, int tableInde
     if (tableIndex == -1 && header->typeServerMapSize != 0) {
         uint64_t mapOffset = uint64_t(header->headerSize) + header->moduleInfoSize +
                              header->sectionContributionSize + header->sectionMapSize + header->sourceInfoSize;
-        zByteView map = DbiPart(dbi, mapOffset, header->typeServerMapSize, whole);
+        ByteView map = DbiPart(dbi, mapOffset, header->typeServerMapSize, whole);
         std::vector<PdbTypeServerEntry> entries;
         if (!whole || !ReadTypeServerMap(map, entries))
             Warn("PDB: Type server map runs beyond the debug information stream in " + request.name);
@@ -122,7 +122,7 @@ void vPdbLoader::ReadDatabase(zByteView file, PdbRequest& request, int tableInde
         const PdbModule& module = modules[i];
         std::optional<PdbStream> stream = readStream(module.symbolStream);
         if (!stream) continue;
-        zByteView bytes = stream->View();
+        ByteView bytes = stream->View();
         std::unique_ptr<PdbLineContext> lines;
         if (module.lineBytes != 0) {
             if (bytes.Fits(module.symbolBytes, module.lineBytes))

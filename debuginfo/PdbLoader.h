@@ -6,15 +6,15 @@
 
 #include <string>
 
-#include "debuginfo/ByteView.h"
 #include "debuginfo/PdbRequest.h"
 #include "debuginfo/PdbStageReader.h"
+#include "support/ByteView.h"
 
-class vPdbLoader {
+class PdbLoader {
 public:
     // `analysedFilePath` is the analysed image's path; a database recorded
     // with a build machine's path is looked for in its folder.
-    vPdbLoader(vPdbStageReader& reader, std::string analysedFilePath);
+    PdbLoader(vPdbStageReader& reader, std::string analysedFilePath);
 
     // Loads the database of `request` into type table `tableIndex` (-1 for
     // the main database, which also loads its type servers). Answers 1 when
@@ -22,7 +22,7 @@ public:
     int LoadPdb(PdbRequest& request, int tableIndex);
 
     // The stages of LoadPdb on a database already in memory.
-    void ReadDatabase(zByteView file, PdbRequest& request, int tableIndex);
+    void ReadDatabase(ByteView file, PdbRequest& request, int tableIndex);
 
 private:
     vPdbStageReader& reader_;

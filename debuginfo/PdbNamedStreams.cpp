@@ -7,12 +7,12 @@ constexpr uint32_t kStringTableSignature = 0xEFFEEFFE;
 
 }  // namespace
 
-std::map<std::string, uint32_t> ReadNamedStreams(zByteView info) {
+std::map<std::string, uint32_t> ReadNamedStreams(ByteView info) {
     std::map<std::string, uint32_t> streams;
     uint64_t p = kInfoHeadSize;
     uint32_t textSize = info.U32(p);
     if (!info.Fits(p + 4, textSize)) return streams;
-    zByteView names = info.Sub(p + 4, textSize);
+    ByteView names = info.Sub(p + 4, textSize);
     p += 4 + uint64_t(textSize);
     uint32_t used = info.U32(p);
     uint32_t capacity = info.U32(p + 4);
@@ -35,7 +35,7 @@ std::map<std::string, uint32_t> ReadNamedStreams(zByteView info) {
     return streams;
 }
 
-std::optional<PdbStringTable> PdbStringTable::Read(zByteView stream) {
+std::optional<PdbStringTable> PdbStringTable::Read(ByteView stream) {
     if (stream.U32(0) != kStringTableSignature) return std::nullopt;
     uint32_t size = stream.U32(8);
     if (!stream.Fits(12, size)) return std::nullopt;

@@ -9,21 +9,21 @@
 #include <string>
 #include <string_view>
 
-#include "debuginfo/ByteView.h"
+#include "support/ByteView.h"
 
 // The named-stream map that follows the 28-byte head of the information
 // stream; empty when it is absent or damaged.
-std::map<std::string, uint32_t> ReadNamedStreams(zByteView infoStream);
+std::map<std::string, uint32_t> ReadNamedStreams(ByteView infoStream);
 
 class PdbStringTable {
 public:
     PdbStringTable() = default;
     // None unless the stream starts with the table's signature and its
     // buffer fits.
-    static std::optional<PdbStringTable> Read(zByteView namesStream);
+    static std::optional<PdbStringTable> Read(ByteView namesStream);
     // The string at `offset` of the buffer, or none.
     std::optional<std::string_view> Get(uint32_t offset) const { return buffer_.CString(offset); }
 
 private:
-    zByteView buffer_;
+    ByteView buffer_;
 };

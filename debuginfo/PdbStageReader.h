@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "debuginfo/ByteView.h"
+#include "support/ByteView.h"
 
 struct PdbModule;
 struct PdbStream;
@@ -34,18 +34,18 @@ public:
     // Symbol records in `symbols` from offset `start` to its end. `module` is
     // null for the global symbol stream; `lines` is the module's line context
     // or null when it has none.
-    virtual void OnSymbols(zByteView symbols, uint32_t start, const PdbModule* module,
+    virtual void OnSymbols(ByteView symbols, uint32_t start, const PdbModule* module,
                            const PdbLineContext* lines) = 0;
 
     // A module's old-style line information; file names in it are
     // length-prefixed when `lengthPrefixedNames` is set (time-stamp
     // databases) and NUL-terminated otherwise. May answer null.
-    virtual std::unique_ptr<PdbLineContext> OnLines(zByteView lines, bool lengthPrefixedNames) = 0;
+    virtual std::unique_ptr<PdbLineContext> OnLines(ByteView lines, bool lengthPrefixedNames) = 0;
 
     // A module's new-style line subsections (a module without old-style line
     // information); `names` is the database's string table, or null. May
     // answer null, as the default does.
-    virtual std::unique_ptr<PdbLineContext> OnC13Lines(zByteView subsections, const PdbStringTable* names) {
+    virtual std::unique_ptr<PdbLineContext> OnC13Lines(ByteView subsections, const PdbStringTable* names) {
         (void)subsections;
         (void)names;
         return nullptr;

@@ -1,15 +1,13 @@
 #include "debuginfo/vCVInfo.h"
 
-#include <cstring>
-
 #include "debuginfo/CvRecordReader.h"
 #include "debuginfo/MappedFile.h"
 #include "debuginfo/PdbLoader.h"
-#include "host/zMessage.h"
-#include "standin/host_info.h"
-#include "standin/pe_image.h"
-#include "standin/segment.h"
-#include "standin/xrefs.h"
+#include "host/host_info.h"
+#include "host/segment.h"
+#include "host/xrefs.h"
+#include "messages/zMessage.h"
+#include "support/CodeViewReference.h"
 #include "support/text.h"
 
 vCVInfo* gCVInfo = nullptr;
@@ -33,23 +31,9 @@ const char* const kDebugTypeNames[] = {
 
 // The folder of the database, with its trailing separator.
 std::string DatabaseFolder() {
-    std::string database = standin::database_idb();
+    std::string database = host::database_idb();
     size_t slash = database.rfind('/');
     return slash == std::string::npos ? std::string() : database.substr(0, slash + 1);
-}
-
-// The NUL-terminated text at `offset` of the CodeView data (cut by its end).
-std::string CodeViewText(std::span<const uint8_t> data, size_t offset) {
-    if (offset >= data.size()) return {};
-    const char* begin = reinterpret_cast<const char*>(data.data() + offset);
-    const void* nul = std::memchr(begin, 0, data.size() - offset);
-    return std::string(begin, nul ? static_cast<const char*>(nul) - begin : data.size() - offset);
-}
-
-uint32_t U32At(std::span<const uint8_t> data, size_t offset) {
-    if (offset + 4 > data.size()) return 0;
-    return uint32_t(data[offset]) | uint32_t(data[offset + 1]) << 8 | uint32_t(data[offset + 2]) << 16 |
-           uint32_t(data[offset + 3]) << 24;
 }
 
 }  // namespace
@@ -69,11 +53,11 @@ vCVInfo::~vCVInfo() {
 void vCVInfo::Load() {
     if (loaded_) return;
     char name[kRootNameBuffer];
-    standin::get_root_filename(name, sizeof name);
+    host::get_root_filename(name, sizeof name);
     std::string path = DatabaseFolder() + name;
     if (!FileExists(path)) {
         char stored[kRootPathBuffer];
-        if (standin::netnode_valstr(standin::RootNode, stored, sizeof stored) > 0) path = stored;
+        if (host::netnode_valstr(host::RootNode, stored, sizeof stored) > 0) path = stored;
         if (!FileExists(path)) {
             Warn("vInfo: Unable to open analyzed file: " + path);
             return;
@@ -89,24 +73,24 @@ void vCVInfo::Load() {
         return;
     }
     std::string error;
-    image_ = standin::PeImage::Load(path, &error);
+    image_ = host::MapDebugInformation(path, &error);
     if (!image_) {
         Warn("vInfo: Is not executable file: " + path);
         return;
     }
     ReadSections(*image_);
-    if (image_->debugEntries().empty()) {
+    if (image_->debugEntries.empty()) {
         Fail("The analyzed program has no debugging information.");
         return;
     }
 
     gMessage.Message(kMsgInfo, "Loading debug info...", 1, nullptr, -1);
-    for (const standin::PeDebugEntry& entry : image_->debugEntries()) {
+    for (const host::ImageDebugEntry& entry : image_->debugEntries) {
         if (entry.type < std::size(kDebugTypeNames))
             Info(text::Format("%s (0x%08X)", kDebugTypeNames[entry.type], entry.pointerToRawData));
     }
-    for (const standin::PeDebugEntry& entry : image_->debugEntries()) {
-        if (entry.type != standin::kPeDebugCodeView) continue;
+    for (const host::ImageDebugEntry& entry : image_->debugEntries) {
+        if (entry.type != host::IMAGE_DEBUG_TYPE_CODEVIEW) continue;
         codeViewFileOffset_ = entry.pointerToRawData;
         DispatchCodeView(entry.data);
         if (!loaded_) return;
@@ -114,19 +98,18 @@ void vCVInfo::Load() {
     loaded_ = true;
 }
 
-void vCVInfo::ReadSections(const standin::PeImage& image) {
+void vCVInfo::ReadSections(const host::ImageDebugInformation& image) {
     sections_.records.clear();
-    for (const standin::PeSection& section : image.sections()) {
+    for (const host::ImageSectionInfo& section : image.sections) {
         vSectionRecord record;
-        record.start = image.imageBase() + section.virtualAddress;
+        record.start = image.imageBase + section.virtualAddress;
         record.end = record.start + section.virtualSize;
         record.name = section.name;
         if (record.name == ".data") {
             // Just after the last non-zero word of the raw data.
-            uint32_t rawSize = std::min(section.sizeOfRawData, section.MappedRawSize()) & ~3u;
-            std::span<const uint8_t> raw = image.BytesAtRva(section.virtualAddress, rawSize);
-            uint32_t end = static_cast<uint32_t>(raw.size());
-            while (end >= 4 && U32At(raw, end - 4) == 0) end -= 4;
+            ByteView raw(section.rawData.data(), section.rawData.size() & ~size_t(3));
+            uint32_t end = static_cast<uint32_t>(raw.Size());
+            while (end >= 4 && raw.U32(end - 4) == 0) end -= 4;
             record.initialisedEnd = record.start + end;
         }
         sections_.records.push_back(std::move(record));
@@ -140,8 +123,9 @@ void vCVInfo::SetSections(vSectionTable sections) {
 }
 
 void vCVInfo::DispatchCodeView(std::span<const uint8_t> data) {
-    std::string signature = data.size() >= 4 ? std::string(reinterpret_cast<const char*>(data.data()), 4)
-                                             : std::string(reinterpret_cast<const char*>(data.data()), data.size());
+    CodeViewReference reference;
+    CodeViewParse parse = ParseCodeViewReference(ByteView(data.data(), data.size()), &reference);
+    const std::string& signature = reference.signature;
     std::string signatureLine =
         text::FormatBounded(256, "%08X: OMFSignature - %s\n", codeViewFileOffset_, signature.c_str());
     if (signature == "NB09" || signature == "NB11") {
@@ -149,38 +133,31 @@ void vCVInfo::DispatchCodeView(std::span<const uint8_t> data) {
         Warn("CodeView: " + signature + " debug information inside the image is not read yet");
         return;
     }
-    PdbRequest request;
-    if (signature == "NB10") {
-        Info("NB10 processing...");
-        if (data.size() < 16) {
-            Warn("CodeView: Truncated NB10 record");
-            loaded_ = true;
-            return;
-        }
-        request.kind = kPdbKindTimeStamp;
-        request.signature = U32At(data, 8);
-        request.age = U32At(data, 12);
-        request.name = CodeViewText(data, 16);
-        WriteDumpLines(signatureLine + text::FormatBounded(256, "\tfilepos=%08x unk=%08x name=%s\n", U32At(data, 4),
-                                                           request.age, request.name.c_str()));
-    } else if (signature == "RSDS") {
-        Info("RSDS processing...");
-        if (data.size() < 24) {
-            Warn("CodeView: Truncated RSDS record");
-            loaded_ = true;
-            return;
-        }
-        request.kind = kPdbKindGuid;
-        std::memcpy(request.guid.data(), data.data() + 4, request.guid.size());
-        request.age = U32At(data, 20);
-        request.name = CodeViewText(data, 24);
-        WriteDumpLines(signatureLine + text::FormatBounded(256, "\tguid=%s unk=%08x name=%s\n",
-                                                           FormatGuid(request.guid.data()).c_str(), request.age,
-                                                           request.name.c_str()));
-    } else {
+    if (parse == CodeViewParse::kOther) {
         Warn("CodeView: Unknown signature " + signature);
         loaded_ = true;
         return;
+    }
+    Info(signature + " processing...");
+    if (parse == CodeViewParse::kTruncated) {
+        Warn("CodeView: Truncated " + signature + " record");
+        loaded_ = true;
+        return;
+    }
+    PdbRequest request;
+    request.age = reference.age;
+    request.name = reference.name;
+    if (signature == "NB10") {
+        request.kind = kPdbKindTimeStamp;
+        request.signature = reference.timeStamp;
+        WriteDumpLines(signatureLine + text::FormatBounded(256, "\tfilepos=%08x unk=%08x name=%s\n", reference.offset,
+                                                           request.age, request.name.c_str()));
+    } else {
+        request.kind = kPdbKindGuid;
+        request.guid = reference.guid;
+        WriteDumpLines(signatureLine + text::FormatBounded(256, "\tguid=%s unk=%08x name=%s\n",
+                                                           FormatGuid(request.guid.data()).c_str(), request.age,
+                                                           request.name.c_str()));
     }
     LoadPdb(request);
     loaded_ = true;
@@ -188,25 +165,25 @@ void vCVInfo::DispatchCodeView(std::span<const uint8_t> data) {
 
 void vCVInfo::WriteDumpLines(const std::string& lines) const {
     if (dumpFilePath_.empty()) return;
-    if (standin::qfile* file = standin::qfopen(dumpFilePath_.c_str(), "wt")) {
-        standin::qfputs(lines.c_str(), file);
-        standin::qfclose(file);
+    if (host::qfile* file = host::qfopen(dumpFilePath_.c_str(), "wt")) {
+        host::qfputs(lines.c_str(), file);
+        host::qfclose(file);
     }
 }
 
 void vCVInfo::LoadPdb(PdbRequest& request) {
     types_.Begin();
     vCvRecordReader reader(*this, types_, *this);
-    vPdbLoader loader(reader, analysedFilePath_);
+    PdbLoader loader(reader, analysedFilePath_);
     loader.LoadPdb(request, -1);
     types_.End();
     FinishPdbLoad();
 }
 
-void vCVInfo::LoadPdbBytes(zByteView file, PdbRequest& request) {
+void vCVInfo::LoadPdbBytes(ByteView file, PdbRequest& request) {
     types_.Begin();
     vCvRecordReader reader(*this, types_, *this);
-    vPdbLoader loader(reader, analysedFilePath_);
+    PdbLoader loader(reader, analysedFilePath_);
     loader.ReadDatabase(file, request, -1);
     types_.End();
     FinishPdbLoad();
@@ -237,7 +214,7 @@ bool vCVInfo::IsInitialisedData(uint32_t address) const {
 
 int vCVInfo::GetTextSectionIndex() const { return sections_.IndexByName(".text"); }
 
-int vCVInfo::GetLinkerVersion() const { return image_ ? image_->optionalHeader().majorLinkerVersion : -1; }
+int vCVInfo::GetLinkerVersion() const { return image_ ? image_->majorLinkerVersion : -1; }
 
 bool vCVInfo::IsExecutableFile() const { return text::ToUpper(analysedFilePath_).find(".EXE") != std::string::npos; }
 
@@ -248,8 +225,8 @@ uint32_t vCVInfo::SegmentOffsetToAddress(uint32_t segment, uint32_t offset) cons
 }
 
 bool vCVInfo::HasUserCodeReference(uint32_t address) const {
-    standin::xrefblk_t xref;
-    for (bool ok = xref.first_to(address, standin::XREF_ALL); ok; ok = xref.next_to())
+    host::xrefblk_t xref;
+    for (bool ok = xref.first_to(address, host::XREF_ALL); ok; ok = xref.next_to())
         if (IsInUserCode(xref.from)) return true;
     return false;
 }
@@ -267,7 +244,7 @@ int vCVInfo::SectionKey(uint32_t address) const {
 }
 
 bool vCVInfo::IsImportSlot(uint32_t address) const {
-    const standin::segment_t* segment = standin::getseg(address);
+    const host::segment_t* segment = host::getseg(address);
     return segment && segment->name == ".idata";
 }
 

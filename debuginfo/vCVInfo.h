@@ -17,9 +17,7 @@
 #include "output/vModuleList.h"
 #include "symbols/vMsSymType.h"
 
-namespace standin {
-class PeImage;
-}
+#include "host/imagehlp.h"
 
 class vCVInfo : public vMsSymType, public vCvSymbolHost {
 public:
@@ -83,14 +81,14 @@ public:
 
     // --- steps of Load, open for the in-image and test paths ---
     // Section records from the image (".data" gets its initialised end).
-    void ReadSections(const standin::PeImage& image);
+    void ReadSections(const host::ImageDebugInformation& image);
     // Section records given whole (images described otherwise, and tests).
     void SetSections(vSectionTable sections);
     // Reads the database of an NB10 or RSDS reference, builds and sorts
     // the modules and completes the load.
     void LoadPdb(PdbRequest& request);
     // The same for a database already in memory.
-    void LoadPdbBytes(zByteView file, PdbRequest& request);
+    void LoadPdbBytes(ByteView file, PdbRequest& request);
     // The common completion steps: unparented globals and publics go to
     // modules, compilands sort their children, unions are repaired and
     // pending arrays resolved.
@@ -113,7 +111,7 @@ private:
     void MoveGlobalsToModules();
     void PlacePublics();
 
-    std::unique_ptr<standin::PeImage> image_;
+    std::unique_ptr<host::ImageDebugInformation> image_;
     std::string analysedFilePath_;
     std::string dumpFilePath_;
     uint32_t codeViewFileOffset_ = 0;

@@ -1,8 +1,8 @@
 // The two logs written after a load: AllModules.log (image layout and
 // modules) and AllConstants.log (the unparented constants).
 #include "debuginfo/vCVInfo.h"
-#include "standin/files.h"
-#include "standin/segment.h"
+#include "host/files.h"
+#include "host/segment.h"
 #include "support/text.h"
 
 namespace {
@@ -15,20 +15,20 @@ std::string LogPath(const std::string& folder, const char* name) {
 }  // namespace
 
 bool vCVInfo::WriteAllModulesLog(const std::string& errorLogsFolder) const {
-    standin::qfile* file = standin::qfopen(LogPath(errorLogsFolder, "AllModules.log").c_str(), "wt");
+    host::qfile* file = host::qfopen(LogPath(errorLogsFolder, "AllModules.log").c_str(), "wt");
     if (!file) return false;
-    auto put = [&](const std::string& line) { standin::qfputs(line.c_str(), file); };
+    auto put = [&](const std::string& line) { host::qfputs(line.c_str(), file); };
 
     int version = GetLinkerVersion();
     if (version >= 6 && version <= 10) put(text::FormatBounded(256, "Linker version - VisualStudio %d.0\n\n", version));
     else put(text::FormatBounded(256, "Linker version - unknown (%d)\n\n", version));
 
     put("=== IDA segments ===\n\n");
-    for (size_t i = 0; i < standin::get_segm_qty(); ++i) {
-        const standin::segment_t* segment = standin::getnseg(i);
+    for (size_t i = 0; i < host::get_segm_qty(); ++i) {
+        const host::segment_t* segment = host::getnseg(i);
         char name[32];
         name[0] = 0;
-        standin::get_segm_name(segment, name, sizeof name);
+        host::get_segm_name(segment, name, sizeof name);
         put(text::FormatBounded(256, "%08X - %08X %s\n", segment->startEA, segment->endEA, name));
     }
 
@@ -55,14 +55,14 @@ bool vCVInfo::WriteAllModulesLog(const std::string& errorLogsFolder) const {
             put("\n");
         }
     }
-    standin::qfclose(file);
+    host::qfclose(file);
     return true;
 }
 
 bool vCVInfo::WriteAllConstants(const std::string& errorLogsFolder) const {
-    standin::qfile* file = standin::qfopen(LogPath(errorLogsFolder, "AllConstants.log").c_str(), "wt");
+    host::qfile* file = host::qfopen(LogPath(errorLogsFolder, "AllConstants.log").c_str(), "wt");
     if (!file) return false;
     for (vSymTypeData* constant : Constants()) constant->Dump(file);
-    standin::qfclose(file);
+    host::qfclose(file);
     return true;
 }

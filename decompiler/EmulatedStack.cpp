@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "decompiler/vFunction.h"
-#include "host/zMessage.h"
+#include "messages/zMessage.h"
 #include "ir/InstructionText.h"
 #include "names/CppName.h"
-#include "standin/frames.h"
-#include "standin/functions.h"
+#include "host/frames.h"
+#include "host/functions.h"
 #include "support/text.h"
 #include "symbols/vMsSymType.h"
 #include "symbols/vSymTypeData.h"
@@ -198,7 +198,7 @@ Var* vStack::ReadSlot(int32_t offset, bool stackPointerBased) {
     return value;
 }
 
-bool vStack::StoreToSlot(vFunction& function, const standin::op_t& op, Var& value, bool stackPointerBased) {
+bool vStack::StoreToSlot(vFunction& function, const host::op_t& op, Var& value, bool stackPointerBased) {
     int32_t offset = int32_t(op.addr);
     int32_t index = SlotIndex(offset, false, stackPointerBased);
     Var* entry = Entry(index);
@@ -233,18 +233,18 @@ int vStack::InitStack(vFunction& function) {
     if (prototype && count == -1) {
         // No argument list: the host frame's members above the return address.
         std::vector<int> sizes;
-        standin::func_t* host = standin::get_func(function.start);
-        standin::struc_t* frame = host ? standin::get_frame(host) : nullptr;
+        host::func_t* host = host::get_func(function.start);
+        host::struc_t* frame = host ? host::get_frame(host) : nullptr;
         if (frame) {
-            uint32_t offset = standin::get_struc_last_offset(frame);
-            for (size_t step = 0; step < frame->memqty && offset != standin::BADADDR; ++step) {
-                standin::member_t* member = standin::get_member(frame, offset);
+            uint32_t offset = host::get_struc_last_offset(frame);
+            for (size_t step = 0; step < frame->memqty && offset != host::BADADDR; ++step) {
+                host::member_t* member = host::get_member(frame, offset);
                 if (!member) break;
                 char name[256] = {};
-                standin::get_member_name(member->id, name, sizeof name);
+                host::get_member_name(member->id, name, sizeof name);
                 if (std::string(name) == " r") break;
                 sizes.insert(sizes.begin(), int(member->eoff - member->soff));
-                offset = standin::get_struc_prev_offset(frame, offset);
+                offset = host::get_struc_prev_offset(frame, offset);
             }
         }
         ResetArguments(prototype, int(sizes.size()));

@@ -14,7 +14,7 @@
 
 #include "decompiler/Registers.h"
 #include "ir/Instruction.h"
-#include "standin/insn.h"
+#include "host/insn.h"
 #include "support/zArray.h"
 #include "vars/Var.h"
 
@@ -106,7 +106,7 @@ public:
     // Stores a value into the slot a stack-based operand names; false outside
     // the stack. A union stored where the debug information has no local
     // becomes a declared local of the function.
-    bool StoreToSlot(vFunction& function, const standin::op_t& op, Var& value, bool stackPointerBased);
+    bool StoreToSlot(vFunction& function, const host::op_t& op, Var& value, bool stackPointerBased);
 
     // Names the slot of a local or parameter from the debug information.
     void DeclareSlotVariable(vFunction& function, vSymTypeData& data, int32_t scopeFirst, int32_t scopeLast,

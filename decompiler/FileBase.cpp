@@ -53,7 +53,7 @@ std::string FileBaseFromName(std::string_view fullName) {
     size_t firstKept = base.find_first_not_of('.');
     base.erase(0, firstKept == std::string::npos ? base.size() : firstKept);
     if (base.size() > kMaxBaseLength) base.resize(kMaxBaseLength);
-    if (base.empty()) base = "_";
+    if (base.empty()) base.push_back('_');
     return base;
 }
 

@@ -1,10 +1,10 @@
 #include "decompiler/FunctionCache.h"
 
 #include "decompiler/vFunction.h"
+#include "host/functions.h"
 #include "names/CppName.h"
-#include "standin/functions.h"
-#include "symbols/vSymTypeFunction.h"
 #include "support/zSortedTable.h"
+#include "symbols/vSymTypeFunction.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ vFunction* FindFunction(uint32_t start) {
     return index < 0 ? nullptr : Cache()[index];
 }
 
-vFunction* FindOrCreateFunction(const standin::func_t* hostFunction) {
+vFunction* FindOrCreateFunction(const host::func_t* hostFunction) {
     if (!hostFunction) return nullptr;
     vFunction* function = FindFunction(hostFunction->startEA);
     if (function) {
@@ -57,5 +57,3 @@ void ClearFunctionCache() {
     cache.Clear();
     gCurrentFunction = nullptr;
 }
-
-int FunctionCacheCount() { return Cache().Count(); }

@@ -5,13 +5,12 @@
 #include <cstdint>
 
 class vFunction;
-namespace standin { struct func_t; }
+namespace host { struct func_t; }
 
 // The cached function for the host function's start, or a new one (named
 // and attached to its debug symbol). It becomes the current function.
-vFunction* FindOrCreateFunction(const standin::func_t* hostFunction);
+vFunction* FindOrCreateFunction(const host::func_t* hostFunction);
 // The cached function starting at `start`, or null.
 vFunction* FindFunction(uint32_t start);
 // Destroys every cached function (a whole-program run starts afresh).
 void ClearFunctionCache();
-int FunctionCacheCount();

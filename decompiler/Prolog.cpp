@@ -4,41 +4,41 @@
 
 #include "decompiler/Tracer.h"
 #include "decompiler/vFunction.h"
-#include "host/zMessage.h"
+#include "messages/zMessage.h"
 #include "ir/vProlog.h"
-#include "standin/itype.h"
-#include "standin/names.h"
+#include "host/itype.h"
+#include "host/names.h"
 
 namespace {
 
-using standin::op_t;
+using host::op_t;
 
 constexpr uint32_t kNoImmediate = 0xFEEEFEEEu;
 
 bool IsCall(const vInstruction& in) {
-    return in.itype() == standin::I_call || in.itype() == standin::I_callfi || in.itype() == standin::I_callni;
+    return in.itype() == host::I_call || in.itype() == host::I_callfi || in.itype() == host::I_callni;
 }
 
 bool IsReg(const vInstruction& in, int index, int32_t number) {
     return in.opCount > index && RegisterNumber(in.ops[index]) == number;
 }
 
-bool IsImm(const vInstruction& in, int index) { return in.opCount > index && in.ops[index].type == standin::o_imm; }
+bool IsImm(const vInstruction& in, int index) { return in.opCount > index && in.ops[index].type == host::o_imm; }
 
 bool IsPushImm(const vInstruction& in, uint32_t value) {
-    return in.itype() == standin::I_push && IsImm(in, 0) && in.ops[0].value == value;
+    return in.itype() == host::I_push && IsImm(in, 0) && in.ops[0].value == value;
 }
 
 bool IsSubEspImm(const vInstruction& in) {
-    return in.itype() == standin::I_sub && IsReg(in, 0, kRegEsp) && IsImm(in, 1);
+    return in.itype() == host::I_sub && IsReg(in, 0, kRegEsp) && IsImm(in, 1);
 }
 
 bool IsMovEaxImm(const vInstruction& in) {
-    return in.itype() == standin::I_mov && IsReg(in, 0, kRegEax) && IsImm(in, 1);
+    return in.itype() == host::I_mov && IsReg(in, 0, kRegEax) && IsImm(in, 1);
 }
 
 bool UsesSegment(const op_t& op, uint16_t segment) {
-    bool memory = op.type == standin::o_mem || op.type == standin::o_phrase || op.type == standin::o_displ;
+    bool memory = op.type == host::o_mem || op.type == host::o_phrase || op.type == host::o_displ;
     return memory && op.segreg() == segment;
 }
 
@@ -46,8 +46,8 @@ bool UsesSegment(const op_t& op, uint16_t segment) {
 std::string CallTargetName(const vInstruction& in) {
     if (!IsCall(in) || in.opCount < 1) return {};
     const op_t& target = in.ops[0];
-    if (target.type != standin::o_near && target.type != standin::o_far) return {};
-    return standin::GetName(target.addr);
+    if (target.type != host::o_near && target.type != host::o_far) return {};
+    return host::GetName(target.addr);
 }
 
 class Recogniser {
@@ -120,13 +120,13 @@ private:
     }
     // Whether the instructions of an exception registration follow the current one.
     bool RegistrationFollows(int variant) const {
-        auto pushImm = [](const vInstruction& in) { return in.itype() == standin::I_push && IsImm(in, 0); };
+        auto pushImm = [](const vInstruction& in) { return in.itype() == host::I_push && IsImm(in, 0); };
         auto pushMinusOne = [](const vInstruction& in) { return IsPushImm(in, 0xFFFFFFFFu); };
         auto movEaxFs = [](const vInstruction& in) {
-            return in.itype() == standin::I_mov && IsReg(in, 0, kRegEax) && in.opCount > 1 &&
-                   UsesSegment(in.ops[1], standin::R_fs);
+            return in.itype() == host::I_mov && IsReg(in, 0, kRegEax) && in.opCount > 1 &&
+                   UsesSegment(in.ops[1], host::R_fs);
         };
-        auto pushEax = [](const vInstruction& in) { return in.itype() == standin::I_push && IsReg(in, 0, kRegEax); };
+        auto pushEax = [](const vInstruction& in) { return in.itype() == host::I_push && IsReg(in, 0, kRegEax); };
         int32_t at = Find(gCurrentInstruction, variant == 0 ? std::function<bool(const vInstruction&)>(pushImm)
                                                              : std::function<bool(const vInstruction&)>(pushMinusOne));
         if (at >= 0) at = Find(at, variant == 0 ? std::function<bool(const vInstruction&)>(movEaxFs)
@@ -175,7 +175,7 @@ bool Recogniser::Continue(vProlog* node, bool allowSeh) {
     if (allowSeh && IsPushImm(Insn(), 0xFFFFFFFFu)) return PrologSEH(node, 0);
     int32_t slots = 0;
     if (FindStackAllocation(&slots)) return PrologSP(node, slots);
-    if (Insn().itype() == standin::I_push) return PrologReg(node);
+    if (Insn().itype() == host::I_push) return PrologReg(node);
     return true;
 }
 
@@ -184,7 +184,7 @@ bool Recogniser::PrologReg(vProlog* outer) {
     if (IsReg(Insn(), 0, kRegEcx) && f.stack.localRecords.empty()) f.stack.CloseLocalArea(true);
     auto* node = new vProlog(kPrologReg, Current());
     ++Current();
-    while (!AtEnd() && Insn().itype() == standin::I_push) {
+    while (!AtEnd() && Insn().itype() == host::I_push) {
         if (!Trace()) {
             delete node;
             return false;
@@ -209,7 +209,7 @@ bool Recogniser::PrologSP(vProlog* outer, int32_t slots) {
     if (slots != 0) node->Start = Current() - 1;
     node->End = Current();
     ++Current();
-    if (!AtEnd() && Insn().itype() == standin::I_push && !PrologReg(node)) {
+    if (!AtEnd() && Insn().itype() == host::I_push && !PrologReg(node)) {
         return Fail(node, "PrologSP: Unknown type!");
     }
     Finish(outer, node);
@@ -225,7 +225,7 @@ bool Recogniser::PrologEBP() {
     if (!Trace()) return false;
     f.hasFramePointer = true;
     auto* node = new vProlog(kPrologEBP, start);
-    if (!AdvanceToRegReg(standin::I_mov, kRegEbp, 0, kRegEsp, 1)) {
+    if (!AdvanceToRegReg(host::I_mov, kRegEbp, 0, kRegEsp, 1)) {
         delete node;
         if (f.failed) return false;
         // ebp is saved but never made the frame pointer: it is an ordinary
@@ -261,21 +261,21 @@ bool Recogniser::PrologSEH(vProlog* outer, int variant) {
     auto* node = new vProlog(kPrologSEH, Current());
     const vInstruction* found = nullptr;
     if (variant == 0) {
-        found = AdvanceToType(standin::I_push, standin::o_imm, 0);
+        found = AdvanceToType(host::I_push, host::o_imm, 0);
         node->FrameData = found ? found->ops[0].value : kNoImmediate;
-        if (found) found = AdvanceToRegSeg(standin::I_mov, kRegEax, 0, standin::R_fs, 1);
+        if (found) found = AdvanceToRegSeg(host::I_mov, kRegEax, 0, host::R_fs, 1);
     } else {
-        found = AdvanceToImm(standin::I_push, 0xFFFFFFFFu, 0);
-        if (found) found = AdvanceToType(standin::I_push, standin::o_imm, 0);
+        found = AdvanceToImm(host::I_push, 0xFFFFFFFFu, 0);
+        if (found) found = AdvanceToType(host::I_push, host::o_imm, 0);
         node->FrameData = found ? found->ops[0].value : kNoImmediate;
     }
     if (found) {
         f.callees.Remove(node->FrameData);
-        found = AdvanceToReg(standin::I_push, kRegEax, 0);
+        found = AdvanceToReg(host::I_push, kRegEax, 0);
     }
     if (!found) return Fail(node, "PrologSEH: Unknown type!");
     const vInstruction* next = Next();
-    if (next && next->itype() == standin::I_mov && next->opCount > 1 && UsesSegment(next->ops[0], standin::R_fs) &&
+    if (next && next->itype() == host::I_mov && next->opCount > 1 && UsesSegment(next->ops[0], host::R_fs) &&
         IsReg(*next, 1, kRegEsp)) {
         ++Current();
         if (!Trace()) return Fail(node, "PrologSEH: Unknown type!");
@@ -329,15 +329,15 @@ int Recogniser::Dispatch() {
     if (Count() == 0) return 1;
     const vInstruction& first = Insn();
     switch (first.itype()) {
-        case standin::I_push:
+        case host::I_push:
             if (IsReg(first, 0, kRegEbp)) return PrologEBP();
             if (IsPushImm(first, 0xFFFFFFFFu)) return PrologSEH(nullptr, 0);
             return PrologReg(nullptr);
-        case standin::I_sub:
+        case host::I_sub:
             return IsSubEspImm(first) ? PrologSP(nullptr, 0) : 1;
-        case standin::I_mov:
+        case host::I_mov:
             if (!IsReg(first, 0, kRegEax) || first.opCount < 2) return 1;
-            if (UsesSegment(first.ops[1], standin::R_fs)) return PrologSEH(nullptr, 1);
+            if (UsesSegment(first.ops[1], host::R_fs)) return PrologSEH(nullptr, 1);
             if (IsImm(first, 1)) return PrologEH(nullptr);
             return 1;
         default:

@@ -1,7 +1,7 @@
 #include "decompiler/Registers.h"
 
 #include "decompiler/vFunction.h"
-#include "host/zMessage.h"
+#include "messages/zMessage.h"
 #include "symbols/vSymType.h"
 
 vRegisterFile gRegisters;
@@ -11,7 +11,7 @@ namespace {
 
 template <size_t N>
 void SetSlots(std::array<vFlagSlot, N>& slots, int32_t set, int32_t clear, int32_t mode2, int32_t mode3,
-              const Var* a, const Var* b, const standin::op_t* op1, const standin::op_t* op2) {
+              const Var* a, const Var* b, const host::op_t* op1, const host::op_t* op2) {
     for (size_t i = 0; i < N; ++i) {
         int32_t bit = int32_t(1) << i;
         vFlagSlot& slot = slots[i];
@@ -67,9 +67,9 @@ int RegisterIndex(int32_t number) {
     return -1;
 }
 
-int32_t RegisterNumber(const standin::op_t& op) {
-    if (op.type != standin::o_reg) return -1;
-    return op.reg < 8 && op.dtyp == standin::dt_dword ? op.reg + 8 : op.reg;
+int32_t RegisterNumber(const host::op_t& op) {
+    if (op.type != host::o_reg) return -1;
+    return op.reg < 8 && op.dtyp == host::dt_dword ? op.reg + 8 : op.reg;
 }
 
 Var* vRegisterFile::Reg(int32_t number) {
@@ -97,7 +97,7 @@ void vRegisterFile::NameRegister(int32_t number, const std::string& name, int32_
     Record(RegisterIndex(number), reg->state);
 }
 
-void vRegisterFile::SetRegister(const standin::op_t& op, const Var& value, int32_t addressing, int32_t wholeObject) {
+void vRegisterFile::SetRegister(const host::op_t& op, const Var& value, int32_t addressing, int32_t wholeObject) {
     int32_t number = RegisterNumber(op);
     SetRegister(number, value, addressing, wholeObject);
     Var* reg = Reg(number);
@@ -134,7 +134,7 @@ void vRegisterFile::SetRegisterConstant(int32_t number, int32_t constant) {
     Record(RegisterIndex(number), reg->state);
 }
 
-void vRegisterFile::CopyRegister(const standin::op_t& destination, int32_t source) {
+void vRegisterFile::CopyRegister(const host::op_t& destination, int32_t source) {
     int32_t target = RegisterNumber(destination);
     Var* from = Reg(source);
     if (!from || !Reg(target) || Reg(target) == from) return;
@@ -182,7 +182,7 @@ bool vRegisterFile::RestoreRegisters() {
 }
 
 void vRegisterFile::SetFlags(int32_t set, int32_t clear, int32_t mode2, int32_t mode3, const Var* a, const Var* b,
-                             const standin::op_t* op1, const standin::op_t* op2) {
+                             const host::op_t* op1, const host::op_t* op2) {
     SetSlots(flags, set, clear, mode2, mode3, a, b, op1, op2);
 }
 
@@ -190,8 +190,8 @@ bool vRegisterFile::GetFlagValues(int32_t bit, int32_t modes, Var* a, Var* b) co
     return FlagValues(flags, bit, modes, a, b);
 }
 
-bool vRegisterFile::GetFlagOperands(int32_t bit, int32_t modes, const standin::op_t** op1,
-                                    const standin::op_t** op2) const {
+bool vRegisterFile::GetFlagOperands(int32_t bit, int32_t modes, const host::op_t** op1,
+                                    const host::op_t** op2) const {
     const vFlagSlot* slot = SlotOf(flags, bit);
     bool matches = slot && slot->mode != 0 && (slot->mode & modes) != 0;
     if (op1) *op1 = matches ? slot->op1 : nullptr;
@@ -239,7 +239,7 @@ void vFpuStack::ClearFpu() {
 }
 
 void vFpuStack::SetFpuFlags(int32_t set, int32_t clear, int32_t mode2, int32_t mode3, const Var* a, const Var* b,
-                            const standin::op_t* op1, const standin::op_t* op2) {
+                            const host::op_t* op1, const host::op_t* op2) {
     SetSlots(fpuFlags, set, clear, mode2, mode3, a, b, op1, op2);
 }
 

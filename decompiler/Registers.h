@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "standin/insn.h"
+#include "host/insn.h"
 #include "support/zArray.h"
 #include "vars/Var.h"
 
@@ -33,7 +33,7 @@ enum vRegisterNumber : int32_t {
 int RegisterIndex(int32_t number);
 // The tracer's number of a register operand: `reg`, plus 8 for a dword
 // register below 8; -1 for any other operand type.
-int32_t RegisterNumber(const standin::op_t& op);
+int32_t RegisterNumber(const host::op_t& op);
 
 // (access state, instruction index)
 using vAccess = std::pair<int32_t, int32_t>;
@@ -43,8 +43,8 @@ struct vFlagSlot {
     int32_t mode = 0;  // 0 unknown, 1 set by a comparison or operation, 2 and 3 secondary
     Var A;
     Var B;
-    const standin::op_t* op1 = nullptr;  // not owned
-    const standin::op_t* op2 = nullptr;
+    const host::op_t* op1 = nullptr;  // not owned
+    const host::op_t* op2 = nullptr;
 };
 
 enum vFlagBit : int32_t { kFlagCF = 1, kFlagPF = 2, kFlagZF = 4, kFlagSF = 8, kFlagOF = 16 };
@@ -57,17 +57,17 @@ public:
     // The value of a register by number (any width); null for a number that
     // is no general register.
     Var* Reg(int32_t number);
-    Var* Reg(const standin::op_t& op) { return Reg(RegisterNumber(op)); }
+    Var* Reg(const host::op_t& op) { return Reg(RegisterNumber(op)); }
 
     void SetRegisterState(int32_t number, int32_t state);
     void NameRegister(int32_t number, const std::string& name, int32_t kind);
     // Copies `value` into the register. A non-zero `addressing` is stored in
     // it, `wholeObject` always; a narrower operand narrows the value.
-    void SetRegister(const standin::op_t& op, const Var& value, int32_t addressing, int32_t wholeObject);
+    void SetRegister(const host::op_t& op, const Var& value, int32_t addressing, int32_t wholeObject);
     void SetRegister(int32_t number, const Var& value, int32_t addressing, int32_t wholeObject);
     void SetRegisterConstant(int32_t number, int32_t constant);
     // Nothing when both are the same register; the source's state is recorded.
-    void CopyRegister(const standin::op_t& destination, int32_t source);
+    void CopyRegister(const host::op_t& destination, int32_t source);
     void MarkRegisterRead(int32_t number, bool read);
     // register := register `op` constant / value.
     void Combine(int32_t number, int binary, int32_t constant);
@@ -81,10 +81,10 @@ public:
     // For each of the five bits: `set` mode 1 with A, B and the operands; else
     // `clear` mode 0 and empty; else `mode2`/`mode3` with the values.
     void SetFlags(int32_t set, int32_t clear, int32_t mode2, int32_t mode3, const Var* a, const Var* b,
-                  const standin::op_t* op1, const standin::op_t* op2);
+                  const host::op_t* op1, const host::op_t* op2);
     // The values of the lowest slot in `bit`; whether its mode shares a bit with `modes`.
     bool GetFlagValues(int32_t bit, int32_t modes, Var* a, Var* b) const;
-    bool GetFlagOperands(int32_t bit, int32_t modes, const standin::op_t** op1, const standin::op_t** op2) const;
+    bool GetFlagOperands(int32_t bit, int32_t modes, const host::op_t** op1, const host::op_t** op2) const;
 
     std::array<Var, kRegisters> regs;
     std::array<vFlagSlot, kFlags> flags;
@@ -111,7 +111,7 @@ public:
 
     void ClearFpu();
     void SetFpuFlags(int32_t set, int32_t clear, int32_t mode2, int32_t mode3, const Var* a, const Var* b,
-                     const standin::op_t* op1, const standin::op_t* op2);
+                     const host::op_t* op1, const host::op_t* op2);
     bool GetFpuFlags(int32_t bit, int32_t modes, Var* a, Var* b) const;
     void SaveFpu();
     bool RestoreFpu();

@@ -2,18 +2,18 @@
 
 #include "decompiler/Registers.h"
 #include "decompiler/vFunction.h"
-#include "host/zMessage.h"
+#include "messages/zMessage.h"
 #include "ir/InstructionText.h"
-#include "standin/itype.h"
+#include "host/itype.h"
 
 namespace {
 
-using standin::op_t;
+using host::op_t;
 
-int32_t Displacement(const op_t& op) { return op.type == standin::o_displ ? int32_t(op.addr) : 0; }
+int32_t Displacement(const op_t& op) { return op.type == host::o_displ ? int32_t(op.addr) : 0; }
 
 bool IsMemory(const op_t& op) {
-    return op.type == standin::o_mem || op.type == standin::o_phrase || op.type == standin::o_displ;
+    return op.type == host::o_mem || op.type == host::o_phrase || op.type == host::o_displ;
 }
 
 // A value for memory outside the frame. Operand resolution gives it its
@@ -40,7 +40,7 @@ int NotFound(const char* prefix, const vInstruction& in, const char* between) {
 // or memory. False for an operand that carries no value.
 bool SourceValue(vFunction& f, const op_t& op, Var* out) {
     bool spBased = false;
-    if (op.type == standin::o_reg) {
+    if (op.type == host::o_reg) {
         Var* reg = gRegisters.Reg(op);
         if (!reg) {
             // A segment register: its value is not emulated.
@@ -52,7 +52,7 @@ bool SourceValue(vFunction& f, const op_t& op, Var* out) {
         gRegisters.MarkRegisterRead(RegisterNumber(op), true);
         return true;
     }
-    if (op.type == standin::o_imm) {
+    if (op.type == host::o_imm) {
         *out = Var(int32_t(op.value));
         out->state = kVarSet;
         return true;
@@ -82,7 +82,7 @@ int TracePush(vFunction& f, const vInstruction& in) {
 }
 
 int TracePop(vFunction& f, const vInstruction& in) {
-    if (in.opCount < 1 || in.ops[0].type != standin::o_reg || !gRegisters.Reg(in.ops[0])) {
+    if (in.opCount < 1 || in.ops[0].type != host::o_reg || !gRegisters.Reg(in.ops[0])) {
         return NotFound("Pop: ", in, "");
     }
     Var* reg = gRegisters.Reg(in.ops[0]);
@@ -97,13 +97,13 @@ int TraceMov(vFunction& f, const vInstruction& in) {
     const op_t& destination = in.ops[0];
     const op_t& source = in.ops[1];
     bool spBased = false;
-    if (destination.type == standin::o_reg && gRegisters.Reg(destination)) {
+    if (destination.type == host::o_reg && gRegisters.Reg(destination)) {
         int32_t target = RegisterNumber(destination);
-        if (source.type == standin::o_reg) {
+        if (source.type == host::o_reg) {
             int32_t from = RegisterNumber(source);
             if (target == kRegEsp && from == kRegEbp && f.hasFramePointer) f.stack.PopToFrame();
             gRegisters.CopyRegister(destination, from);
-        } else if (source.type == standin::o_imm) {
+        } else if (source.type == host::o_imm) {
             gRegisters.SetRegisterConstant(target, int32_t(source.value));
         } else if (IsMemory(source)) {
             Var value;
@@ -115,7 +115,7 @@ int TraceMov(vFunction& f, const vInstruction& in) {
         f.lastValue = gRegisters.Reg(destination);
         return 0;
     }
-    if (IsMemory(destination) && (source.type == standin::o_reg || source.type == standin::o_imm)) {
+    if (IsMemory(destination) && (source.type == host::o_reg || source.type == host::o_imm)) {
         Var value;
         if (!SourceValue(f, source, &value)) return NotFound("Mov: ", in, " = ");
         if (IsStackOperand(f, destination, &spBased) && f.stack.StoreToSlot(f, destination, value, spBased)) {
@@ -136,7 +136,7 @@ int TraceAddSub(vFunction& f, const vInstruction& in, int binary) {
     const op_t& destination = in.ops[0];
     const op_t& source = in.ops[1];
     gRegisters.SetFlags(31, 0, 0, 0, nullptr, nullptr, &in.ops[0], &in.ops[1]);
-    if (RegisterNumber(destination) == kRegEsp && source.type == standin::o_imm) {
+    if (RegisterNumber(destination) == kRegEsp && source.type == host::o_imm) {
         int64_t words = int64_t(int32_t(source.value)) / 4;
         if (binary == kOpAdd) words = -words;
         // A 32-bit immediate gives at most 2^29 words; the stack's limit
@@ -149,7 +149,7 @@ int TraceAddSub(vFunction& f, const vInstruction& in, int binary) {
     Var value;
     if (!SourceValue(f, source, &value)) return NotFound(prefix, in, between);
     bool spBased = false;
-    if (destination.type == standin::o_reg && gRegisters.Reg(destination)) {
+    if (destination.type == host::o_reg && gRegisters.Reg(destination)) {
         gRegisters.Combine(RegisterNumber(destination), binary, value);
         f.lastValue = gRegisters.Reg(destination);
         return 0;
@@ -170,7 +170,7 @@ int TraceAddSub(vFunction& f, const vInstruction& in, int binary) {
 
 }  // namespace
 
-bool IsStackOperand(const vFunction& function, const standin::op_t& op, bool* stackPointerBased) {
+bool IsStackOperand(const vFunction& function, const host::op_t& op, bool* stackPointerBased) {
     // An indexed frame access needs operand resolution to find its element;
     // until then it is memory.
     if (IndexRegister(op) >= 0) return false;
@@ -182,17 +182,17 @@ bool IsStackOperand(const vFunction& function, const standin::op_t& op, bool* st
 
 int TraceInstruction(vFunction& function, const vInstruction& instruction) {
     switch (instruction.itype()) {
-        case standin::I_push:
+        case host::I_push:
             return TracePush(function, instruction);
-        case standin::I_pop:
+        case host::I_pop:
             return TracePop(function, instruction);
-        case standin::I_mov:
-        case standin::I_movsx:
-        case standin::I_movzx:
+        case host::I_mov:
+        case host::I_movsx:
+        case host::I_movzx:
             return TraceMov(function, instruction);
-        case standin::I_add:
+        case host::I_add:
             return TraceAddSub(function, instruction, kOpAdd);
-        case standin::I_sub:
+        case host::I_sub:
             return TraceAddSub(function, instruction, kOpSub);
         default:
             // The handlers of the other instructions are still to come; until

@@ -21,4 +21,4 @@ int TraceInstruction(vFunction& function, const vInstruction& instruction);
 // Whether a memory operand addresses the emulated stack frame: its base is
 // esp, or ebp when the function has a frame pointer, and it has no index
 // register. `stackPointerBased` tells which.
-bool IsStackOperand(const vFunction& function, const standin::op_t& op, bool* stackPointerBased);
+bool IsStackOperand(const vFunction& function, const host::op_t& op, bool* stackPointerBased);

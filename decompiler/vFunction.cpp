@@ -3,18 +3,19 @@
 #include <string>
 
 #include "decompiler/FileBase.h"
+#include "decompiler/LayerHooks.h"
 #include "decompiler/Prolog.h"
 #include "decompiler/Registers.h"
 #include "decompiler/Tracer.h"
 #include "decompiler/RunState.h"
-#include "host/zMessage.h"
+#include "host/functions.h"
+#include "host/insn.h"
+#include "host/items.h"
+#include "host/names.h"
 #include "ir/NodeDump.h"
 #include "ir/vBlock.h"
+#include "messages/zMessage.h"
 #include "names/CppName.h"
-#include "standin/functions.h"
-#include "standin/insn.h"
-#include "standin/items.h"
-#include "standin/names.h"
 #include "support/text.h"
 #include "symbols/vMsSymType.h"
 #include "symbols/vSymTypeFunction.h"
@@ -23,6 +24,8 @@
 vFunction* gCurrentFunction = nullptr;
 int32_t gCurrentInstruction = 0;
 
+vFunction::vFunction(uint32_t start, uint32_t end) : start(start), end(end) { InstallLayerHooks(); }
+
 vFunction::~vFunction() {
     DestroyTree(&nodes);
     if (logFile) CloseLog();
@@ -30,12 +33,12 @@ vFunction::~vFunction() {
 }
 
 std::string vFunction::Label() const {
-    std::string name = prototype ? prototype->name : standin::GetName(start);
+    std::string name = prototype ? prototype->name : host::GetName(start);
     return name + text::Format(" (area: 0x%08X-0x%08X)", start, end);
 }
 
 std::string vFunction::DeclarationText() const {
-    return prototype ? prototype->PrototypeText() : standin::GetName(start) + "()";
+    return prototype ? prototype->PrototypeText() : host::GetName(start) + "()";
 }
 
 void vFunction::AddProblem(const vProblem& problem) { problems.AddUnique(problem); }
@@ -81,12 +84,12 @@ int vFunction::Decompile() {
 bool vFunction::ReadInstructions() {
     uint32_t address = start;
     while (address < end) {
-        uint32_t flags = standin::get_flags_ex(address, 0);
-        if (standin::isData(flags)) break;
-        int length = standin::ua_ana0(address);
+        uint32_t flags = host::get_flags_ex(address, 0);
+        if (host::isData(flags)) break;
+        int length = host::ua_ana0(address);
         if (length == 0) break;  // nothing decodes here: as a data byte
-        instructions.push_back(vInstruction::FromHost(standin::cmd));
-        uint32_t next = standin::isCode(flags) ? standin::get_item_end(address) : address + uint32_t(length);
+        instructions.push_back(vInstruction::FromHost(host::cmd));
+        uint32_t next = host::isCode(flags) ? host::get_item_end(address) : address + uint32_t(length);
         address = next > address ? next : address + uint32_t(length);
     }
     if (address >= end) return true;
@@ -94,7 +97,7 @@ bool vFunction::ReadInstructions() {
     // A data byte inside the function: it ends here when the code before it
     // cannot fall into it and the host accepts the shorter bounds.
     if (!instructions.empty() && instructions.back().IsUnconditionalTransfer() &&
-        standin::func_setend(start, address)) {
+        host::func_setend(start, address)) {
         end = address;
         if (debugSymbol) debugSymbol->length = end - start;
         return true;
@@ -117,13 +120,13 @@ int vFunction::CorrectBounds() {
         uint32_t address = lines[i].address;
         if (InstructionIndexAt(instructions, address) >= 0) continue;
 
-        if (standin::func_t* other = standin::get_func(address)) {
+        if (host::func_t* other = host::get_func(address)) {
             uint32_t otherStart = other->startEA, otherEnd = other->endEA;
-            if (!standin::del_func(otherStart)) {
+            if (!host::del_func(otherStart)) {
                 gMessage.Message(kMsgWarn, text::Format("vFunction: Can't delete function - 0x%08X", otherStart));
                 return -1;
             }
-            if (!standin::func_setend(start, otherEnd)) {
+            if (!host::func_setend(start, otherEnd)) {
                 gMessage.Message(kMsgWarn, "vFunction: Can't correct function.");
                 return -1;
             }
@@ -132,18 +135,18 @@ int vFunction::CorrectBounds() {
             // Code the host function does not cover: make the function anew
             // from its start, and make sure it reaches the line's address.
             uint32_t oldEnd = end;
-            standin::del_func(start);
-            bool made = standin::add_func(start, standin::BADADDR) && standin::get_func(start);
-            if (made && standin::get_func(start)->endEA <= address) {
-                uint32_t itemEnd = standin::get_item_end(address);
-                made = standin::func_setend(start, itemEnd > address ? itemEnd : address + 1);
+            host::del_func(start);
+            bool made = host::add_func(start, host::BADADDR) && host::get_func(start);
+            if (made && host::get_func(start)->endEA <= address) {
+                uint32_t itemEnd = host::get_item_end(address);
+                made = host::func_setend(start, itemEnd > address ? itemEnd : address + 1);
             }
             if (!made) {
-                if (!standin::get_func(start)) standin::add_func(start, oldEnd);
+                if (!host::get_func(start)) host::add_func(start, oldEnd);
                 gMessage.Message(kMsgWarn, text::Format("vFunction: Can't correct function - 0x%08X", start));
                 return -1;
             }
-            end = standin::get_func(start)->endEA;
+            end = host::get_func(start)->endEA;
         }
         return 1;
     }
@@ -265,7 +268,7 @@ void vFunction::RunStatementPasses() {
 void vFunction::InsertDeclarations() {}
 
 void vFunction::ChooseFileBase() {
-    std::string fullName = prototype ? prototype->name : standin::GetName(start);
+    std::string fullName = prototype ? prototype->name : host::GetName(start);
     if (fullName.empty()) fullName = text::Format("sub_%X", start);
     fileBase = ReserveFileBase(FileBaseFromName(fullName));
 }
@@ -276,73 +279,73 @@ std::string vFunction::CppPath() const { return fileBase.empty() ? "" : gOutputF
 void vFunction::OpenLog() {
     if (!logFile) {
         if (fileBase.empty()) ChooseFileBase();
-        logFile = standin::qfopen(LogPath().c_str(), "wt");
+        logFile = host::qfopen(LogPath().c_str(), "wt");
     }
     gMessage.functionLog = logFile;
 }
 
 void vFunction::CloseLog() {
     if (gMessage.functionLog == logFile) gMessage.functionLog = nullptr;
-    standin::qfclose(logFile);
+    host::qfclose(logFile);
     logFile = nullptr;
 }
 
-void vFunction::WriteSectionHeader(standin::qfile* file, const char* label) {
-    standin::qfputs("\n\n++++++++++++++++++++++++++++++++++++\n", file);
-    standin::qfputs((std::string("  Section ") + label).c_str(), file);
-    standin::qfputs("\n++++++++++++++++++++++++++++++++++++\n\n", file);
+void vFunction::WriteSectionHeader(host::qfile* file, const char* label) {
+    host::qfputs("\n\n++++++++++++++++++++++++++++++++++++\n", file);
+    host::qfputs((std::string("  Section ") + label).c_str(), file);
+    host::qfputs("\n++++++++++++++++++++++++++++++++++++\n\n", file);
 }
 
 int vFunction::Dump(const char* label) {
     WriteSectionHeader(logFile, label);
     int written = WalkTree(&nodes, [&](int depth, NodeLink* link) { DumpNode(depth, link, instructions, logFile); });
-    standin::qflush(logFile);
+    host::qflush(logFile);
     return written;
 }
 
 // The function has no statements until statement compilation exists; each
 // line will be level + 1 tabs and the statement's text (cut to 2047
 // characters), echoed to the output window for "cpp".
-void vFunction::WriteStatementLines(standin::qfile*, bool) {}
+void vFunction::WriteStatementLines(host::qfile*, bool) {}
 
 void vFunction::WriteCpp(const char* label) {
     bool isCpp = std::string(label) == "cpp";
-    standin::qfile* file = logFile;
+    host::qfile* file = logFile;
     if (isCpp) {
-        file = standin::qfopen(CppPath().c_str(), "wt");
+        file = host::qfopen(CppPath().c_str(), "wt");
     } else {
         WriteSectionHeader(file, label);
     }
     std::string declaration = DeclarationText();
-    standin::qfputs(declaration.c_str(), file);
-    standin::qfile* detached = nullptr;
+    host::qfputs(declaration.c_str(), file);
+    host::qfile* detached = nullptr;
     if (isCpp) {
         detached = gMessage.functionLog;
         gMessage.functionLog = nullptr;
         gMessage.Message(kMsgInfo, declaration);
     }
-    standin::qfputs("\n{\n", file);
+    host::qfputs("\n{\n", file);
     if (isCpp) gMessage.Message(kMsgInfo, "{");
     WriteStatementLines(file, isCpp);
-    standin::qfputs("}\n", file);
-    standin::qflush(file);
+    host::qfputs("}\n", file);
+    host::qflush(file);
     if (isCpp) {
         gMessage.Message(kMsgInfo, "}");
         gMessage.functionLog = detached;
-        standin::qfclose(file);
+        host::qfclose(file);
     }
 }
 
-void vFunction::WriteText(standin::qfile* file, bool declarationOnly, bool isInline) {
+void vFunction::WriteText(host::qfile* file, bool declarationOnly, bool isInline) {
     std::string text = isInline ? "inline " : "";
     text += DeclarationText();
-    standin::qfputs(text.c_str(), file);
+    host::qfputs(text.c_str(), file);
     if (declarationOnly) {
-        standin::qfputs("\n\n", file);
+        host::qfputs("\n\n", file);
         return;
     }
-    standin::qfputs("\n{\n", file);
+    host::qfputs("\n{\n", file);
     if (decompiled) WriteStatementLines(file, false);
-    else standin::qfputs("\t// Error in function, see log file.\n", file);
-    standin::qfputs("}\n\n", file);
+    else host::qfputs("\t// Error in function, see log file.\n", file);
+    host::qfputs("}\n\n", file);
 }

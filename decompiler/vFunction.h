@@ -9,9 +9,9 @@
 
 #include "decompiler/EmulatedStack.h"
 #include "decompiler/JumpMap.h"
+#include "host/files.h"
 #include "ir/Instruction.h"
 #include "ir/NodeLink.h"
-#include "standin/files.h"
 #include "support/zArray.h"
 
 struct CppName;
@@ -37,7 +37,7 @@ struct vProblem {
 
 class vFunction {
 public:
-    vFunction(uint32_t start, uint32_t end) : start(start), end(end) {}
+    vFunction(uint32_t start, uint32_t end);
     vFunction(const vFunction&) = delete;
     vFunction& operator=(const vFunction&) = delete;
     ~vFunction();
@@ -63,7 +63,7 @@ public:
     // the output window), otherwise as a dump section of the log.
     void WriteCpp(const char* label);
     // Writes the function into a module file.
-    void WriteText(standin::qfile* file, bool declarationOnly, bool isInline);
+    void WriteText(host::qfile* file, bool declarationOnly, bool isInline);
 
     // Adds a problem unless an equal one is recorded.
     void AddProblem(const vProblem& problem);
@@ -112,7 +112,7 @@ public:
     zArray<vProblem> problems;
     zArray<uint32_t> callees;
     int32_t restartAt = -1;
-    standin::qfile* logFile = nullptr;
+    host::qfile* logFile = nullptr;
     std::string fileBase;
 
 private:
@@ -127,8 +127,8 @@ private:
     void Compile();
     void RunStatementPasses();
     void InsertDeclarations();
-    void WriteSectionHeader(standin::qfile* file, const char* label);
-    void WriteStatementLines(standin::qfile* file, bool echo);
+    void WriteSectionHeader(host::qfile* file, const char* label);
+    void WriteStatementLines(host::qfile* file, bool echo);
     void ChooseFileBase();
 };
 

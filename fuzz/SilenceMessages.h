@@ -2,13 +2,13 @@
 // warning box are turned off once, before the first input.
 #pragma once
 
-#include "host/zMessage.h"
+#include "messages/zMessage.h"
 #include "standin/ui.h"
 
 inline void SilenceMessagesOnce() {
     static const bool silenced = [] {
-        standin::SetOutputSink([](const char*) {});
-        standin::SetWarningSink([](const char*) {});
+        host::SetOutputSink([](const char*) {});
+        host::SetWarningSink([](const char*) {});
         gMessage.verbosity = 0;
         return true;
     }();

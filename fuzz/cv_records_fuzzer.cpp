@@ -28,7 +28,7 @@ vSectionTable FuzzSections() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SilenceMessagesOnce();
     if (size < 1) return 0;
-    zByteView input(data + 1, size - 1);
+    ByteView input(data + 1, size - 1);
 
     vCVInfo info;
     info.SetSections(FuzzSections());
@@ -48,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 3: {
             // A string table, then the subsections.
             uint64_t split = std::min<uint64_t>(input.U16(0), input.Size() > 2 ? input.Size() - 2 : 0);
-            zByteView names = input.Sub(2, split);
-            zByteView rest = input.Sub(2 + split, input.Size() > 2 + split ? input.Size() - 2 - split : 0);
+            ByteView names = input.Sub(2, split);
+            ByteView rest = input.Sub(2 + split, input.Size() > 2 + split ? input.Size() - 2 - split : 0);
             std::optional<PdbStringTable> table = PdbStringTable::Read(names);
             ReadC13LineInfo(info, rest, table ? &*table : nullptr);
             break;

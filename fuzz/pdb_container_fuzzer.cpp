@@ -13,7 +13,7 @@ namespace {
 
 volatile uint8_t gSink;
 
-void Touch(zByteView bytes) {
+void Touch(ByteView bytes) {
     uint8_t sum = 0;
     for (size_t i = 0; i < bytes.Size(); ++i) sum ^= bytes.Data()[i];
     gSink = sum;
@@ -25,11 +25,11 @@ public:
         if (tableIndex < 0 || tableIndex >= kPdbTypeTableCount) __builtin_trap();
         if (stream) Touch(stream->View());
     }
-    void OnSymbols(zByteView symbols, uint32_t start, const PdbModule*, const PdbLineContext*) override {
+    void OnSymbols(ByteView symbols, uint32_t start, const PdbModule*, const PdbLineContext*) override {
         if (start > symbols.Size()) __builtin_trap();
         Touch(symbols);
     }
-    std::unique_ptr<PdbLineContext> OnLines(zByteView lines, bool) override {
+    std::unique_ptr<PdbLineContext> OnLines(ByteView lines, bool) override {
         Touch(lines);
         return std::make_unique<PdbLineContext>();
     }
@@ -42,14 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     TouchingReader reader;
     // Type servers named by the input are looked for in a folder that does not exist.
-    vPdbLoader loader(reader, "/nonexistent/quarnix-fuzz/image.exe");
+    PdbLoader loader(reader, "/nonexistent/quarnix-fuzz/image.exe");
     for (uint32_t kind : {kPdbKindTimeStamp, kPdbKindGuid}) {
         PdbRequest request;
         request.name = "fuzz.pdb";
         request.kind = kind;
-        loader.ReadDatabase(zByteView(data, size), request, -1);
+        loader.ReadDatabase(ByteView(data, size), request, -1);
     }
     PdbRequest taking;
-    OpenContainer(taking, zByteView(data, size), 1);
+    OpenContainer(taking, ByteView(data, size), 1);
     return 0;
 }

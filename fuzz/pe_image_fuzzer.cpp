@@ -32,25 +32,25 @@ void Touch(const std::string& text) { Touch({reinterpret_cast<const uint8_t*>(te
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SilenceMessagesOnce();
     std::string error;
-    auto image = standin::PeImage::FromBytes(std::vector<uint8_t>(data, data + size), "/fuzz/image.exe", &error);
+    auto image = host::PeImage::FromBytes(std::vector<uint8_t>(data, data + size), "/fuzz/image.exe", &error);
     if (!image) return 0;
-    for (const standin::PeDebugEntry& entry : image->debugEntries()) Touch(entry.data);
-    for (const standin::PeImportedModule& module : image->imports()) {
+    for (const host::PeDebugEntry& entry : image->debugEntries()) Touch(entry.data);
+    for (const host::PeImportedModule& module : image->imports()) {
         Touch(module.name);
-        for (const standin::PeImportedFunction& function : module.functions) Touch(function.name);
+        for (const host::PeImportedFunction& function : module.functions) Touch(function.name);
     }
-    for (const standin::PeExport& exported : image->exports()) {
+    for (const host::PeExport& exported : image->exports()) {
         Touch(exported.name);
         Touch(exported.forwarder);
         Touch(image->BytesAtRva(exported.rva, 16));
     }
-    if (auto record = standin::FindCodeViewRecord(*image))
-        for (const std::string& candidate : standin::PdbCandidates(image->path(), *record)) Touch(candidate);
+    if (auto record = host::FindCodeViewRecord(*image))
+        for (const std::string& candidate : host::PdbCandidates(image->path(), *record)) Touch(candidate);
 
-    if (!standin::OpenDatabase(std::move(image), &error)) return 0;
-    const standin::Database& database = *standin::CurrentDatabase();
+    if (!host::OpenDatabase(std::move(image), &error)) return 0;
+    const host::Database& database = *host::CurrentDatabase();
     for (size_t n = 0; n < database.segmentCount(); ++n) {
-        const standin::segment_t& segment = *database.segment(n);
+        const host::segment_t& segment = *database.segment(n);
         uint32_t available = 0;
         if (const uint8_t* raw = database.RawAt(segment.startEA, &available)) Touch({raw, available});
         uint8_t scratch[16];
@@ -58,6 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t* last = database.BytesFrom(segment.endEA - 1, scratch, sizeof scratch, &length);
         if (last) Touch({last, length});
     }
-    standin::CloseDatabase();
+    host::CloseDatabase();
     return 0;
 }

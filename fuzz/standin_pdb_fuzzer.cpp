@@ -45,11 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fs::path& folder = Folder();
     std::ofstream(folder / "SimplePDB.pdb", std::ios::binary)
         .write(reinterpret_cast<const char*>(data), std::streamsize(size));
-    standin::AnalysisOptions options;
+    host::AnalysisOptions options;
     options.imagePath = (folder / "SimplePDB.exe").string();
-    standin::AnalysisReport report;
+    host::AnalysisReport report;
     std::string error;
-    if (!standin::AnalyseImage(options, &report, &error)) __builtin_trap();  // the image itself is sound
-    standin::CloseAnalysis();
+    if (!host::AnalyseImage(options, &report, &error)) __builtin_trap();  // the image itself is sound
+    host::CloseAnalysis();
     return 0;
 }

@@ -1,8 +1,8 @@
 #include "ir/Instruction.h"
 
-#include "standin/itype.h"
+#include "host/itype.h"
 
-vInstruction vInstruction::FromHost(const standin::insn_t& decoded) {
+vInstruction vInstruction::FromHost(const host::insn_t& decoded) {
     vInstruction record;
     record.insn = decoded;
     record.opCount = decoded.OperandCount();
@@ -12,11 +12,11 @@ vInstruction vInstruction::FromHost(const standin::insn_t& decoded) {
 
 bool vInstruction::IsUnconditionalTransfer() const {
     switch (insn.itype) {
-    case standin::I_retn:
-    case standin::I_retf:
-    case standin::I_jmp:
-    case standin::I_jmpfi:
-    case standin::I_jmpni:
+    case host::I_retn:
+    case host::I_retf:
+    case host::I_jmp:
+    case host::I_jmpfi:
+    case host::I_jmpni:
         return true;
     default:
         return false;
@@ -24,27 +24,27 @@ bool vInstruction::IsUnconditionalTransfer() const {
 }
 
 bool vInstruction::IsJumpWithCodeTarget() const {
-    return standin::IsJumpItype(insn.itype) && opCount > 0 &&
-           (ops[0].type == standin::o_near || ops[0].type == standin::o_far);
+    return host::IsJumpItype(insn.itype) && opCount > 0 &&
+           (ops[0].type == host::o_near || ops[0].type == host::o_far);
 }
 
 bool vInstruction::HasCodeTarget() const {
-    bool branch = standin::IsJumpItype(insn.itype) || insn.itype == standin::I_call;
-    return branch && opCount > 0 && (ops[0].type == standin::o_near || ops[0].type == standin::o_far);
+    bool branch = host::IsJumpItype(insn.itype) || insn.itype == host::I_call;
+    return branch && opCount > 0 && (ops[0].type == host::o_near || ops[0].type == host::o_far);
 }
 
-int BaseRegister(const standin::op_t& op) {
-    if (op.type != standin::o_phrase && op.type != standin::o_displ) return -1;
+int BaseRegister(const host::op_t& op) {
+    if (op.type != host::o_phrase && op.type != host::o_displ) return -1;
     return op.specflag1 ? (op.specflag2 & 7) + 8 : op.phrase + 8;
 }
 
-int IndexRegister(const standin::op_t& op) {
-    bool memory = op.type == standin::o_mem || op.type == standin::o_phrase || op.type == standin::o_displ;
+int IndexRegister(const host::op_t& op) {
+    bool memory = op.type == host::o_mem || op.type == host::o_phrase || op.type == host::o_displ;
     int index = (op.specflag2 >> 3) & 7;
     return memory && op.specflag1 && index != 4 ? index + 8 : -1;
 }
 
-int IndexScale(const standin::op_t& op) {
+int IndexScale(const host::op_t& op) {
     int bits = op.specflag2 >> 6;
     return op.specflag1 && bits ? 1 << bits : 0;
 }

@@ -6,15 +6,15 @@
 
 #include <cstdint>
 
-#include "standin/insn.h"
+#include "host/insn.h"
 
 struct vInstruction {
-    standin::insn_t insn;
+    host::insn_t insn;
     int32_t opCount = 0;
-    standin::op_t ops[standin::kMaxOperands];
+    host::op_t ops[host::kMaxOperands];
 
     // Copies the host's record of the instruction decoded last.
-    static vInstruction FromHost(const standin::insn_t& decoded);
+    static vInstruction FromHost(const host::insn_t& decoded);
 
     uint32_t ea() const { return insn.ea; }
     uint16_t itype() const { return insn.itype; }
@@ -30,8 +30,8 @@ struct vInstruction {
 // Register accessors of a memory operand in the tracer's register numbering
 // (8 eax .. 15 edi); -1 when the operand has none.
 // The base register of `[base + ...]`.
-int BaseRegister(const standin::op_t& op);
+int BaseRegister(const host::op_t& op);
 // The index register of a SIB byte (`[... + index*scale]`).
-int IndexRegister(const standin::op_t& op);
+int IndexRegister(const host::op_t& op);
 // The scale of a SIB byte's index: 2, 4 or 8, 0 for none.
-int IndexScale(const standin::op_t& op);
+int IndexScale(const host::op_t& op);

@@ -1,6 +1,6 @@
 #include "ir/InstructionText.h"
 
-#include "standin/itype.h"
+#include "host/itype.h"
 #include "support/text.h"
 
 namespace {
@@ -13,7 +13,7 @@ const char* const kRegisterNames[] = {
 
 std::string Register(int number) { return RegisterName(number); }
 
-std::string Segment(const standin::op_t& op) {
+std::string Segment(const host::op_t& op) {
     int segment = op.segreg();
     if (segment < 4) segment += 29;
     return Register(segment) + ":";
@@ -44,8 +44,8 @@ const char* OperandTypeName(uint8_t type) {
     return type < std::size(names) ? names[type] : "o_unknown";
 }
 
-std::string OperandText(const standin::op_t& op, bool withSegment) {
-    using namespace standin;
+std::string OperandText(const host::op_t& op, bool withSegment) {
+    using namespace host;
     switch (op.type) {
         case o_reg:
             return Register(op.reg < 8 && op.dtyp == dt_dword ? op.reg + 8 : op.reg);
@@ -82,7 +82,7 @@ std::string OperandText(const standin::op_t& op, bool withSegment) {
 }
 
 std::string InstructionText(const vInstruction& instruction) {
-    std::string out = text::Format("0x%08X: ", instruction.ea()) + standin::InsnMnemonic(instruction.itype());
+    std::string out = text::Format("0x%08X: ", instruction.ea()) + host::InsnMnemonic(instruction.itype());
     for (int i = 0; i < instruction.opCount; ++i) {
         out += (i == 0 ? " " : ", ") + OperandText(instruction.ops[i], true);
     }

@@ -11,5 +11,5 @@ const char* RegisterName(int number);
 // The type name of an operand ("o_reg", "o_mem", ...).
 const char* OperandTypeName(uint8_t type);
 // One operand as inline assembler prints it.
-std::string OperandText(const standin::op_t& op, bool withSegment);
+std::string OperandText(const host::op_t& op, bool withSegment);
 std::string InstructionText(const vInstruction& instruction);

@@ -106,6 +106,6 @@ std::string NodeDumpLine(int depth, const NodeLink* link, const std::vector<vIns
     return line.Text();
 }
 
-void DumpNode(int depth, const NodeLink* link, const std::vector<vInstruction>& instructions, standin::qfile* file) {
-    standin::qfputs(NodeDumpLine(depth, link, instructions).c_str(), file);
+void DumpNode(int depth, const NodeLink* link, const std::vector<vInstruction>& instructions, host::qfile* file) {
+    host::qfputs(NodeDumpLine(depth, link, instructions).c_str(), file);
 }

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "host/files.h"
 #include "ir/Instruction.h"
-#include "standin/files.h"
 
 struct NodeLink;
 
@@ -16,4 +16,4 @@ struct NodeLink;
 std::string NodeDumpLine(int depth, const NodeLink* link, const std::vector<vInstruction>& instructions);
 
 // Writes the line to `file`.
-void DumpNode(int depth, const NodeLink* link, const std::vector<vInstruction>& instructions, standin::qfile* file);
+void DumpNode(int depth, const NodeLink* link, const std::vector<vInstruction>& instructions, host::qfile* file);

@@ -1,8 +1,8 @@
 // ASSIGN: a point where a stored value becomes a statement.
 #pragma once
 
+#include "host/insn.h"
 #include "ir/vBlock.h"
-#include "standin/insn.h"
 #include "vars/Var.h"
 
 // Where the assignment's target lives.
@@ -32,7 +32,7 @@ public:
 
     int32_t Type = kAssignMem;
     vAssignPair Pair;
-    const standin::op_t* DestOperand = nullptr;    // not owned
-    const standin::op_t* SourceOperand = nullptr;  // not owned
+    const host::op_t* DestOperand = nullptr;    // not owned
+    const host::op_t* SourceOperand = nullptr;  // not owned
     int32_t Print = 1;
 };

@@ -1,6 +1,6 @@
 #include "ir/vBlock.h"
 
-#include "standin/insn.h"
+#include "host/insn.h"
 
 namespace {
 
@@ -12,8 +12,8 @@ constexpr const char* kKindNames[kNodeKindCount] = {
 
 constexpr const char* kAdjustNames[] = {"DONE", "NOT_START", "NOT_END", "NOT_ALL"};
 
-int RegisterNumber(const standin::op_t& op) {
-    return op.reg < 8 && op.dtyp == standin::dt_dword ? op.reg + 8 : op.reg;
+int RegisterNumber(const host::op_t& op) {
+    return op.reg < 8 && op.dtyp == host::dt_dword ? op.reg + 8 : op.reg;
 }
 
 bool ValidIndex(int64_t index, const std::vector<vInstruction>& instructions) {
@@ -22,19 +22,19 @@ bool ValidIndex(int64_t index, const std::vector<vInstruction>& instructions) {
 
 }  // namespace
 
-bool SameOperand(const standin::op_t* first, const standin::op_t* second) {
+bool SameOperand(const host::op_t* first, const host::op_t* second) {
     if (!first || !second) return false;
-    const standin::op_t& a = *first;
-    const standin::op_t& b = *second;
+    const host::op_t& a = *first;
+    const host::op_t& b = *second;
     if (a.type != b.type || a.dtyp != b.dtyp) return false;
     switch (a.type) {
-        case standin::o_reg: return RegisterNumber(a) == RegisterNumber(b);
-        case standin::o_imm: return a.value == b.value;
-        case standin::o_mem:
-        case standin::o_near:
-        case standin::o_far:
-        case standin::o_phrase:
-        case standin::o_displ:
+        case host::o_reg: return RegisterNumber(a) == RegisterNumber(b);
+        case host::o_imm: return a.value == b.value;
+        case host::o_mem:
+        case host::o_near:
+        case host::o_far:
+        case host::o_phrase:
+        case host::o_displ:
             return a.addr == b.addr && BaseRegister(a) == BaseRegister(b) && IndexRegister(a) == IndexRegister(b) &&
                    IndexScale(a) == IndexScale(b);
         default: return true;
@@ -47,7 +47,7 @@ const char* AdjustName(int adjust) { return adjust >= 0 && adjust <= kAdjustNotA
 
 bool SameInstruction(const vInstruction& a, const vInstruction& b) {
     if (a.opCount != b.opCount || a.itype() != b.itype()) return false;
-    for (int i = 0; i < a.opCount && i < standin::kMaxOperands; ++i)
+    for (int i = 0; i < a.opCount && i < host::kMaxOperands; ++i)
         if (!SameOperand(&a.ops[i], &b.ops[i])) return false;
     return true;
 }

@@ -96,4 +96,4 @@ bool SameInstruction(const vInstruction& a, const vInstruction& b);
 // the same register number (registers), value (immediates), or address or
 // displacement, base, index and scale (memory, code addresses, base and
 // base-plus-displacement forms). Other types agree by type and size alone.
-bool SameOperand(const standin::op_t* first, const standin::op_t* second);
+bool SameOperand(const host::op_t* first, const host::op_t* second);

@@ -2,8 +2,8 @@
 // debug break).
 #pragma once
 
+#include "host/insn.h"
 #include "ir/vBlock.h"
-#include "standin/insn.h"
 #include "support/zArray.h"
 #include "vars/Var.h"
 
@@ -40,8 +40,8 @@ public:
     int32_t NumArg() const { return Arguments.Count(); }
 
     CppName* Callee = nullptr;                        // not owned
-    const standin::op_t* TargetOperand = nullptr;     // call reg: the register operand
-    const standin::op_t* CalleeOperand = nullptr;     // call through memory: the memory operand
+    const host::op_t* TargetOperand = nullptr;     // call reg: the register operand
+    const host::op_t* CalleeOperand = nullptr;     // call through memory: the memory operand
     int32_t Dispatched = 0;
     int32_t ThisOnStack = 0;
     Var RegValue1;                                    // ecx at the call

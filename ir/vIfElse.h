@@ -2,8 +2,8 @@
 // CONTINUE, GOTO, DEFAULT and IFDATA.
 #pragma once
 
+#include "host/insn.h"
 #include "ir/vBlock.h"
-#include "standin/insn.h"
 #include "vars/ParenField.h"
 #include "vars/Var.h"
 
@@ -31,10 +31,10 @@ public:
     ParenField Bracket;           // bracket count and side of a condition chain
     Var Left;                     // left value of the comparison
     Var Right;
-    const standin::op_t* CmpOperand1 = nullptr;  // operands of the flag-setting instruction (not owned)
-    const standin::op_t* CmpOperand2 = nullptr;
+    const host::op_t* CmpOperand1 = nullptr;  // operands of the flag-setting instruction (not owned)
+    const host::op_t* CmpOperand2 = nullptr;
     int32_t PlainLeft = 0;        // reduce Left to its head element before building the condition
-    const standin::op_t* DataOperand = nullptr;  // ?: and IFDATA: the operand receiving the value
+    const host::op_t* DataOperand = nullptr;  // ?: and IFDATA: the operand receiving the value
     int32_t Materialize = 0;      // ?:: store the value into a named register variable
     int32_t HasTwin = 1;          // ?: and IFDATA: both alternatives have their own IFDATA block
     int32_t ForceForward = 0;     // build the condition as for a forward jump

@@ -1,8 +1,8 @@
 // HARD_SWITCH: a switch found by switch identification, with its cases.
 #pragma once
 
+#include "host/insn.h"
 #include "ir/vBlock.h"
-#include "standin/insn.h"
 #include "support/zArray.h"
 #include "vars/Var.h"
 
@@ -38,7 +38,7 @@ public:
     zArray<vSwitchCase> Cases;
     int32_t DefaultTarget = 0;
     int32_t DefaultSecond = -1;
-    const standin::op_t* IndexOperand = nullptr;  // not owned
+    const host::op_t* IndexOperand = nullptr;  // not owned
     Var SwitchVar;
     int32_t DefaultReturn = 0;
     int32_t Reserved = 0;

@@ -1,8 +1,8 @@
 #include "names/BuildCppName.h"
 
 #include "names/CurrentFunction.h"
-#include "names/DeclarationText.h"
 #include "names/DeclarationReader.h"
+#include "names/DeclarationText.h"
 #include "names/HostText.h"
 #include "support/text.h"
 #include "symbols/Declarations.h"

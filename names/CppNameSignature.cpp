@@ -2,7 +2,7 @@
 // value and calling convention.
 #include <algorithm>
 
-#include "host/zMessage.h"
+#include "messages/zMessage.h"
 #include "names/CppName.h"
 #include "names/DeclarationText.h"
 #include "symbols/vMsSymType.h"
@@ -74,7 +74,11 @@ vSymTypeFunctionSignature* SignatureInData(vSymType* type, uint32_t offset, std:
             auto* array = static_cast<vSymTypeArray*>(type);
             uint32_t elementSize = SizeOf(array->element);
             if (elementSize == 0 || elementSize == kCppNoSize) return nullptr;
-            if (path) *path += "[" + std::to_string(offset / elementSize) + "]";
+            if (path) {
+                *path += '[';
+                *path += std::to_string(offset / elementSize);
+                *path += ']';
+            }
             offset %= elementSize;
             type = array->element;
         } else {

@@ -1,18 +1,15 @@
 #include "names/CurrentFunction.h"
 
-#include "decompiler/vFunction.h"
-#include "names/CppName.h"
-
 namespace names {
 
+CurrentFunctionHooks gCurrentFunctionHooks;
+
 std::string CurrentFunctionClassName() {
-    return gCurrentFunction && gCurrentFunction->prototype ? gCurrentFunction->prototype->className : std::string();
+    return gCurrentFunctionHooks.className ? gCurrentFunctionHooks.className() : std::string();
 }
 
 void ReportEmptyType(const std::string& typeName, bool fail) {
-    if (!gCurrentFunction) return;
-    gCurrentFunction->AddProblem({kProblemEmptyType, nullptr, typeName, 0});
-    if (fail) gCurrentFunction->failed = true;
+    if (gCurrentFunctionHooks.reportEmptyType) gCurrentFunctionHooks.reportEmptyType(typeName, fail);
 }
 
 }  // namespace names

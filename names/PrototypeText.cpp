@@ -1,6 +1,6 @@
 // The prototype line that heads a decompiled function, and the member
 // initialisers printed after a constructor's prototype.
-#include "host/zMessage.h"
+#include "messages/zMessage.h"
 #include "names/CppName.h"
 #include "symbols/Declarations.h"
 #include "symbols/vMsSymType.h"

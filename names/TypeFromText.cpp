@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "host/zMessage.h"
+#include "messages/zMessage.h"
 #include "names/CppName.h"
 #include "names/CurrentFunction.h"
 #include "names/DeclarationText.h"
@@ -19,6 +19,7 @@ using names::DeclaratorLevel;
 constexpr uint32_t kPointerConst = 1u << 10;
 constexpr uint32_t kPointerReference = 1u << 5;  // pointer mode 1 in bits 5-7
 constexpr uint32_t kPointerToMember = 2u << 5;   // pointer mode 2: to a data member
+constexpr uint32_t kPointerToMethod = 3u << 5;   // pointer mode 3: to a member function
 constexpr int kMaxNesting = 32;                    // function types inside function types
 
 // Guards the recursion through function pointer types of a hostile text.
@@ -129,6 +130,23 @@ vSymType* CreateBaseType(CppName& record, const DeclaratorLevel& level, const st
     }
 }
 
+// The class of a pointer to a member, created (class kind, size unknown) when
+// the registry does not know it, as a named structure level is.
+vSymType* MemberClassType(const std::string& className) {
+    if (vSymType* udt = gSymTypes->FindType(kTagUDT, className)) return udt;
+    return gSymTypes->CreateUDT(className, kCppNoSize, kUdtClass, 0, false);
+}
+
+// A pointer to `pointee`; a pointer to a member of `className` when that is
+// not empty.
+vSymTypePointer* PointerTo(vSymType* pointee, const std::string& className) {
+    if (className.empty()) return gSymTypes->CreatePointer(pointee, true);
+    const bool method = pointee && pointee->tag == kTagFunctionType;
+    vSymTypePointer* pointer = gSymTypes->CreatePointer(pointee, true, method ? kPointerToMethod : kPointerToMember);
+    pointer->memberClass = MemberClassType(className);
+    return pointer;
+}
+
 vSymType* CreateArrayOf(const CppName& record, vSymType* element, int count) {
     uint32_t elementSize = element->GetSize();
     if (count == 0) {
@@ -206,9 +224,9 @@ vSymType* CppName::CreateTypeFromText(const std::string& typeText) {
         const DeclaratorLevel& level = levels[static_cast<size_t>(i)];
         // "char const *": the qualifiers of a pointer level qualify what it points to.
         if (level.level == names::kLevelPointer || level.level == names::kLevelReference) {
-            uint32_t mode = level.level == names::kLevelReference ? kPointerReference
-                                                                  : (level.toMember ? kPointerToMember : 0);
-            vSymTypePointer* pointer = gSymTypes->CreatePointer(type, true, mode);
+            vSymTypePointer* pointer = level.level == names::kLevelReference
+                                           ? gSymTypes->CreatePointer(type, true, kPointerReference)
+                                           : PointerTo(type, level.memberClass);
             pointer->pointeeModifiers =
                 static_cast<uint16_t>((level.isConst ? kModConst : 0) | (level.isVolatile ? kModVolatile : 0));
             type = pointer;
@@ -244,6 +262,9 @@ vSymType* FunctionTypeFromText(CppName* record, const std::string& typeText) {
     std::string declarator = typeText.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
     int convention = names::FindCallingConvention(declarator);
     int pointerLevels = std::max<int>(1, static_cast<int>(std::count(declarator.begin(), declarator.end(), '*')));
+    // "__thiscall Pt::*": the level next to the function points to a member function of Pt.
+    std::string beforeStar = declarator.substr(0, declarator.find('*'));
+    std::string memberClass = names::RemoveMemberClass(beforeStar);
 
     // The argument list is the parenthesised group that ends the text.
     std::vector<std::string> pieces;
@@ -263,7 +284,7 @@ vSymType* FunctionTypeFromText(CppName* record, const std::string& typeText) {
     for (size_t i = 0; i < pieces.size(); ++i)
         function->AddArgument(record->CreateTypeFromText(names::Trim(pieces[i])), "arg" + std::to_string(i), true);
 
-    vSymType* pointer = gSymTypes->CreatePointer(function, true);
+    vSymType* pointer = PointerTo(function, memberClass);
     for (int i = 1; i < pointerLevels; ++i) pointer = gSymTypes->CreatePointer(pointer, true);
     return pointer;
 }

@@ -50,17 +50,6 @@ int ClassifyQuoted(std::string& t, bool tableForBase) {
     return kLevelQuoted;
 }
 
-// The class qualifier before the '*' of a pointer to a member ("int Pt::"
-// leaves "int"); false when the text does not end in "::".
-bool RemoveMemberClass(std::string& t) {
-    std::string trimmed = TrimRight(t);
-    if (!text::EndsWith(trimmed, "::")) return false;
-    int end = static_cast<int>(trimmed.size()) - 2;
-    std::string owner = NameBefore(trimmed, end);
-    t = trimmed.substr(0, static_cast<size_t>(end) - owner.size());
-    return true;
-}
-
 // Takes the qualifier `word` (const or volatile) that belongs to this level.
 // Below a pointer or reference level only the qualifier of what it points to
 // is taken ("char const * *" leaves "char const *" for the next level).
@@ -97,6 +86,15 @@ void CleanBaseText(std::string& t, DeclaratorLevel& result) {
 
 }  // namespace
 
+std::string RemoveMemberClass(std::string& t) {
+    std::string trimmed = TrimRight(t);
+    if (!text::EndsWith(trimmed, "::")) return {};
+    int end = static_cast<int>(trimmed.size()) - 2;
+    std::string owner = NameBefore(trimmed, end);
+    t = trimmed.substr(0, static_cast<size_t>(end) - owner.size());
+    return owner;
+}
+
 DeclaratorLevel ClassifyTypeText(std::string& text, bool tableForBase) {
     DeclaratorLevel result;
     std::string t = Trim(text);
@@ -123,7 +121,7 @@ DeclaratorLevel ClassifyTypeText(std::string& text, bool tableForBase) {
     } else if (last == '*') {
         result.level = kLevelPointer;
         t.pop_back();
-        result.toMember = RemoveMemberClass(t) ? 1 : 0;
+        result.memberClass = RemoveMemberClass(t);
     } else if (text::StartsWith(t, "LP")) {
         result.level = kLevelName;
     } else if (last == '&') {

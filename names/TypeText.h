@@ -28,8 +28,8 @@ struct DeclaratorLevel {
     int level = kLevelName;
     int isConst = 0;
     int isVolatile = 0;
-    int toMember = 0;  // pointer levels: a pointer to a member ("int Pt::*")
-    int count = 0;     // array levels: the element count, 0 when not given
+    std::string memberClass;  // pointer levels: the class of a pointer to a member ("int Pt::*")
+    int count = 0;            // array levels: the element count, 0 when not given
 };
 
 // Classifies `text` by its outermost level and leaves in it what remains
@@ -37,6 +37,11 @@ struct DeclaratorLevel {
 // `tableForBase` marks the text of a virtual-function table emitted for a
 // base class ("`vftable'{for `B'}").
 DeclaratorLevel ClassifyTypeText(std::string& text, bool tableForBase);
+
+// Takes the class qualifier that ends `text` before the '*' of a pointer to a
+// member ("int Pt::" leaves "int" and answers "Pt"); empty, and `text`
+// unchanged, when the text does not end in "::".
+std::string RemoveMemberClass(std::string& text);
 
 // True for the levels that wrap another type text (pointer, reference, array).
 inline bool IsWrappingLevel(int level) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "standin/segment.h"
+#include "host/segment.h"
 #include "support/text.h"
 #include "symbols/vMsSymType.h"
 
@@ -18,7 +18,7 @@ uint32_t EndOf(uint32_t start, uint32_t size) {
 std::string SegmentNameAt(uint32_t address) {
     char buffer[32];
     buffer[0] = 0;
-    standin::get_segm_name(standin::getseg(address), buffer, sizeof buffer);
+    host::get_segm_name(host::getseg(address), buffer, sizeof buffer);
     return buffer;
 }
 
@@ -136,6 +136,6 @@ std::string vModule::ContributionLines() const {
     return lines;
 }
 
-void vModule::WriteContributionLines(standin::qfile* file) const {
-    if (file) standin::qfputs(ContributionLines().c_str(), file);
+void vModule::WriteContributionLines(host::qfile* file) const {
+    if (file) host::qfputs(ContributionLines().c_str(), file);
 }

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/files.h"
 #include "output/ImageSections.h"
-#include "standin/files.h"
 
 class vSymTypeCompiland;
 
@@ -68,7 +68,7 @@ public:
     // non-empty contribution, naming the host segment at its start, with
     // "(i)" and "(u)" for the parts of ".data".
     std::string ContributionLines() const;
-    void WriteContributionLines(standin::qfile* file) const;
+    void WriteContributionLines(host::qfile* file) const;
 
     uint32_t kind = 0;  // 1 "obj", 2 "dll", 0 otherwise
     std::string name;

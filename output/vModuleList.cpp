@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "standin/xrefs.h"
+#include "host/xrefs.h"
 
 namespace {
 
@@ -88,8 +88,8 @@ vModule* vModuleList::FindModuleForAddress(uint32_t address) const {
     int text = sections_.IndexByName(".text");
     const vSectionRecord* textRecord = sections_.At(text);
     uint32_t reference = kNone;
-    standin::xrefblk_t xref;
-    for (bool ok = xref.first_to(address, standin::XREF_ALL); ok; ok = xref.next_to()) {
+    host::xrefblk_t xref;
+    for (bool ok = xref.first_to(address, host::XREF_ALL); ok; ok = xref.next_to()) {
         if (textRecord && textRecord->Contains(xref.from)) {
             reference = xref.from;
             break;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "host/segment.h"
 #include "standin/code_flow.h"
 #include "standin/database.h"
 #include "standin/frames.h"
@@ -12,11 +13,10 @@
 #include "standin/names.h"
 #include "standin/pdb_locator.h"
 #include "standin/pdb_reader.h"
-#include "standin/segment.h"
 #include "standin/xrefs.h"
 #include "support/text.h"
 
-namespace standin {
+namespace host {
 namespace {
 
 bool InCode(uint32_t address) {
@@ -217,4 +217,4 @@ bool AnalyseImage(const AnalysisOptions& options, AnalysisReport* report, std::s
     return true;
 }
 
-}  // namespace standin
+}  // namespace host

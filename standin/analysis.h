@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace standin {
+namespace host {
 
 struct AnalysisOptions {
     std::string imagePath;
@@ -36,4 +36,4 @@ bool AnalyseImage(const AnalysisOptions& options, AnalysisReport* report, std::s
 // Closes the current database and forgets everything the analysis made.
 void CloseAnalysis();
 
-}  // namespace standin
+}  // namespace host

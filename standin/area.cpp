@@ -1,8 +1,8 @@
-#include "standin/area.h"
+#include "host/area.h"
 
 #include <algorithm>
 
-namespace standin {
+namespace host {
 
 size_t areacb_t::UpperBound(uint32_t ea) const {
     auto it = std::upper_bound(areas_.begin(), areas_.end(), ea,
@@ -53,4 +53,4 @@ bool areacb_t::set_bounds(area_t* area, uint32_t startEA, uint32_t endEA) {
     return true;
 }
 
-}  // namespace standin
+}  // namespace host

@@ -1,10 +1,10 @@
-#include "standin/bytes.h"
+#include "host/bytes.h"
 
 #include <cstring>
 
 #include "standin/database.h"
 
-namespace standin {
+namespace host {
 namespace {
 
 // Reads `size` bytes (at most 8) into a little-endian number.
@@ -54,4 +54,4 @@ bool has_value(uint32_t ea) {
     return db != nullptr && db->RawAt(ea, &available) != nullptr;
 }
 
-}  // namespace standin
+}  // namespace host

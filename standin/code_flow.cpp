@@ -6,17 +6,17 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "standin/area.h"
-#include "standin/bytes.h"
+#include "host/area.h"
+#include "host/bytes.h"
+#include "host/items.h"
+#include "host/segment.h"
 #include "standin/database.h"
-#include "standin/items.h"
 #include "standin/itype.h"
 #include "standin/names.h"
-#include "standin/segment.h"
 #include "standin/xrefs.h"
 #include "support/text.h"
 
-namespace standin {
+namespace host {
 namespace {
 
 // Most entries a jump table may have; a larger bound is not believed.
@@ -364,4 +364,4 @@ const std::vector<uint32_t>* JumpTableTargets(uint32_t jumpAddress) {
 
 void ClearJumpTables() { TableTargets().clear(); }
 
-}  // namespace standin
+}  // namespace host

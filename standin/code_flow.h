@@ -17,7 +17,7 @@
 
 #include "standin/insn.h"
 
-namespace standin {
+namespace host {
 
 struct JumpTable {
     uint32_t jump = 0;        // the indirect jump
@@ -70,4 +70,4 @@ int DecodeAt(uint32_t ea, insn_t* out);
 const std::vector<uint32_t>* JumpTableTargets(uint32_t jumpAddress);
 void ClearJumpTables();
 
-}  // namespace standin
+}  // namespace host

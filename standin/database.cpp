@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "standin/items.h"
+#include "host/items.h"
 
-namespace standin {
+namespace host {
 namespace {
 
 std::unique_ptr<Database> gDatabase;
@@ -214,4 +214,4 @@ void CloseDatabase() {
 
 Database* CurrentDatabase() { return gDatabase.get(); }
 
-}  // namespace standin
+}  // namespace host

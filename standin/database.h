@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "host/segment.h"
 #include "standin/pe_image.h"
-#include "standin/segment.h"
 
-namespace standin {
+namespace host {
 
 class Database {
 public:
@@ -83,4 +83,4 @@ void CloseDatabase();
 // The current database, or null.
 Database* CurrentDatabase();
 
-}  // namespace standin
+}  // namespace host

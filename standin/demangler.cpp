@@ -7,7 +7,7 @@
 
 #include "support/text.h"
 
-namespace standin {
+namespace host {
 namespace {
 
 // LLVM's text and the system undecorator's text differ in a few places. Each
@@ -207,4 +207,4 @@ uint32_t UnDecorateSymbolName(const char* name, char* out, uint32_t size, uint32
     return static_cast<uint32_t>(length);
 }
 
-}  // namespace standin
+}  // namespace host

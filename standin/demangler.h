@@ -14,7 +14,9 @@
 #include <string>
 #include <string_view>
 
-namespace standin {
+#include "host/imagehlp.h"
+
+namespace host {
 
 // The declaration of a decorated name ("?..." or "__imp_?..."), or nothing
 // when the name is not decorated or cannot be demangled.
@@ -29,11 +31,4 @@ std::string DemangleOrKeep(std::string_view name);
 // `decorated` is the name the text came from (some rules depend on its kind).
 std::string NormaliseUndecoratedText(std::string_view decorated, std::string_view llvmText);
 
-// The system undecorator (image-help library): writes the declaration of
-// `name` into `out` (at most `size` - 1 characters and a terminating zero)
-// and answers its length; 0 when a decorated name cannot be undecorated. A
-// name that is not decorated is copied unchanged. `flags` is accepted for the
-// caller's sake; only the complete form (0) is produced.
-uint32_t UnDecorateSymbolName(const char* name, char* out, uint32_t size, uint32_t flags);
-
-}  // namespace standin
+}  // namespace host

@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-namespace standin {
+namespace host {
 namespace {
 
 struct FileState {
@@ -71,4 +71,4 @@ void ClearFileFailures() {
     State().failures.clear();
 }
 
-}  // namespace standin
+}  // namespace host

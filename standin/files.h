@@ -1,27 +1,17 @@
-// File calls of the stand-in host: text files opened "wt" (replace) or "at"
-// (append). Every call accepts a null handle and then does nothing, so writes
-// to a log that could not be opened are skipped.
-//
-// The host keeps what went wrong: every file that could not be opened or
-// written is remembered once, with the reason, for the front end to report.
+// The stand-in's record of the files its file calls failed on, which the
+// command line reports.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
-namespace standin {
+#include "host/files.h"
 
-using qfile = std::FILE;
+namespace host {
 
-qfile* qfopen(const char* path, const char* mode);
-int qfputs(const char* text, qfile* file);
-int qflush(qfile* file);
-int qfclose(qfile* file);
-
-// The files the calls above failed on since the last ClearFileFailures, in
-// the order met, each once: "PATH: reason".
+// The files the calls failed on since the last ClearFileFailures, in the
+// order met, each once: "PATH: reason".
 const std::vector<std::string>& FileFailures();
 void ClearFileFailures();
 
-}  // namespace standin
+}  // namespace host

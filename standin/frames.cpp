@@ -9,13 +9,13 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "host/items.h"
 #include "standin/code_flow.h"
-#include "standin/items.h"
 #include "standin/itype.h"
 #include "standin/names.h"
 #include "support/text.h"
 
-namespace standin {
+namespace host {
 namespace {
 
 constexpr uint16_t kEsp = 4;
@@ -365,4 +365,4 @@ void ClearFrames() {
     State() = FrameState();
 }
 
-}  // namespace standin
+}  // namespace host

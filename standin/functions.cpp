@@ -4,12 +4,12 @@
 #include <memory>
 #include <vector>
 
+#include "host/segment.h"
 #include "standin/code_flow.h"
 #include "standin/names.h"
-#include "standin/segment.h"
 #include "support/text.h"
 
-namespace standin {
+namespace host {
 namespace {
 
 std::vector<std::unique_ptr<func_t>>& Owned() {
@@ -97,4 +97,4 @@ void ClearFunctions() {
     Owned().clear();
 }
 
-}  // namespace standin
+}  // namespace host

@@ -1,13 +1,13 @@
 #include "standin/host_info.h"
 
 #include <cstring>
+#include <deque>
 #include <filesystem>
 
-#include "host/version.h"
 #include "standin/qtext.h"
 #include "support/text.h"
 
-namespace standin {
+namespace host {
 namespace {
 
 std::string& DatabasePath() {
@@ -34,9 +34,24 @@ long netnode_valstr(const netnode& node, char* buffer, size_t bufferSize) {
     return static_cast<long>(CopyBounded(node.value, buffer, bufferSize));
 }
 
-plugin_info_t* get_plugins() {
-    static plugin_info_t self{nullptr, "Quarnix.plw", ProductString(), true};
-    return &self;
+// The loaded plug-ins, the first loaded first.
+std::deque<plugin_info_t>& LoadedPlugins() {
+    static std::deque<plugin_info_t> plugins;
+    return plugins;
+}
+
+plugin_info_t* get_plugins() { return LoadedPlugins().empty() ? nullptr : &LoadedPlugins().front(); }
+
+void LoadPlugin(const std::string& path, const std::string& wantedName) {
+    std::deque<plugin_info_t>& plugins = LoadedPlugins();
+    for (plugin_info_t& plugin : plugins) {
+        if (plugin.path == path) {
+            plugin.name = wantedName;
+            return;
+        }
+    }
+    plugins.push_back({nullptr, path, wantedName, true});
+    if (plugins.size() > 1) plugins[plugins.size() - 2].next = &plugins.back();
 }
 
 std::string DatabasePathFor(const std::string& imagePath, const std::string& outputFolder) {
@@ -59,4 +74,4 @@ void SetDatabase(const std::string& imagePath, const std::string& outputFolder) 
     RootNode.value = error ? imagePath : absolute.lexically_normal().string();
 }
 
-}  // namespace standin
+}  // namespace host

@@ -1,6 +1,5 @@
-// What the stand-in host tells about the database as a whole: the file type
-// and compiler of the analysed image (`inf`), the database path, the input
-// file's name and full path, and the list of loaded plug-ins.
+// Setting the stand-in's database information from the command line, and
+// the plug-ins it loads.
 //
 // The analysed image stands for the host's database: the database path is the
 // image path (with ".idb" appended when the file name has no extension), so
@@ -9,50 +8,11 @@
 // makes the database path DIR + ".idb", that is, the output root DIR.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <string>
 
-namespace standin {
+#include "host/host_info.h"
 
-inline constexpr int16_t kFileTypeUnknown = 0;
-inline constexpr int16_t kFileTypePE = 11;
-inline constexpr uint8_t kCompilerUnknown = 0;
-inline constexpr uint8_t kCompilerMicrosoft = 1;
-
-// The host's database information record, the part the decompiler reads.
-struct HostInfo {
-    int16_t filetype = kFileTypeUnknown;  // 11 for a 32-bit x86 PE image
-    uint8_t compilerId = kCompilerUnknown;  // low 7 bits: 1 Microsoft
-    uint32_t demangleInhibitor = 0;  // demangling settings; the demangler
-    int32_t demangleForm = 0;        // always gives the full declaration
-};
-extern HostInfo inf;
-
-// Path of the database (at most 260 characters are relied on).
-const char* database_idb();
-
-// The input file's name without folders, into `buffer`; answers its length.
-size_t get_root_filename(char* buffer, size_t bufferSize);
-
-// The root node keeps the input file's full path as its value string.
-struct netnode {
-    std::string value;
-};
-extern netnode RootNode;
-// Copies the node's value string into `buffer`; answers its length, -1 when empty.
-long netnode_valstr(const netnode& node, char* buffer, size_t bufferSize);
-
-// One loaded plug-in. `loaded` stands for the host's entry pointer.
-struct plugin_info_t {
-    plugin_info_t* next = nullptr;
-    std::string path;  // file of the plug-in
-    std::string name;  // its wanted name
-    bool loaded = true;
-};
-// The list of loaded plug-ins: the decompiler itself, under its wanted name
-// "Quarnix v2.02 beta", from the file "Quarnix.plw".
-plugin_info_t* get_plugins();
+namespace host {
 
 // Sets the database from the analysed image's path and, when not empty, the
 // output folder chosen by the user.
@@ -62,4 +22,8 @@ void SetDatabase(const std::string& imagePath, const std::string& outputFolder);
 // described at the top).
 std::string DatabasePathFor(const std::string& imagePath, const std::string& outputFolder);
 
-}  // namespace standin
+// Loads a plug-in: get_plugins lists it from now on with the name its
+// descriptor wants (a plug-in loaded again only takes the new name).
+void LoadPlugin(const std::string& path, const std::string& wantedName);
+
+}  // namespace host

@@ -8,7 +8,7 @@
 #include "standin/database.h"
 #include "standin/itype.h"
 
-namespace standin {
+namespace host {
 
 insn_t cmd;
 
@@ -298,4 +298,4 @@ int ua_ana0(uint32_t ea) {
     return DecodeInstruction(bytes, length, ea, &cmd);
 }
 
-}  // namespace standin
+}  // namespace host

@@ -1,10 +1,10 @@
-#include "standin/items.h"
+#include "host/items.h"
 
-#include "standin/area.h"
+#include "host/area.h"
 #include "standin/database.h"
 #include "standin/insn.h"
 
-namespace standin {
+namespace host {
 namespace {
 
 using DB = Database;
@@ -115,4 +115,4 @@ bool do_unknown_range(uint32_t ea, uint32_t size, int flags) {
     return any;
 }
 
-}  // namespace standin
+}  // namespace host

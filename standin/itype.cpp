@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace standin {
+namespace host {
 namespace {
 
 struct Kind {
@@ -226,4 +226,4 @@ uint16_t ItypeForDecoderMnemonic(int mnemonic) {
     return GetTables().fromDecoder[size_t(mnemonic)];
 }
 
-}  // namespace standin
+}  // namespace host

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "standin/area.h"
+#include "host/area.h"
 #include "standin/demangler.h"
 #include "standin/qtext.h"
 
-namespace standin {
+namespace host {
 namespace {
 
 struct NameTable {
@@ -112,4 +112,4 @@ void ClearNames() {
 
 size_t NameCount() { return Table().nameOf.size(); }
 
-}  // namespace standin
+}  // namespace host

@@ -1,9 +1,9 @@
-#include "standin/out_real.h"
+#include "host/out_real.h"
 
 #include <charconv>
 #include <cstring>
 
-namespace standin {
+namespace host {
 namespace {
 
 template <typename T>
@@ -38,4 +38,4 @@ bool out_real(const void* value, int size, char* buf, size_t bufsize) {
     return true;
 }
 
-}  // namespace standin
+}  // namespace host

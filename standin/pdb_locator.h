@@ -13,7 +13,7 @@
 
 #include "standin/pe_image.h"
 
-namespace standin {
+namespace host {
 
 struct CodeViewRecord {
     std::string signature;  // "RSDS" or "NB10"
@@ -33,4 +33,4 @@ std::optional<CodeViewRecord> FindCodeViewRecord(const PeImage& image);
 // the name's last component in the image's folder.
 std::vector<std::string> PdbCandidates(const std::string& imagePath, const CodeViewRecord& record);
 
-}  // namespace standin
+}  // namespace host

@@ -24,7 +24,7 @@
 #include "support/msf_directory.h"
 #include "support/text.h"
 
-namespace standin {
+namespace host {
 namespace {
 
 namespace cv = llvm::codeview;
@@ -215,4 +215,4 @@ std::optional<PdbContents> ReadPdb(const std::string& path, std::string& error) 
     return contents;
 }
 
-}  // namespace standin
+}  // namespace host

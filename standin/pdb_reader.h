@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace standin {
+namespace host {
 
 struct PdbPublic {
     std::string name;  // as the linker wrote it (decorated)
@@ -54,4 +54,4 @@ struct PdbContents {
 // readable stream are skipped.
 std::optional<PdbContents> ReadPdb(const std::string& path, std::string& error);
 
-}  // namespace standin
+}  // namespace host

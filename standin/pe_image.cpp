@@ -7,7 +7,7 @@
 
 #include "support/text.h"
 
-namespace standin {
+namespace host {
 namespace {
 
 constexpr uint64_t kAddressSpace = uint64_t(1) << 32;
@@ -517,4 +517,4 @@ void PeImage::FindRichHeader() {
     }
 }
 
-}  // namespace standin
+}  // namespace host

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace standin {
+namespace host {
 
 // Indices of the data directories.
 enum PeDirectory : int {
@@ -232,4 +232,4 @@ private:
     mutable size_t nameBudget_ = size_t(64) << 20;
 };
 
-}  // namespace standin
+}  // namespace host

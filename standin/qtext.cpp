@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace standin {
+namespace host {
 
 int qsnprintf(char* buffer, size_t bufferSize, const char* format, ...) {
     if (!buffer || bufferSize == 0) return 0;
@@ -44,4 +44,4 @@ size_t CopyBounded(const std::string& text, char* buffer, size_t bufferSize) {
     return length;
 }
 
-}  // namespace standin
+}  // namespace host

@@ -1,23 +1,15 @@
-// Text helpers of the stand-in host: bounded formatting, copy and append into
-// fixed buffers. Every result is terminated and cut to the buffer.
+// The stand-in's bounded copy of its name and file texts into callers' buffers.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
-namespace standin {
+#include "host/qtext.h"
 
-// Formats into `buffer`; answers the number of characters written (without
-// the terminating zero), at most `bufferSize` - 1.
-int qsnprintf(char* buffer, size_t bufferSize, const char* format, ...) __attribute__((format(printf, 3, 4)));
+namespace host {
 
-// Copies `source` into `destination`; answers `destination`.
-char* qstrncpy(char* destination, const char* source, size_t destinationSize);
-
-// Appends `source` to the text in `destination`; answers `destination`.
-char* qstrncat(char* destination, const char* source, size_t destinationSize);
 // Copies a text into `buffer`, cut to `bufferSize` - 1 characters; answers
 // the length copied (0 with no buffer).
 size_t CopyBounded(const std::string& text, char* buffer, size_t bufferSize);
 
-}  // namespace standin
+}  // namespace host

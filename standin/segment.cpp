@@ -1,9 +1,9 @@
-#include "standin/segment.h"
+#include "host/segment.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace standin {
+namespace host {
 
 areacb_t segs;
 
@@ -33,4 +33,4 @@ int get_segm_name(const segment_t* segment, char* buf, size_t bufsize) {
     return int(segment->name.size());
 }
 
-}  // namespace standin
+}  // namespace host

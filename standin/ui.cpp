@@ -10,7 +10,7 @@
 
 #include "support/text.h"
 
-namespace standin {
+namespace host {
 namespace {
 // Plain function pointers: they stay valid during static destruction, when
 // the message log writes its closing line.
@@ -169,4 +169,4 @@ bool PressMenuItem(const char* nameOrPath) {
     return item.callback(item.userData);
 }
 
-}  // namespace standin
+}  // namespace host

@@ -4,11 +4,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/segment.h"
 #include "standin/code_flow.h"
 #include "standin/itype.h"
-#include "standin/segment.h"
 
-namespace standin {
+namespace host {
 namespace {
 
 struct Reference {
@@ -107,4 +107,4 @@ bool xrefblk_t::Load() {
     return true;
 }
 
-}  // namespace standin
+}  // namespace host

@@ -26,7 +26,6 @@ public:
     void* Alloc();
     void Free(void* record);
 
-    size_t ElementSize() const { return elementSize_; }
     size_t ChunkSize() const { return chunkSize_; }
     bool Pooled() const { return pooled_; }
     // Blocks taken from the system allocator so far (the initial block counts as one).

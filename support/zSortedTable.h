@@ -15,7 +15,6 @@ public:
     explicit zSortedTable(Compare compare) : compare_(compare) {}
 
     void SetCompare(Compare compare) { compare_ = compare; }
-    bool HasCompare() const { return compare_ != nullptr; }
 
     int Count() const { return items_.Count(); }
     bool Empty() const { return items_.Empty(); }

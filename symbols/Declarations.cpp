@@ -88,7 +88,10 @@ void AppendDataMembers(const vSymTypeUDT& udt, int indent, const std::string& ta
             continue;
         }
         text += tabs + "\t" + MemberDeclaration(*member, column);
-        if (IsBitField(*member)) text += ":" + std::to_string(static_cast<int32_t>(member->BitLength()));
+        if (IsBitField(*member)) {
+            text += ':';
+            text += std::to_string(static_cast<int32_t>(member->BitLength()));
+        }
         text += ";\n";
     }
 }

@@ -133,7 +133,8 @@ vSymTypeUDT* vMsSymType::CreateUDT(const std::string& name, uint32_t size, uint3
     // Anonymous types: older compilers name them "__unnamed", newer ones
     // "<unnamed-tag>"; every record of one is a type of its own.
     if (normalised == "__unnamed" || normalised == "<unnamed-tag>") {
-        normalised = "_" + std::to_string(anonymousCounter++);
+        normalised.assign(1, '_');
+        normalised += std::to_string(anonymousCounter++);
     } else if (!normalised.empty() && normalised.find("::__unnamed") == std::string::npos &&
                !normalised.ends_with("::<unnamed-tag>")) {
         if (auto* found = static_cast<vSymTypeUDT*>(FindType(kTagUDT, normalised))) {

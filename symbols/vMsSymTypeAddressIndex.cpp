@@ -2,7 +2,7 @@
 // with an address, sorted by address, rebuilt after any change of the table.
 #include <algorithm>
 
-#include "host/zMessage.h"
+#include "messages/zMessage.h"
 #include "symbols/vMsSymType.h"
 
 void vMsSymType::BuildAddressIndex() {

@@ -25,11 +25,11 @@ bool vSymType::IsPointerTo(uint32_t) const { return false; }
 
 bool vSymType::IsReferenceTo(uint32_t) const { return false; }
 
-void vSymType::Dump(standin::qfile* file) const {
-    standin::qfputs(text::FormatBounded(256, "%s: ----------\n", GetTagName()).c_str(), file);
+void vSymType::Dump(host::qfile* file) const {
+    host::qfputs(text::FormatBounded(256, "%s: ----------\n", GetTagName()).c_str(), file);
 }
 
-void vSymType::PrintDeclaration(standin::qfile*, int, const std::string&) const {}
+void vSymType::PrintDeclaration(host::qfile*, int, const std::string&) const {}
 
 std::string ShortNameOf(const std::string& name) {
     if (name.find('<') != std::string::npos) return name;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "standin/files.h"
+#include "host/files.h"
 #include "support/zArray.h"
 
 class vMsSymType;
@@ -107,9 +107,9 @@ public:
     virtual bool IsSpecial() const { return false; }
     // Removes the symbol from its parent compiland's children.
     virtual void Detach() {}
-    virtual void Dump(standin::qfile* file) const;
+    virtual void Dump(host::qfile* file) const;
     // Writes the full definition (enums and UDTs).
-    virtual void PrintDeclaration(standin::qfile* file, int indent, const std::string& varName) const;
+    virtual void PrintDeclaration(host::qfile* file, int indent, const std::string& varName) const;
     // The decorated-name code of the type.
     virtual std::string GetDecoration() const { return {}; }
 

@@ -62,8 +62,8 @@ void vSymTypeThunk::Detach() {
     if (parent) parent->RemoveChild(this);
 }
 
-void vSymTypeThunk::Dump(standin::qfile* file) const {
-    standin::qfputs(text::FormatBounded(256, "%08X %s: Name: %s, Size: %d\n", address, GetTagName(), name.c_str(),
+void vSymTypeThunk::Dump(host::qfile* file) const {
+    host::qfputs(text::FormatBounded(256, "%08X %s: Name: %s, Size: %d\n", address, GetTagName(), name.c_str(),
                                         static_cast<int>(length))
                         .c_str(),
                     file);

@@ -54,7 +54,7 @@ public:
     uint32_t GetAddress() const override { return address; }
     uint32_t GetSize() const override { return length; }
     void Detach() override;
-    void Dump(standin::qfile* file) const override;
+    void Dump(host::qfile* file) const override;
 
     vSymTypeCompiland* parent;
     uint32_t address;

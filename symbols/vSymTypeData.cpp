@@ -57,4 +57,4 @@ std::string vSymTypeData::DumpLine() const {
     return line;
 }
 
-void vSymTypeData::Dump(standin::qfile* file) const { standin::qfputs(DumpLine().c_str(), file); }
+void vSymTypeData::Dump(host::qfile* file) const { host::qfputs(DumpLine().c_str(), file); }

@@ -38,7 +38,7 @@ public:
     void SetType(vSymType* newType) override { type = newType; }
     uint32_t GetAccess() const override;
     void Detach() override;
-    void Dump(standin::qfile* file) const override;
+    void Dump(host::qfile* file) const override;
 
     // The location/value block by meaning (which words are used depends on the kind).
     uint32_t BitOffset() const { return location[0]; }

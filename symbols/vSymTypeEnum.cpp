@@ -12,8 +12,8 @@ bool vSymTypeEnum::IsEqual(const vSymType* other) const {
     return other && other->tag == tag && static_cast<const vSymTypeEnum*>(other)->name == name;
 }
 
-void vSymTypeEnum::PrintDeclaration(standin::qfile* file, int indent, const std::string& varName) const {
-    standin::qfputs(EnumDefinition(*this, indent, varName).c_str(), file);
+void vSymTypeEnum::PrintDeclaration(host::qfile* file, int indent, const std::string& varName) const {
+    host::qfputs(EnumDefinition(*this, indent, varName).c_str(), file);
 }
 
 vSymTypeData* vSymTypeEnum::AddEnumerator(const std::string& enumeratorName, int32_t value, bool fixed,

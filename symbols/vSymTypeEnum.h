@@ -16,7 +16,7 @@ public:
     vSymType* StripDeclarators(vDeclaratorList&) override { return this; }
     bool IsEqual(const vSymType* other) const override;
     bool IsEnum() const override { return true; }
-    void PrintDeclaration(standin::qfile* file, int indent, const std::string& varName) const override;
+    void PrintDeclaration(host::qfile* file, int indent, const std::string& varName) const override;
 
     // A constant of the underlying type appended to the enumerators.
     vSymTypeData* AddEnumerator(const std::string& enumeratorName, int32_t value, bool fixed, bool sizeKnown);

@@ -13,8 +13,8 @@ void vSymTypeFunction::Detach() {
     if (parent) parent->RemoveChild(this);
 }
 
-void vSymTypeFunction::Dump(standin::qfile* file) const {
-    standin::qfputs(text::FormatBounded(256, "%08X %s: Name: %s, Size: %d\n", address, GetTagName(), name.c_str(),
+void vSymTypeFunction::Dump(host::qfile* file) const {
+    host::qfputs(text::FormatBounded(256, "%08X %s: Name: %s, Size: %d\n", address, GetTagName(), name.c_str(),
                                         static_cast<int>(length))
                         .c_str(),
                     file);
@@ -87,7 +87,7 @@ void vSymTypeHierarchyPoint::Detach() {
     if (parent && parent->tag == kTagCompiland) static_cast<vSymTypeCompiland*>(parent)->RemoveChild(this);
 }
 
-void vSymTypeHierarchyPoint::Dump(standin::qfile* file) const {
-    standin::qfputs(text::FormatBounded(256, "%08X %s: Name: %s\n", GetAddress(), GetTagName(), name.c_str()).c_str(),
+void vSymTypeHierarchyPoint::Dump(host::qfile* file) const {
+    host::qfputs(text::FormatBounded(256, "%08X %s: Name: %s\n", GetAddress(), GetTagName(), name.c_str()).c_str(),
                     file);
 }

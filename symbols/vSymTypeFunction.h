@@ -48,7 +48,7 @@ public:
     int GetChildCount() const override { return children.Count(); }
     vSymType* GetChild(int index) const override;
     void Detach() override;
-    void Dump(standin::qfile* file) const override;
+    void Dump(host::qfile* file) const override;
 
     // A block inside `enclosing` (or directly inside the function).
     vSymTypeBlock* AddBlock(vSymTypeBlock* enclosing, uint32_t blockAddress, uint32_t blockLength, bool sizeKnown);
@@ -105,7 +105,7 @@ public:
     uint32_t GetAddress() const override;
     // A label of a compiland leaves the compiland's children.
     void Detach() override;
-    void Dump(standin::qfile* file) const override;
+    void Dump(host::qfile* file) const override;
 
     vSymType* parent;   // the function, or the compiland for a label outside functions
     uint32_t words[2];  // first two location words (a label has 1 in the first)

@@ -4,16 +4,23 @@
 
 #include "symbols/Declarations.h"
 
+std::string vSymTypePointer::Sigil(bool shortName) const {
+    if (memberClass) return (shortName ? ShortNameOfType(memberClass) : NameOf(memberClass)) + "::*";
+    return reference == 1 ? "&" : "*";
+}
+
+// "char*", "const char*", and "int Pt::*" with a blank before the class.
 std::string vSymTypePointer::GetShortName() const {
     vSymDepthGuard guard;
     if (guard.Exceeded()) return {};
-    return QualifiedTypeText(pointee, ShortNameOfType(pointee), pointeeModifiers) + Sigil();
+    return QualifiedTypeText(pointee, ShortNameOfType(pointee), pointeeModifiers) + (memberClass ? " " : "") +
+           Sigil(true);
 }
 
 std::string vSymTypePointer::GetName() const {
     vSymDepthGuard guard;
     if (guard.Exceeded()) return {};
-    return QualifiedTypeText(pointee, NameOf(pointee), pointeeModifiers) + Sigil();
+    return QualifiedTypeText(pointee, NameOf(pointee), pointeeModifiers) + (memberClass ? " " : "") + Sigil();
 }
 
 int vSymTypePointer::GetShortNameLength() const {
@@ -23,10 +30,12 @@ int vSymTypePointer::GetShortNameLength() const {
 }
 
 // A pointer to a function type is declared in the function type's form; a
-// pointer to such a pointer adds one star after it.
+// pointer to such a pointer adds one star after it. A pointer to a member
+// function names its class: "int (__thiscall Pt::*name)(int)".
 std::string vSymTypePointer::GetDeclaration(const std::string& varName, int column) const {
     vSymDepthGuard guard;
     if (guard.Exceeded()) return {};
+    if (memberClass && pointee && pointee->tag == kTagFunctionType) return CppDeclaration(this, varName, 0);
     if (pointee && pointee->tag == kTagFunctionType) return pointee->GetDeclaration(varName, column);
     if (pointee && pointee->tag == kTagPointerType) {
         vSymType* inner = static_cast<vSymTypePointer*>(pointee)->pointee;
@@ -42,17 +51,19 @@ vSymType* vSymTypePointer::StripDeclarators(vDeclaratorList& list) {
     return pointee ? pointee->StripDeclarators(list) : nullptr;
 }
 
-// A pointer equals a pointer of the same flavour to an equal type, and an
-// array of its pointee type (a reference never equals an array).
+// A pointer equals a pointer of the same flavour (and, for a pointer to a
+// member, of an equal class) to an equal type, and an array of its pointee
+// type (neither a reference nor a pointer to a member equals an array).
 bool vSymTypePointer::IsEqual(const vSymType* other) const {
     vSymDepthGuard guard;
     if (!other || guard.Exceeded()) return false;
     if (other->tag == kTagPointerType) {
         auto* p = static_cast<const vSymTypePointer*>(other);
-        return p->reference == reference && SameType(pointee, p->pointee);
+        return p->reference == reference && SameType(memberClass, p->memberClass) && SameType(pointee, p->pointee);
     }
     if (other->tag == kTagArrayType)
-        return reference != 1 && SameType(pointee, static_cast<const vSymTypeArray*>(other)->element);
+        return reference != 1 && !memberClass &&
+               SameType(pointee, static_cast<const vSymTypeArray*>(other)->element);
     return false;
 }
 
@@ -89,7 +100,9 @@ std::string vSymTypeArray::GetDeclaration(const std::string& varName, int column
     const vSymType* level = this;
     for (int depth = 0; level && level->tag == kTagArrayType && depth < 64; ++depth) {
         auto* array = static_cast<const vSymTypeArray*>(level);
-        dimensions += "[" + std::to_string(array->count) + "]";
+        dimensions += '[';
+        dimensions += std::to_string(array->count);
+        dimensions += ']';
         level = array->element;
     }
     return AlignDeclaration(ShortNameOfType(level), column, varName) + dimensions;
@@ -111,7 +124,7 @@ bool vSymTypeArray::IsEqual(const vSymType* other) const {
     }
     if (other->tag == kTagPointerType) {
         auto* p = static_cast<const vSymTypePointer*>(other);
-        return p->reference != 1 && SameType(element, p->pointee);
+        return p->reference != 1 && !p->memberClass && SameType(element, p->pointee);
     }
     return false;
 }

@@ -23,14 +23,18 @@ public:
     bool IsReference() const override { return reference == 1; }
     bool IsReferenceTo(uint32_t tag) const override;
 
-    // "*" for a pointer, "&" for a reference.
-    const char* Sigil() const { return reference == 1 ? "&" : "*"; }
+    // "*" for a pointer, "&" for a reference, "Pt::*" for a pointer to a
+    // member of Pt (the class's full name, or its short name when `shortName`).
+    std::string Sigil(bool shortName = false) const;
 
     vSymType* pointee;
     uint32_t reference;  // 1: C++ reference, 0: pointer
     // Qualifiers of the pointee (kModConst, kModVolatile): "const char*".
     // They belong to this use of the pointee, not to the shared object.
     uint16_t pointeeModifiers = 0;
+    // The class (a UDT) of a pointer to a data member or member function
+    // ("int Pt::*"); none for an ordinary pointer or reference.
+    vSymType* memberClass = nullptr;
 };
 
 class vSymTypeArray : public vSymType {

@@ -23,8 +23,8 @@ bool vSymTypeUDT::IsEqual(const vSymType* other) const {
     return other && other->tag == tag && static_cast<const vSymTypeUDT*>(other)->name == name;
 }
 
-void vSymTypeUDT::PrintDeclaration(standin::qfile* file, int indent, const std::string& varName) const {
-    standin::qfputs(ClassDefinition(*this, indent, varName).c_str(), file);
+void vSymTypeUDT::PrintDeclaration(host::qfile* file, int indent, const std::string& varName) const {
+    host::qfputs(ClassDefinition(*this, indent, varName).c_str(), file);
 }
 
 // The type code of the decorated-name scheme: 'U' struct, 'V' class, 'T'

@@ -53,7 +53,7 @@ public:
     bool IsEqual(const vSymType* other) const override;
     bool IsUDT() const override { return true; }
     bool IsUnion() const override { return udtKind == kUdtUnion; }
-    void PrintDeclaration(standin::qfile* file, int indent, const std::string& varName) const override;
+    void PrintDeclaration(host::qfile* file, int indent, const std::string& varName) const override;
     std::string GetDecoration() const override;
 
     // The vtable shape when one is recorded (the field may hold another type
@@ -121,8 +121,6 @@ private:
     bool IsDerivedFrom(const std::string& baseName, zArray<const vSymTypeUDT*>& visited) const;
     uint32_t GetBaseClassOffset(const std::string& baseName, zArray<const vSymTypeUDT*>& visited) const;
     void AddDerivedOnce(vSymTypeUDT* derived, zArray<vSymTypeUDT*>& visited);
-    vSymTypeData* AddMemberAt(const std::string& name, vSymType* type, uint32_t bitOffset, uint32_t bitLength,
-                              uint32_t access, bool fixed, bool sizeKnown);
     vSymTypeData* AddMemberIntoCoveringUnion(vSymTypeData* covering, const std::string& name, vSymType* type,
                                              uint32_t bitOffset, uint32_t bitLength, uint32_t access, bool fixed,
                                              bool sizeKnown);

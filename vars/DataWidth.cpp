@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "host/zMessage.h"
+#include "messages/zMessage.h"
 #include "symbols/vMsSymType.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "vars/HostReal.h"
 
-#include "standin/out_real.h"
+#include "host/out_real.h"
 
 std::string HostRealText(uint32_t low, uint32_t high) {
     uint8_t bytes[8];
@@ -9,7 +9,7 @@ std::string HostRealText(uint32_t low, uint32_t high) {
         bytes[4 + i] = static_cast<uint8_t>(high >> (8 * i));
     }
     char buffer[128];
-    if (!standin::out_real(bytes, 8, buffer, sizeof buffer)) return {};
+    if (!host::out_real(bytes, 8, buffer, sizeof buffer)) return {};
     const char* start = buffer;
     while (*start == ' ') ++start;
     std::string text = start;

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "standin/bytes.h"
-#include "standin/segment.h"
+#include "host/bytes.h"
+#include "host/segment.h"
 #include "symbols/vMsSymType.h"
 #include "vars/Utf16.h"
 
@@ -37,7 +37,7 @@ bool IsWideLiteralElement(const vSymType* base) {
 
 std::string ReadLiteralText(uint32_t address, bool wide) {
     std::string text = wide ? "L\"" : "\"";
-    const standin::segment_t* segment = standin::getseg(address);
+    const host::segment_t* segment = host::getseg(address);
     // Bytes left in the segment from `ea` on; the segment contains `address`,
     // so `end - ea` never wraps.
     const uint32_t end = segment ? segment->endEA : address;
@@ -46,16 +46,16 @@ std::string ReadLiteralText(uint32_t address, bool wide) {
     for (uint32_t count = 0; count < kMaxLiteralLength && end - ea >= unit; ++count) {
         uint32_t c = 0;
         if (wide) {
-            uint16_t word = standin::get_word(ea);
+            uint16_t word = host::get_word(ea);
             ea += 2;
             if (word == 0) break;
             std::optional<uint16_t> next;
-            if (IsHighSurrogate(word) && end - ea >= 2) next = standin::get_word(ea);
+            if (IsHighSurrogate(word) && end - ea >= 2) next = host::get_word(ea);
             bool usedNext = false;
             c = DecodeUtf16(word, next, &usedNext);
             if (usedNext) ea += 2;
         } else {
-            c = standin::get_byte(ea);
+            c = host::get_byte(ea);
             ea += 1;
             if (c == 0) break;
         }

@@ -97,6 +97,12 @@ struct VarHooks {
     // The text of a string leaf (kind -18) through its type's value printer;
     // unset, the leaf's name is printed.
     std::string (*stringValueText)(const Var& element) = nullptr;
+    // The name of the entity of the program that a leaf stands for (a
+    // virtual table); unset, the leaf prints its own name.
+    std::string (*entityName)(const CppName& entity) = nullptr;
+    // For an entity that is a datum with a symbol: its type and address, where
+    // a string leaf reads its literal; false otherwise or unset.
+    bool (*entityDatum)(const CppName& entity, vSymType** type, uint32_t* address) = nullptr;
 };
 extern VarHooks gVarHooks;
 

@@ -13,7 +13,13 @@ class vVarGroup : public vVarPhraseList {
 public:
     explicit vVarGroup(Var chain) : chain_(std::move(chain)) {}
 
-    std::string Text() override { return wrapped_ ? "(" + chain_.Text() + ")" : chain_.Text(); }
+    std::string Text() override {
+        if (!wrapped_) return chain_.Text();
+        std::string text(1, '(');
+        text += chain_.Text();
+        text += ')';
+        return text;
+    }
     vVarPhraseList* Copy() const override {
         auto* copy = new vVarGroup(chain_);
         copy->wrapped_ = wrapped_;

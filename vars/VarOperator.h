@@ -56,9 +56,6 @@ inline bool IsAccessorOperator(int op) { return op == kOpIndex || op == kOpArrow
 // " > ", " >= ", " == ", " != ", " < ", " <= ".
 inline bool IsComparisonOperator(int op) { return op >= kOpGreater && op <= kOpLessEqual; }
 
-// The binary arithmetic operators: + - * / % & | ^ << >>.
-inline bool IsArithmeticOperator(int op) { return (op >= kOpAdd && op <= kOpXor) || op == kOpShl || op == kOpShr; }
-
 // The comparison that holds exactly when `op` does not (> and <=, >= and <,
 // == and !=); any other code is answered unchanged.
 int InverseComparison(int op);

@@ -1,8 +1,7 @@
 // Printing a chain as C++ text.
 #include <string>
 
-#include "host/zMessage.h"
-#include "names/CppName.h"
+#include "messages/zMessage.h"
 #include "symbols/vSymType.h"
 #include "vars/ConstantText.h"
 #include "vars/StringLiteral.h"
@@ -21,11 +20,13 @@ void MakePhrase(const Var& element) {
 std::string SingleLeafText(const Var& element) {
     MakePhrase(element);
     if (element.phrase) return element.phrase->Text();
-    if (element.name == kVftableLeaf && element.entity) return element.entity->name;
+    if (element.name == kVftableLeaf && element.entity && gVarHooks.entityName)
+        return gVarHooks.entityName(*element.entity);
     if (element.name == kStringLeafName) {
-        const CppName* entity = element.entity;
-        if (entity && entity->kind == 0 && entity->symbol)
-            return ReadStringLiteral(entity->symbol->GetType(), entity->address).text;
+        vSymType* type = nullptr;
+        uint32_t address = 0;
+        if (element.entity && gVarHooks.entityDatum && gVarHooks.entityDatum(*element.entity, &type, &address))
+            return ReadStringLiteral(type, address).text;
         if (element.kind == kVarString && element.typeRef.type && gVarHooks.stringValueText)
             return gVarHooks.stringValueText(element);
         return element.name;

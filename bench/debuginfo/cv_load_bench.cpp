@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "debuginfo/vCVInfo.h"
-#include "host/zMessage.h"
+#include "messages/zMessage.h"
+#include "standin/imagehlp.h"
 #include "standin/pe_image.h"
 #include "standin/ui.h"
 
@@ -30,17 +31,17 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 void BM_LoadDatabase(benchmark::State& state) {
     std::vector<uint8_t> file = ReadFile(kFolder + kDatabase);
     std::string error;
-    auto image = standin::PeImage::Load(kFolder + "xcpt4.exe", &error);
-    standin::SetOutputSink([](const char*) {});
-    standin::SetWarningSink([](const char*) {});
+    auto image = host::PeImage::Load(kFolder + "xcpt4.exe", &error);
+    host::SetOutputSink([](const char*) {});
+    host::SetWarningSink([](const char*) {});
     gMessage.verbosity = 0;
     for (auto _ : state) {
         vCVInfo info;
-        info.ReadSections(*image);
+        info.ReadSections(host::DebugInformationOf(*image));
         PdbRequest request;
         request.name = kDatabase;
         request.kind = kPdbKindGuid;
-        info.LoadPdbBytes(zByteView(file.data(), file.size()), request);
+        info.LoadPdbBytes(ByteView(file.data(), file.size()), request);
         benchmark::DoNotOptimize(info.Modules().Count());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
@@ -65,15 +66,15 @@ double SecondsPerRun(F run, int runs) {
 void PrintRatio() {
     std::vector<uint8_t> file = ReadFile(kFolder + kDatabase);
     std::string error;
-    auto image = standin::PeImage::Load(kFolder + "xcpt4.exe", &error);
+    auto image = host::PeImage::Load(kFolder + "xcpt4.exe", &error);
     double ours = SecondsPerRun(
         [&] {
             vCVInfo info;
-            info.ReadSections(*image);
+            info.ReadSections(host::DebugInformationOf(*image));
             PdbRequest request;
             request.name = kDatabase;
             request.kind = kPdbKindGuid;
-            info.LoadPdbBytes(zByteView(file.data(), file.size()), request);
+            info.LoadPdbBytes(ByteView(file.data(), file.size()), request);
         },
         10);
     std::string command = "llvm-pdbutil-14 dump -types -symbols -modules \"" + kFolder + kDatabase + "\" > /dev/null 2>&1";

@@ -9,7 +9,7 @@
 
 #include "debuginfo/PdbContainer.h"
 #include "debuginfo/PdbLoader.h"
-#include "host/zMessage.h"
+#include "messages/zMessage.h"
 #include "standin/ui.h"
 
 namespace {
@@ -24,10 +24,10 @@ public:
     void OnTypeStream(int, const PdbStream* stream) override {
         if (stream) bytes += stream->size;
     }
-    void OnSymbols(zByteView symbols, uint32_t, const PdbModule*, const PdbLineContext*) override {
+    void OnSymbols(ByteView symbols, uint32_t, const PdbModule*, const PdbLineContext*) override {
         bytes += symbols.Size();
     }
-    std::unique_ptr<PdbLineContext> OnLines(zByteView lines, bool) override {
+    std::unique_ptr<PdbLineContext> OnLines(ByteView lines, bool) override {
         bytes += lines.Size();
         return nullptr;
     }
@@ -39,7 +39,7 @@ void BM_OpenContainer(benchmark::State& state) {
     for (auto _ : state) {
         PdbRequest request;
         request.kind = kPdbKindGuid;
-        benchmark::DoNotOptimize(OpenContainer(request, zByteView(file.data(), file.size()), 0));
+        benchmark::DoNotOptimize(OpenContainer(request, ByteView(file.data(), file.size()), 0));
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
 }
@@ -47,14 +47,14 @@ BENCHMARK(BM_OpenContainer);
 
 void BM_ReadDatabase(benchmark::State& state) {
     std::vector<uint8_t> file = ReadCorpusFile("xcpt4.pdb");
-    standin::SetOutputSink([](const char*) {});
+    host::SetOutputSink([](const char*) {});
     for (auto _ : state) {
         CountingReader reader;
-        vPdbLoader loader(reader, "");
+        PdbLoader loader(reader, "");
         PdbRequest request;
         request.name = "xcpt4.pdb";
         request.kind = kPdbKindGuid;
-        loader.ReadDatabase(zByteView(file.data(), file.size()), request, -1);
+        loader.ReadDatabase(ByteView(file.data(), file.size()), request, -1);
         benchmark::DoNotOptimize(reader.bytes);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));

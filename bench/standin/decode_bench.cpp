@@ -15,7 +15,7 @@
 #include "standin/insn.h"
 
 namespace fs = std::filesystem;
-using namespace standin;
+using namespace host;
 
 namespace {
 

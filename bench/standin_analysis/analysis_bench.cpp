@@ -33,15 +33,15 @@ void BM_WholeAnalysis(benchmark::State& state) {
     int64_t functions = 0;
     for (auto _ : state) {
         std::string error;
-        if (!standin::AnalyseImage({image.string(), ""}, nullptr, &error)) {
+        if (!host::AnalyseImage({image.string(), ""}, nullptr, &error)) {
             state.SkipWithError(error.c_str());
             return;
         }
-        for (size_t n = 0; n < standin::get_func_qty(); ++n)
-            benchmark::DoNotOptimize(standin::get_frame(standin::getn_func(n)));
-        functions += int64_t(standin::get_func_qty());
+        for (size_t n = 0; n < host::get_func_qty(); ++n)
+            benchmark::DoNotOptimize(host::get_frame(host::getn_func(n)));
+        functions += int64_t(host::get_func_qty());
     }
-    standin::CloseAnalysis();
+    host::CloseAnalysis();
     state.SetLabel(image.filename().string());
     state.counters["functions/s"] = benchmark::Counter(double(functions), benchmark::Counter::kIsRate);
 }

@@ -32,7 +32,7 @@ std::vector<std::string> ImagesWithPdb() {
 
 LoadedImage::~LoadedImage() {
     info.reset();
-    standin::CloseDatabase();
+    host::CloseDatabase();
     std::error_code error;
     fs::remove_all(folder, error);
 }
@@ -47,9 +47,9 @@ std::unique_ptr<LoadedImage> LoadImageCopy(const std::string& imagePath, const s
         loaded->pdb = loaded->folder + "/" + (pdbName.empty() ? fs::path(pdbPath).filename().string() : pdbName);
         fs::copy_file(pdbPath, loaded->pdb);
     }
-    standin::SetDatabase(loaded->image, "");
+    host::SetDatabase(loaded->image, "");
     std::string error;
-    standin::OpenDatabase(loaded->image.c_str(), &error);
+    host::OpenDatabase(loaded->image.c_str(), &error);
     loaded->info = std::make_unique<vCVInfo>();
     loaded->info->Load();
     return loaded;

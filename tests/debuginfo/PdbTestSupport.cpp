@@ -54,7 +54,7 @@ void SetU32(Bytes& bytes, size_t offset, uint32_t value) {
 
 namespace {
 
-uint32_t GetU32(const Bytes& bytes, size_t offset) { return zByteView(bytes.data(), bytes.size()).U32(offset); }
+uint32_t GetU32(const Bytes& bytes, size_t offset) { return ByteView(bytes.data(), bytes.size()).U32(offset); }
 
 uint32_t Pages(size_t size, uint32_t pageSize) { return static_cast<uint32_t>((size + pageSize - 1) / pageSize); }
 
@@ -125,7 +125,7 @@ void RecordingReader::OnTypeStream(int tableIndex, const PdbStream* stream) {
     calls.push_back(Types(tableIndex, stream ? &bytes : nullptr));
 }
 
-void RecordingReader::OnSymbols(zByteView symbols, uint32_t start, const PdbModule* module,
+void RecordingReader::OnSymbols(ByteView symbols, uint32_t start, const PdbModule* module,
                                 const PdbLineContext* lines) {
     auto* recorded = dynamic_cast<const RecordedLines*>(lines);
     calls.push_back(Symbols(module ? module->name : "", start, recorded ? recorded->id : -1,
@@ -133,7 +133,7 @@ void RecordingReader::OnSymbols(zByteView symbols, uint32_t start, const PdbModu
     calls.back().global = module == nullptr;
 }
 
-std::unique_ptr<PdbLineContext> RecordingReader::OnLines(zByteView lines, bool lengthPrefixedNames) {
+std::unique_ptr<PdbLineContext> RecordingReader::OnLines(ByteView lines, bool lengthPrefixedNames) {
     int id = static_cast<int>(calls.size());
     calls.push_back(Lines(id, lengthPrefixedNames, Bytes(lines.Data(), lines.Data() + lines.Size())));
     return std::make_unique<RecordedLines>(id);
@@ -168,10 +168,10 @@ void ExpectSameCalls(const std::vector<RecordingReader::Call>& got, const std::v
 
 MessageCapture::MessageCapture() {
     gCaptured.clear();
-    standin::SetOutputSink(&CaptureOutput);
+    host::SetOutputSink(&CaptureOutput);
 }
 
-MessageCapture::~MessageCapture() { standin::SetOutputSink(nullptr); }
+MessageCapture::~MessageCapture() { host::SetOutputSink(nullptr); }
 
 const std::vector<std::string>& MessageCapture::Lines() const { return gCaptured; }
 

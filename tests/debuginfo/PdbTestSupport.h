@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "debuginfo/ByteView.h"
 #include "debuginfo/PdbContainer.h"
 #include "debuginfo/PdbDbi.h"
 #include "debuginfo/PdbStageReader.h"
+#include "support/ByteView.h"
 
 using Bytes = std::vector<uint8_t>;
 
 Bytes ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const Bytes& bytes);
-inline zByteView ViewOf(const Bytes& bytes) { return zByteView(bytes.data(), bytes.size()); }
+inline ByteView ViewOf(const Bytes& bytes) { return ByteView(bytes.data(), bytes.size()); }
 
 // A fresh folder under the test's temporary directory (no '.' in its path).
 std::string MakeTempFolder();
@@ -39,8 +39,8 @@ public:
     };
 
     void OnTypeStream(int tableIndex, const PdbStream* stream) override;
-    void OnSymbols(zByteView symbols, uint32_t start, const PdbModule* module, const PdbLineContext* lines) override;
-    std::unique_ptr<PdbLineContext> OnLines(zByteView lines, bool lengthPrefixedNames) override;
+    void OnSymbols(ByteView symbols, uint32_t start, const PdbModule* module, const PdbLineContext* lines) override;
+    std::unique_ptr<PdbLineContext> OnLines(ByteView lines, bool lengthPrefixedNames) override;
 
     std::vector<Call> calls;
 

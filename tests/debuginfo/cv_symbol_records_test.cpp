@@ -249,3 +249,46 @@ TEST(CvSymbols, NewStyleLineSubsections) {
 }
 
 }  // namespace
+
+// A record shorter than its kind's fixed part is skipped with one warning, and
+// the records after it still load: procedures and data of every layout, cut
+// to an empty body, to four bytes, and to one byte short of the name.
+TEST(CvSymbols, ShortRecordsAreRefusedAndTheRestLoads) {
+    struct Case {
+        uint16_t kind;
+        size_t bodyBytes;
+    };
+    const Case cases[] = {
+        {0x0205, 0}, {0x0205, 4}, {0x0205, 32}, {0x100B, 4}, {0x1110, 0}, {0x1110, 4}, {0x1110, 34},
+        {0x0202, 0}, {0x0202, 4}, {0x1008, 9}, {0x110D, 0}, {0x110D, 4}, {0x110D, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind 0x" << std::hex << c.kind << ", " << std::dec << c.bodyBytes
+                                        << " bytes");
+        Loaded l;
+        MessageCapture messages;
+        Body shortBody;
+        for (size_t i = 0; i < c.bodyBytes; ++i) shortBody.U8(0x11);
+        Bytes records = Concat({
+            Record(0x1101, Body().U32(0).CName("/src/short.obj")),
+            Record(c.kind, shortBody),
+            Record(0x110D, Body().U32(0x74).U32(0x10).U16(2).CName("gAfter")),
+            Record(0x1110, Body().U32(0).U32(0).U32(0).U32(0x10).U32(0).U32(0x10).U32(0).U32(0x100).U16(1).U8(0)
+                               .CName("ProcAfter")),
+            Record(0x0006, Body()),
+        });
+        l.Read(records);
+        int warnings = 0;
+        for (const std::string& line : messages.Lines())
+            if (line.find("CodeView: Truncated symbol record") != std::string::npos) ++warnings;
+        EXPECT_EQ(warnings, 1);
+        EXPECT_FALSE(l.info.FindSymbol(""));
+        EXPECT_TRUE(l.info.FindSymbol("gAfter"));
+        vSymTypeFunction* after = FunctionNamed(l.info, "ProcAfter");
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->address, kText + 0x100);
+        vSymTypeCompiland* compiland = l.info.Modules().At(0)->GetCompiland(false);
+        ASSERT_TRUE(compiland);
+        EXPECT_EQ(compiland->children.Count(), 2);  // only the two intact records
+    }
+}

@@ -6,6 +6,7 @@
 
 #include "debuginfo/CvNumeric.h"
 #include "debuginfo/CvTypeReader.h"
+#include "symbols/Declarations.h"
 #include "symbols/vMsSymType.h"
 #include "tests/debuginfo/CvRecordBuilder.h"
 #include "tests/debuginfo/PdbTestSupport.h"
@@ -103,7 +104,10 @@ TEST(CvTypes, SixteenBitLeaves) {
     uint32_t args = s.Add(0x0201, Body().U16(2).U16(0x74).U16(point));
     uint32_t procedure = s.Add(0x0008, Body().U16(0x03).U8(7).U8(0).U16(2).U16(args));
     uint32_t later = s.Add(0x0005, Body().U16(0).U16(0).U16(0).U16(0).U16(0).U16(12).LpName("Later"));
+    uint32_t member = s.Add(0x0002, Body().U16(0x4A).U16(0x74).U16(point).U16(1));  // int Point::*
     Reader r(s);
+    ASSERT_TRUE(r.types.LookupType(member));
+    EXPECT_EQ(r.types.LookupType(member)->GetName(), "int Point::*");
 
     auto* udt = static_cast<vSymTypeUDT*>(r.types.LookupType(point));
     ASSERT_TRUE(udt && udt->IsUDT());
@@ -152,7 +156,23 @@ TEST(CvTypes, LengthPrefixedLeavesAndMethodLists) {
     uint32_t fieldList = s.Add(0x1203, fields);
     uint32_t shape = s.Add(0x000A, Body().U16(3));
     uint32_t task = s.Add(0x1004, Body().U16(2).U16(0).U32(fieldList).U32(0).U32(shape).U16(8).LpName("Task"));
+    // Pointers to a data member (mode 2) and to a member function (mode 3)
+    // name the class after the attribute; one cut before it, or naming no
+    // class, is a plain pointer.
+    uint32_t toData = s.Add(0x1002, Body().U32(0x74).U32(0x804A).U32(task).U16(1));
+    uint32_t toMethod = s.Add(0x1002, Body().U32(method).U32(0x806A).U32(task).U16(5));
+    uint32_t cut = s.Add(0x1002, Body().U32(0x74).U32(0x804A));
+    uint32_t notClass = s.Add(0x1002, Body().U32(0x74).U32(0x804A).U32(0x74).U16(1));
     Reader r(s);
+    const std::pair<uint32_t, const char*> declarations[] = {{toData, "int Task::* field"},
+                                                              {toMethod, "void (__thiscall Task::*field)()"},
+                                                              {cut, "int* field"},
+                                                              {notClass, "int* field"}};
+    for (const auto& [index, text] : declarations) {
+        ASSERT_TRUE(r.types.LookupType(index)) << text;
+        EXPECT_EQ(CppDeclaration(r.types.LookupType(index), "field", 0), text);
+    }
+    EXPECT_EQ(static_cast<vSymTypePointer*>(r.types.LookupType(toData))->memberClass, r.types.LookupType(task));
     auto* udt = static_cast<vSymTypeUDT*>(r.types.LookupType(task));
     ASSERT_TRUE(udt);
     EXPECT_EQ(udt->udtKind, kUdtClass);
@@ -270,3 +290,35 @@ TEST(CvTypes, AnonymousTypesOfARealDatabaseStayApart) {
 }
 
 }  // namespace
+
+// A type record shorter than its leaf's fixed part gives no type and one
+// warning, however often it is asked for; the records after it still read.
+TEST(CvTypes, ShortRecordsAreRefusedOnce) {
+    struct Case {
+        uint16_t leaf;
+        int bodyWords;  // of 16 bits; the body is padded to 4 bytes
+    };
+    const Case cases[] = {{0x0002, 0}, {0x1002, 2}, {0x1003, 4}, {0x1005, 8}, {0x1505, 0}, {0x1006, 4},
+                          {0x1007, 4}, {0x1008, 4}, {0x1009, 10}, {0x000A, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.leaf);
+        MessageCapture messages;
+        TypeStream s;
+        Body body;
+        for (int i = 0; i < c.bodyWords; ++i) body.U16(0x74);
+        uint32_t cut = s.Add(c.leaf, body);
+        uint32_t pointerToCut = s.Add(0x1002, Body().U32(cut).U32(0x40A));
+        uint32_t pointer = s.Add(0x1002, Body().U32(0x74).U32(0x40A));
+        Reader r(s);
+        EXPECT_EQ(r.types.GetType(cut), nullptr);
+        EXPECT_EQ(r.types.GetType(cut), nullptr);
+        vSymType* intact = r.types.GetType(pointer);
+        ASSERT_TRUE(intact);
+        EXPECT_EQ(intact->tag, kTagPointerType);
+        r.types.GetType(pointerToCut);
+        int warnings = 0;
+        for (const std::string& line : messages.Lines())
+            if (line.find("Types: Truncated record") != std::string::npos) ++warnings;
+        EXPECT_EQ(warnings, 1);
+    }
+}

@@ -36,9 +36,9 @@ FunctionSet FunctionsOf(const vCVInfo& info) {
 Bytes WithNb10Reference(const std::string& imagePath, uint32_t signature, uint32_t age) {
     Bytes bytes = ReadFileBytes(imagePath);
     std::string error;
-    auto image = standin::PeImage::Load(imagePath, &error);
-    for (const standin::PeDebugEntry& entry : image->debugEntries()) {
-        if (entry.type != standin::kPeDebugCodeView) continue;
+    auto image = host::PeImage::Load(imagePath, &error);
+    for (const host::PeDebugEntry& entry : image->debugEntries()) {
+        if (entry.type != host::kPeDebugCodeView) continue;
         Bytes record;
         PutText(record, "NB10");
         record.pop_back();
@@ -60,7 +60,7 @@ TEST(CvInfoLoad, Nb10ReferenceToA200Container) {
     std::string folder = MakeTempFolder();
     Bytes converted = ConvertTo200(ReadFileBytes(kMsvc + "SimplePDB.pdb"));
     WriteFileBytes(folder + "/SimplePDB.pdb", converted);
-    zByteView info = ViewOf(converted);
+    ByteView info = ViewOf(converted);
     ASSERT_TRUE(info.StartsWith(kPdbMagic200));
     WriteFileBytes(folder + "/SimplePDB.exe", WithNb10Reference(kMsvc + "SimplePDB.exe", 0x1234, 1));
     messages.Clear();
@@ -156,7 +156,7 @@ TEST(CvInfoLoad, DatabaseMovedAwayUsesTheStoredPath) {
     fs::copy_file(kMsvc + "SimplePDB.exe", folder + "/SimplePDB.exe");
     fs::copy_file(kMsvc + "SimplePDB.pdb", folder + "/SimplePDB.pdb");
     std::string elsewhere = MakeTempFolder();
-    standin::SetDatabase(folder + "/SimplePDB.exe", elsewhere + "/out");
+    host::SetDatabase(folder + "/SimplePDB.exe", elsewhere + "/out");
     vCVInfo info;
     info.Load();
     EXPECT_TRUE(info.IsLoaded());
@@ -168,7 +168,7 @@ TEST(CvInfoLoad, DatabaseMovedAwayUsesTheStoredPath) {
 TEST(CvInfoLoad, FailuresLeaveTheRootNotLoaded) {
     MessageCapture messages;
     // No analysed file at all.
-    standin::SetDatabase("/nonexistent/folder/none.exe", "");
+    host::SetDatabase("/nonexistent/folder/none.exe", "");
     {
         vCVInfo info;
         info.Load();
@@ -179,7 +179,7 @@ TEST(CvInfoLoad, FailuresLeaveTheRootNotLoaded) {
     std::string folder = MakeTempFolder();
     WriteFileBytes(folder + "/text.exe", Bytes(100, 'x'));
     messages.Clear();
-    standin::SetDatabase(folder + "/text.exe", "");
+    host::SetDatabase(folder + "/text.exe", "");
     {
         vCVInfo info;
         info.Load();
@@ -190,7 +190,7 @@ TEST(CvInfoLoad, FailuresLeaveTheRootNotLoaded) {
     // An image whose debug directory was removed.
     Bytes image = ReadFileBytes(kMsvc + "SimplePDB.exe");
     std::string error;
-    auto parsed = standin::PeImage::Load(kMsvc + "SimplePDB.exe", &error);
+    auto parsed = host::PeImage::Load(kMsvc + "SimplePDB.exe", &error);
     size_t debugDirectory = parsed->ntHeaderOffset() + 24 + 96 + 6 * 8;
     std::fill(image.begin() + debugDirectory, image.begin() + debugDirectory + 8, 0);
     WriteFileBytes(folder + "/nodebug.exe", image);

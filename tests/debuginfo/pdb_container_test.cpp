@@ -19,7 +19,7 @@ Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 std::vector<RecordingReader::Call> Load(const Bytes& file, uint32_t kind, int tableIndex = -1,
                                         const std::string& name = "x.pdb") {
     RecordingReader reader;
-    vPdbLoader loader(reader, "");
+    PdbLoader loader(reader, "");
     PdbRequest request;
     request.name = name;
     request.kind = kind;
@@ -236,7 +236,7 @@ TEST_F(PdbFolderTest, TypeServersLoadIntoTheTableOfTheirPosition) {
 
     MessageCapture messages;
     RecordingReader reader;
-    vPdbLoader loader(reader, folder + "/image.exe");
+    PdbLoader loader(reader, folder + "/image.exe");
     PdbRequest request;
     request.name = mainName;
     EXPECT_EQ(loader.LoadPdb(request, -1), 1);
@@ -280,7 +280,7 @@ TEST_F(PdbFolderTest, DatabaseIsFoundByRecordedNameThenBesideTheImageThenSecondN
     // Not found: the load reports it and gives up.
     MessageCapture messages;
     RecordingReader reader;
-    vPdbLoader loader(reader, image);
+    PdbLoader loader(reader, image);
     PdbRequest request;
     request.name = "C:\\work\\other.pdb";
     EXPECT_EQ(loader.LoadPdb(request, -1), 0);

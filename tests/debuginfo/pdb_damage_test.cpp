@@ -19,7 +19,7 @@ std::vector<std::string> LoadBothWays(const Bytes& file) {
     MessageCapture messages;
     for (uint32_t kind : {kPdbKindTimeStamp, kPdbKindGuid}) {
         RecordingReader reader;
-        vPdbLoader loader(reader, "");
+        PdbLoader loader(reader, "");
         PdbRequest request;
         request.name = "damaged.pdb";
         request.kind = kind;
@@ -33,7 +33,7 @@ std::vector<std::string> LoadBothWays(const Bytes& file) {
 TEST(PdbDamage, FuzzedDatabaseFailsCleanly) {
     MessageCapture messages;
     RecordingReader reader;
-    vPdbLoader loader(reader, "");
+    PdbLoader loader(reader, "");
     PdbRequest request;
     request.name = kData + "/corpus/malformed/pdb_fuzzed.pdb";
     request.kind = kPdbKindGuid;
@@ -67,7 +67,7 @@ TEST(PdbDamage, CorruptedCopiesFailCleanly) {
     std::mt19937 random(20240611);
     for (const Bytes& good : GoodDatabases()) {
         const bool is700 = ViewOf(good).StartsWith(kPdbMagic700);
-        zByteView view = ViewOf(good);
+        ByteView view = ViewOf(good);
         // The pages that hold the directory (7.00) or root stream (2.00).
         uint32_t pageSize = is700 ? view.U32(32) : view.U32(44);
         std::vector<size_t> hot;
@@ -111,7 +111,7 @@ TEST(PdbDamage, EachDamageHasItsMessage) {
     db.globals = Text("G");
     db.modules = {{"a.obj", "a.obj", Text("SYMS"), Text("LINE")}};
     const Bytes good = WriteMsf700(BuildFixtureStreams(db), 512);
-    zByteView view = ViewOf(good);
+    ByteView view = ViewOf(good);
     const size_t directory = size_t(view.U32(size_t(view.U32(52)) * 512)) * 512;
     ASSERT_LE(view.U32(44), 512u);  // the directory is one page
     const uint32_t streams = view.U32(directory);
@@ -149,7 +149,7 @@ TEST(PdbDamage, EachDamageHasItsMessage) {
         SetU32(damaged, c.offset, c.value);
         MessageCapture messages;
         RecordingReader reader;
-        vPdbLoader loader(reader, "");
+        PdbLoader loader(reader, "");
         PdbRequest request;
         request.name = "damaged.pdb";
         request.kind = kPdbKindGuid;
@@ -176,7 +176,7 @@ TEST(PdbDamage, StreamsThatRepeatPagesAreRefused) {
 
     MessageCapture messages;
     RecordingReader reader;
-    vPdbLoader loader(reader, "");
+    PdbLoader loader(reader, "");
     PdbRequest request;
     request.name = "damaged.pdb";
     request.kind = kPdbKindGuid;
@@ -222,7 +222,7 @@ TEST(PdbDamage, DamagedDbiStreamKeepsWhatCanBeRead) {
         else SetU32(dbi, c.offset, c.value);
         MessageCapture messages;
         RecordingReader reader;
-        vPdbLoader loader(reader, "");
+        PdbLoader loader(reader, "");
         PdbRequest request;
         request.name = "x.pdb";
         loader.ReadDatabase(ViewOf(WriteMsf200(streams)), request, -1);

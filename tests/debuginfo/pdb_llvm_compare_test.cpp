@@ -152,7 +152,7 @@ TEST_P(PdbAgainstLlvm, StreamsAndModulesAgree) {
     // The whole load hands the stage reader the type stream, the global
     // symbols and each module's records after the signature word.
     RecordingReader reader;
-    vPdbLoader loader(reader, "");
+    PdbLoader loader(reader, "");
     PdbRequest load;
     load.name = path;
     load.kind = kPdbKindGuid;

@@ -19,8 +19,8 @@
 #include "ir/vProlog.h"
 #include "names/CppName.h"
 #include "standin/analysis.h"
-#include "standin/functions.h"
-#include "standin/names.h"
+#include "host/functions.h"
+#include "host/names.h"
 
 namespace decompilertest {
 
@@ -43,9 +43,9 @@ public:
         fs::copy_file(source, folder_ / source.filename());
         fs::path pdb = fs::path(source).replace_extension(".pdb");
         if (fs::exists(pdb)) fs::copy_file(pdb, folder_ / pdb.filename());
-        standin::AnalysisOptions options{(folder_ / source.filename()).string(), (folder_ / "out").string()};
-        standin::AnalysisReport report;
-        ok_ = standin::AnalyseImage(options, &report, &error_);
+        host::AnalysisOptions options{(folder_ / source.filename()).string(), (folder_ / "out").string()};
+        host::AnalysisReport report;
+        ok_ = host::AnalyseImage(options, &report, &error_);
         if (!ok_) return;
         info_ = std::make_unique<vCVInfo>();
         info_->Load();
@@ -59,18 +59,18 @@ public:
         ClearUsedFileBases();
         ClearCppNameCaches();
         info_.reset();
-        standin::CloseAnalysis();
+        host::CloseAnalysis();
         std::error_code ignored;
         if (!folder_.empty()) fs::remove_all(folder_, ignored);
     }
     bool ok() const { return ok_; }
-    static uint32_t Address(const char* hostName) { return standin::get_name_ea(standin::BADADDR, hostName); }
+    static uint32_t Address(const char* hostName) { return host::get_name_ea(host::BADADDR, hostName); }
     const std::string& error() const { return error_; }
 
     // Runs the pipeline over the host function at `start` (again after a
     // bound correction).
     static vFunction* Decompile(uint32_t start) {
-        vFunction* function = FindOrCreateFunction(standin::get_func(start));
+        vFunction* function = FindOrCreateFunction(host::get_func(start));
         for (int run = 0; run < 2 && function; ++run) {
             function->OpenLog();
             function->Decompile();

@@ -9,11 +9,11 @@
 #include "decompiler/EmulatedStack.h"
 #include "decompiler/Registers.h"
 #include "decompiler/vFunction.h"
-#include "host/zMessage.h"
+#include "messages/zMessage.h"
 #include "names/CppName.h"
-#include "standin/frames.h"
-#include "standin/functions.h"
-#include "standin/names.h"
+#include "host/frames.h"
+#include "host/functions.h"
+#include "host/names.h"
 #include "symbols/vMsSymType.h"
 #include "symbols/vSymTypeData.h"
 #include "symbols/vSymTypeFunction.h"
@@ -132,14 +132,14 @@ TEST(StackSlots, PopsRemoveMarksAndGrowthIsBounded) {
 TEST(Registers, WidthsShareOneValueAndHistoryKeepsDistinctPairs) {
     gRegisters.ClearRegisters();
     gCurrentInstruction = 7;
-    standin::op_t al;
-    al.type = standin::o_reg;
+    host::op_t al;
+    al.type = host::o_reg;
     al.reg = 16;
-    al.dtyp = standin::dt_byte;
+    al.dtyp = host::dt_byte;
     gRegisters.SetRegister(al, Var(5), 0, 0);
     EXPECT_EQ(gRegisters.Reg(kRegEax), gRegisters.Reg(16));
     EXPECT_EQ(gRegisters.Reg(kRegEax)->value, 5);
-    EXPECT_EQ(gRegisters.Reg(kRegEax)->dataType, standin::dt_byte);
+    EXPECT_EQ(gRegisters.Reg(kRegEax)->dataType, host::dt_byte);
     gRegisters.SetRegisterConstant(kRegEax, 6);
     gRegisters.SetRegisterState(kRegEax, kVarMovedFrom);
     gRegisters.SetRegisterState(0, kVarMovedFrom);  // ax, same instruction and state
@@ -292,19 +292,19 @@ TEST_F(InitStackTest, ArgumentsFromTheHostFrame) {
     ASSERT_TRUE(program->ok()) << program->error();
     // Give a function of the program a frame with an 8-byte argument and a 4-byte one.
     uint32_t start = decompilertest::Program::Address("?AddCdecl@@YAHHH@Z");
-    standin::func_t* host = standin::get_func(start);
+    host::func_t* host = host::get_func(start);
     ASSERT_TRUE(host);
-    standin::struc_t* frame = standin::get_frame(host);
+    host::struc_t* frame = host::get_frame(host);
     ASSERT_TRUE(frame);
-    std::vector<standin::member_t> members;
-    for (const standin::member_t& member : frame->members) {
+    std::vector<host::member_t> members;
+    for (const host::member_t& member : frame->members) {
         members.push_back(member);
         if (member.name == " r") break;
     }
     ASSERT_FALSE(members.empty());
     uint32_t at = members.back().eoff;
     uint32_t id = 0;
-    for (const standin::member_t& member : frame->members) id = std::max(id, member.id);
+    for (const host::member_t& member : frame->members) id = std::max(id, member.id);
     members.push_back({id + 1, at, at + 8, "arg_0"});
     members.push_back({id + 2, at + 8, at + 12, "arg_8"});
     frame->members = members;
@@ -345,11 +345,11 @@ TEST_F(InitStackTest, FrameParametersNameTheArgumentsAndAUnionStoreDeclaresALoca
     // A union stored at [ebp-8], where the debug information has no local.
     Var value("u", kVarName);
     value.typeRef.type = gSymTypes->CreateUDT("Either", 4, kUdtUnion, 0, true);
-    standin::op_t slot;
-    slot.type = standin::o_displ;
+    host::op_t slot;
+    slot.type = host::o_displ;
     slot.phrase = 5;
     slot.addr = uint32_t(-8);
-    slot.dtyp = standin::dt_dword;
+    slot.dtyp = host::dt_dword;
     ASSERT_TRUE(f.stack.StoreToSlot(f, slot, value, false));
     EXPECT_EQ(value.state, kVarMovedFrom);
     EXPECT_EQ(f.stack.SlotVar(-8)->name, "__$Var8");

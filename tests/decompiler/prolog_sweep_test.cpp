@@ -12,7 +12,7 @@
 #include "decompiler/FunctionCache.h"
 #include "decompiler/RunState.h"
 #include "decompiler/vFunction.h"
-#include "host/zMessage.h"
+#include "messages/zMessage.h"
 #include "decompiler/JumpMap.h"
 #include "decompiler/Prolog.h"
 #include "ir/vProlog.h"
@@ -21,10 +21,10 @@
 #include "symbols/vMsSymType.h"
 #include "symbols/vSymTypeData.h"
 #include "symbols/vSymTypeFunction.h"
-#include "standin/functions.h"
-#include "standin/itype.h"
-#include "standin/names.h"
-#include "standin/segment.h"
+#include "host/functions.h"
+#include "host/itype.h"
+#include "host/names.h"
+#include "host/segment.h"
 #include "standin/ui.h"
 #include "tests/common/TestImages.h"
 #include "tests/decompiler/AnalysedImage.h"
@@ -35,23 +35,23 @@ namespace {
 
 std::string gErrors;
 
-bool IsCall(const vInstruction& in) { return in.itype() >= standin::I_call && in.itype() <= standin::I_callni; }
+bool IsCall(const vInstruction& in) { return in.itype() >= host::I_call && in.itype() <= host::I_callni; }
 
-bool RegisterOperand(const standin::op_t& op, uint16_t reg) {
-    return op.type == standin::o_reg && op.reg == reg && op.dtyp == standin::dt_dword;
+bool RegisterOperand(const host::op_t& op, uint16_t reg) {
+    return op.type == host::o_reg && op.reg == reg && op.dtyp == host::dt_dword;
 }
 
 // Whether the first instruction starts one of the recognised frame patterns.
 bool StartsWithProlog(const vFunction& f) {
     if (f.instructions.empty()) return false;
     const vInstruction& first = f.instructions[0];
-    if (first.itype() == standin::I_push) return true;
-    if (first.itype() == standin::I_sub) return RegisterOperand(first.ops[0], 4) && first.ops[1].type == standin::o_imm;
-    if (first.itype() == standin::I_mov && RegisterOperand(first.ops[0], 0) && f.instructions.size() > 1) {
-        if (first.ops[1].segreg() == standin::R_fs && first.ops[1].type != standin::o_imm) return true;
+    if (first.itype() == host::I_push) return true;
+    if (first.itype() == host::I_sub) return RegisterOperand(first.ops[0], 4) && first.ops[1].type == host::o_imm;
+    if (first.itype() == host::I_mov && RegisterOperand(first.ops[0], 0) && f.instructions.size() > 1) {
+        if (first.ops[1].segreg() == host::R_fs && first.ops[1].type != host::o_imm) return true;
         const vInstruction& call = f.instructions[1];
-        return first.ops[1].type == standin::o_imm && IsCall(call) && call.ops[0].type == standin::o_near &&
-               standin::GetName(call.ops[0].addr) == "__EH_prolog";
+        return first.ops[1].type == host::o_imm && IsCall(call) && call.ops[0].type == host::o_near &&
+               host::GetName(call.ops[0].addr) == "__EH_prolog";
     }
     return false;
 }
@@ -68,11 +68,11 @@ protected:
     void SetUp() override {
         gErrors.clear();
         gMessage.hook = [](const char* line) { gErrors += line; };
-        standin::SetOutputSink([](const char*) {});
+        host::SetOutputSink([](const char*) {});
     }
     void TearDown() override {
         gMessage.hook = nullptr;
-        standin::SetOutputSink(nullptr);
+        host::SetOutputSink(nullptr);
     }
 };
 
@@ -83,15 +83,15 @@ TEST_P(PrologSweep, EveryFunctionGetsItsPrologWithoutErrors) {
     ASSERT_TRUE(program.ok()) << program.error();
 
     std::vector<uint32_t> starts;
-    for (size_t i = 0; i < standin::get_func_qty(); ++i) {
-        standin::func_t* host = standin::getn_func(i);
-        standin::segment_t* segment = host ? standin::getseg(host->startEA) : nullptr;
+    for (size_t i = 0; i < host::get_func_qty(); ++i) {
+        host::func_t* host = host::getn_func(i);
+        host::segment_t* segment = host ? host::getseg(host->startEA) : nullptr;
         if (!segment || (corpus && segment->name != ".text")) continue;
         starts.push_back(host->startEA);
     }
     int checked = 0, withProlog = 0;
     for (uint32_t start : starts) {
-        if (!standin::get_func(start)) continue;  // merged into another by a bound correction
+        if (!host::get_func(start)) continue;  // merged into another by a bound correction
         gErrors.clear();
         vFunction* f = decompilertest::Program::Decompile(start);
         ASSERT_TRUE(f);

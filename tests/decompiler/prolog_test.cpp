@@ -9,8 +9,9 @@
 #include "decompiler/Prolog.h"
 #include "decompiler/Tracer.h"
 #include "decompiler/vFunction.h"
-#include "host/zMessage.h"
+#include "messages/zMessage.h"
 #include "ir/vProlog.h"
+#include "host/insn.h"
 #include "standin/insn.h"
 #include "tests/decompiler/AnalysedImage.h"
 
@@ -36,8 +37,8 @@ struct Code {
         std::vector<vInstruction> out;
         size_t at = 0;
         while (at < bytes.size()) {
-            standin::insn_t insn;
-            int length = standin::DecodeInstruction(bytes.data() + at, bytes.size() - at, kBase + uint32_t(at), &insn);
+            host::insn_t insn;
+            int length = host::DecodeInstruction(bytes.data() + at, bytes.size() - at, kBase + uint32_t(at), &insn);
             if (length <= 0) break;
             out.push_back(vInstruction::FromHost(insn));
             at += size_t(length);
@@ -64,8 +65,8 @@ protected:
         chkstk = decompilertest::Program::Address("__chkstk");
         ehProlog = decompilertest::Program::Address("__EH_prolog");
         other = decompilertest::Program::Address("?AddCdecl@@YAHHH@Z");
-        ASSERT_NE(chkstk, standin::BADADDR);
-        ASSERT_NE(ehProlog, standin::BADADDR);
+        ASSERT_NE(chkstk, host::BADADDR);
+        ASSERT_NE(ehProlog, host::BADADDR);
         gLines.clear();
         gMessage.hook = [](const char* line) { gLines += line; };
     }

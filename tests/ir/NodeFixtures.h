@@ -19,8 +19,8 @@ inline std::vector<vInstruction> Addresses(uint32_t base, int count, uint32_t st
 
 // The instruction the bytes encode, placed at `ea`.
 inline vInstruction Decode(std::vector<uint8_t> bytes, uint32_t ea) {
-    standin::insn_t insn;
-    standin::DecodeInstruction(bytes.data(), bytes.size(), ea, &insn);
+    host::insn_t insn;
+    host::DecodeInstruction(bytes.data(), bytes.size(), ea, &insn);
     return vInstruction::FromHost(insn);
 }
 

@@ -32,10 +32,10 @@ TEST(FunctionDump, SectionShowsEveryNodeAtItsDepth) {
     AppendChild(conditional, new vDummy(4, 6, kAdjustNotAll));
     Append(&function.nodes, new vReturn(7, 7, kAdjustDone));
 
-    function.logFile = standin::qfopen(path.string().c_str(), "wt");
+    function.logFile = host::qfopen(path.string().c_str(), "wt");
     ASSERT_NE(function.logFile, nullptr);
     EXPECT_EQ(function.Dump("000"), 4);
-    standin::qfclose(function.logFile);
+    host::qfclose(function.logFile);
     function.logFile = nullptr;
 
     EXPECT_EQ(ReadFile(path),

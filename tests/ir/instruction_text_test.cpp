@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "ir/InstructionText.h"
+#include "host/insn.h"
 #include "standin/insn.h"
 
 namespace {
 
 std::string TextOf(std::vector<uint8_t> bytes) {
-    standin::insn_t insn;
-    EXPECT_GT(standin::DecodeInstruction(bytes.data(), bytes.size(), 0x401000, &insn), 0);
+    host::insn_t insn;
+    EXPECT_GT(host::DecodeInstruction(bytes.data(), bytes.size(), 0x401000, &insn), 0);
     return InstructionText(vInstruction::FromHost(insn));
 }
 

@@ -70,7 +70,7 @@ TEST(NodeSame, OperandEquality) {
         Decode({0xF7, 0xD8}, 0x1011),        // 6 neg eax
         Decode({0x83, 0xE8, 0x05}, 0x1013),  // 7 sub eax, 5
     };
-    auto op = [&](int instruction, int operand) -> const standin::op_t* {
+    auto op = [&](int instruction, int operand) -> const host::op_t* {
         const vInstruction& record = table[static_cast<size_t>(instruction)];
         return operand < record.opCount ? &record.ops[operand] : nullptr;
     };

@@ -27,9 +27,9 @@ AnalysedProgram::AnalysedProgram(const std::string& image) {
     pdb.replace_extension(".pdb");
     if (fs::exists(pdb)) fs::copy_file(pdb, fs::path(folder_) / pdb.filename());
 
-    standin::AnalysisOptions options{copy.string(), (fs::path(folder_) / "out").string()};
-    standin::AnalysisReport report;
-    if (!standin::AnalyseImage(options, &report, &error_)) return;
+    host::AnalysisOptions options{copy.string(), (fs::path(folder_) / "out").string()};
+    host::AnalysisReport report;
+    if (!host::AnalyseImage(options, &report, &error_)) return;
     info_ = std::make_unique<vCVInfo>();
     info_->Load();
     ClearCppNameCaches();  // as the driver does after every load
@@ -40,12 +40,12 @@ AnalysedProgram::AnalysedProgram(const std::string& image) {
 AnalysedProgram::~AnalysedProgram() {
     ClearCppNameCaches();
     info_.reset();
-    standin::CloseAnalysis();
+    host::CloseAnalysis();
     std::error_code ignored;
     if (!folder_.empty()) fs::remove_all(folder_, ignored);
 }
 
-uint32_t AnalysedProgram::Address(const std::string& hostName) { return standin::get_name_ea(0, hostName.c_str()); }
+uint32_t AnalysedProgram::Address(const std::string& hostName) { return host::get_name_ea(0, hostName.c_str()); }
 
 std::vector<std::string> AllImages() { return test_images::List(false); }
 

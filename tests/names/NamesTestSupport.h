@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/zMessage.h"
+#include "messages/zMessage.h"
 #include "names/CppName.h"
 #include "names/HostText.h"
 #include "standin/names.h"
@@ -45,8 +45,8 @@ class NamesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Lines().clear();
-        standin::SetOutputSink(&CaptureLine);
-        standin::ClearNames();
+        host::SetOutputSink(&CaptureLine);
+        host::ClearNames();
         names::ResetHostText();
         ClearCppNameCaches();
         InitCppNameCaches();
@@ -56,8 +56,8 @@ protected:
     void TearDown() override {
         ClearCppNameCaches();
         names::ResetHostText();
-        standin::ClearNames();
-        standin::SetOutputSink(nullptr);
+        host::ClearNames();
+        host::SetOutputSink(nullptr);
     }
 
     // The types of a loaded database: the standard ones every load registers

@@ -21,7 +21,7 @@ protected:
     vSymTypeFunction* DebugFunction(const std::string& name, uint32_t address, vSymType* type) {
         return registry.CreateFunction(registry.compiland(), name, address, 16, type, true, true);
     }
-    static void HostName(uint32_t address, const char* name) { ASSERT_TRUE(standin::set_name(address, name, 0)); }
+    static void HostName(uint32_t address, const char* name) { ASSERT_TRUE(host::set_name(address, name, 0)); }
 };
 
 TEST_F(BuildCppNameTest, ImportSlotIsDescribedAsTheImportedFunction) {
@@ -83,7 +83,7 @@ TEST_F(BuildCppNameTest, UnknownLibraryNameLosesItsHostName) {
     names::HostText().typeText = [](uint32_t) { return std::string("int __cdecl unknown_libname_3(int)"); };
     CppName* record = GetCppName(0x401100, 1, 0);
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(standin::GetName(0x401100), "");
+    EXPECT_EQ(host::GetName(0x401100), "");
     EXPECT_EQ(record->fullDeclaration, 0);
     EXPECT_EQ(record->declaration, "unknown_libname_3");  // the host has no demangled name left
 }

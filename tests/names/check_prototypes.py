@@ -170,7 +170,12 @@ class Printer:
             if mode == "data member pointer" or mode == "member fn pointer":
                 owner = int.from_bytes(bytes.fromhex(record["bytes"][24:32]), "little")
                 owner_name = self.record(owner)["name"] if self.record(owner) else "?"
-                return self.declaration(referent, owner_name + "::*" + suffix + (" " + inner if inner else ""))
+                sigil = owner_name + "::*"
+                if pointee_leaf in ("LF_PROCEDURE", "LF_MFUNCTION"):
+                    # "int (__thiscall Pt::*name)(int)"
+                    declarator = sigil + (suffix + (" " if inner else "") if suffix else "") + inner
+                    return self.function(pointee, declarator, with_convention=True)
+                return self.declaration(referent, sigil + suffix + (" " + inner if inner else ""))
             sigil = "&" if mode in ("ref", "rvalue ref") else "*"
             if not self.declarator_inside(pointee):
                 return join(self.name(referent) + sigil + suffix)

@@ -31,11 +31,17 @@ TEST_F(HostileTextTest, DeclarationsAreReadWithoutHarm) {
                 record->fullDeclaration = full;
                 record->declaration = text;
                 record->SplitDeclaration();
-                record->UnqualifiedName();
+                EXPECT_LE(record->name.size(), record->declaration.size());
+                EXPECT_LE(record->UnqualifiedName().size(), record->name.size());
                 record->IsConstructor();
-                record->CallingConvention(false);
-                record->CallingConventionPosition();
-                record->StackArgumentWords();
+                int convention = record->CallingConvention(false);
+                EXPECT_TRUE(convention == -1 || convention == 0 || convention == 4 || convention == 7 ||
+                            convention == 11)
+                    << convention;
+                int position = record->CallingConventionPosition();
+                EXPECT_GE(position, -1);
+                EXPECT_LT(position, static_cast<int>(record->declaration.size()));
+                EXPECT_GE(record->StackArgumentWords(), -1);
                 names::TypeFromDeclaration(*record);
                 auto* type = registry.CreateFunctionType(kCallNone, -1, false, false);
                 names::ArgumentsFromDeclaration(*record, type);
@@ -55,23 +61,27 @@ TEST_F(HostileTextTest, HostileHostTextsBuildRecords) {
     for (const char* text : kTexts) {
         SCOPED_TRACE(text);
         current = text;
-        ASSERT_TRUE(standin::set_name(address, "?hostile@@YAXXZ", 0));
+        ASSERT_TRUE(host::set_name(address, "?hostile@@YAXXZ", 0));
         for (int kind : {0, 1}) {
-            if (CppName* record = GetCppName(address + kind, kind, 0)) record->PrototypeText();
+            CppName* record = GetCppName(address, kind, 0);
+            ASSERT_NE(record, nullptr) << "kind " << kind;
+            EXPECT_LE(record->declaration.size(), names::kHostTextSize - 1);
+            record->PrototypeText();
+            RemoveCppName(record);
         }
-        standin::set_name(address, "", 0);
+        host::set_name(address, "", 0);
         address += 0x10;
     }
 }
 
 TEST_F(HostileTextTest, HostTextsAreBoundedByTheBuffer) {
     std::string longName = "?" + std::string(5000, 'a') + "@@YAXXZ";
-    ASSERT_TRUE(standin::set_name(0x401000, longName.c_str(), 0));
+    ASSERT_TRUE(host::set_name(0x401000, longName.c_str(), 0));
     CppName* record = GetCppName(0x401000, 1, 0);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->hostName.size(), names::kHostTextSize - 1);
     EXPECT_LE(record->declaration.size(), names::kHostTextSize - 1);
-    record->PrototypeText();
+    EXPECT_FALSE(record->PrototypeText().empty());
 }
 
 TEST_F(HostileTextTest, SymbolsWithBrokenTypesAnswerNeutrally) {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "standin/bytes.h"
+#include "host/bytes.h"
 #include "standin/functions.h"
 #include "standin/names.h"
 #include "standin/ui.h"
@@ -24,9 +24,9 @@ class ProgramPrototypesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         namestest::Lines().clear();
-        standin::SetOutputSink(&namestest::CaptureLine);
+        host::SetOutputSink(&namestest::CaptureLine);
     }
-    void TearDown() override { standin::SetOutputSink(nullptr); }
+    void TearDown() override { host::SetOutputSink(nullptr); }
 
     static std::vector<std::string> Errors() {
         std::vector<std::string> found;
@@ -42,17 +42,17 @@ TEST_F(ProgramPrototypesTest, EveryProcedureHasAPrototypeLine) {
         AnalysedProgram program(image);
         ASSERT_TRUE(program.ok()) << program.error();
         namestest::Lines().clear();
-        size_t count = standin::get_func_qty();
+        size_t count = host::get_func_qty();
         ASSERT_GT(count, 0u);
         for (size_t n = 0; n < count; ++n) {
-            uint32_t start = standin::getn_func(n)->startEA;
+            uint32_t start = host::getn_func(n)->startEA;
             CppName* record = GetCppName(start, 1, 1);
             if (!record) record = FindCppName(start);
             ASSERT_NE(record, nullptr) << std::hex << start;
             std::string line = record->PrototypeText();
             EXPECT_FALSE(line.empty()) << std::hex << start;
             if (std::getenv("QUARNIX_PRINT_PROTOTYPES"))
-                printf("%08X %-40s %s\n", start, standin::GetName(start).c_str(), line.c_str());
+                printf("%08X %-40s %s\n", start, host::GetName(start).c_str(), line.c_str());
         }
         EXPECT_TRUE(Errors().empty()) << Errors().front();
         // Every type the prototypes name could be made.
@@ -248,7 +248,7 @@ TEST_F(ProgramPrototypesTest, ReferencesOperatorsAndTemplateFunctions) {
     uint32_t address = 0x00600000;
     for (const auto& [hostName, prototype] : rows) {
         SCOPED_TRACE(hostName);
-        ASSERT_TRUE(standin::set_name(address, hostName, 0));
+        ASSERT_TRUE(host::set_name(address, hostName, 0));
         CppName* record = GetCppName(address, 1, 1);
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->PrototypeText(), prototype);
@@ -296,16 +296,16 @@ TEST_F(ProgramPrototypesTest, CharactersLongDoubleVolatileAndMemberPointers) {
     const Row debugRows[] = {
         {"?SignedByte@@YAHC@Z", "int SignedByte(signed char arg0)", {1}},
         {"?PlainChar@@YAHD@Z", "int PlainChar(char arg0)", {1}},
-        {"?ReadVolatile@@YAHPCHH@Z", "int ReadVolatile(int* arg0, int arg1)", {4, 4}},
-        {"?MemberOf@@YAHPAUPt@@PQ1@H@Z", "int MemberOf(Pt* arg0, int* arg1)", {4, 4}},
+        {"?ReadVolatile@@YAHPCHH@Z", "int ReadVolatile(volatile int* arg0, volatile int arg1)", {4, 4}},
+        {"?MemberOf@@YAHPAUPt@@PQ1@H@Z", "int MemberOf(Pt* arg0, int Pt::* arg1)", {4, 4}},
     };
     // Names the program does not have, at addresses no symbol covers: their
     // types come from the demangled text.
     const Row textRows[] = {
-        {"?Sc@@YAHCPBGPAPA_W@Z", "int Sc(signed char arg0, unsigned short* arg1, wchar_t** arg2)", {1, 4, 4}},
+        {"?Sc@@YAHCPBGPAPA_W@Z", "int Sc(signed char arg0, const unsigned short* arg1, wchar_t** arg2)", {1, 4, 4}},
         {"?Ld@@YAOO@Z", "long double Ld(long double arg0)", {8}},
-        {"?Vo@@YAXPCHRCH@Z", "void Vo(int* arg0, int* arg1)", {4, 4}},
-        {"?Pm@@YAHPQPt@@HP8Pt@@AEHH@Z@Z", "int Pm(int* arg0, int (__thiscall *arg1)(int))", {4, 4}},
+        {"?Vo@@YAXPCHRCH@Z", "void Vo(volatile int* arg0, volatile int* arg1)", {4, 4}},
+        {"?Pm@@YAHPQPt@@HP8Pt@@AEHH@Z@Z", "int Pm(int Pt::* arg0, int (__thiscall Pt::*arg1)(int))", {4, 4}},
         {"?Ap@@YAXQAPAH@Z", "void Ap(int** arg0)", {4}},
     };
     auto check = [](const Row& row, CppName* record) {
@@ -320,11 +320,22 @@ TEST_F(ProgramPrototypesTest, CharactersLongDoubleVolatileAndMemberPointers) {
     };
     for (const Row& row : debugRows) check(row, GetCppName(AnalysedProgram::Address(row.hostName), 1, 1));
     uint32_t address = 0x00600000;
+    std::vector<CppName*> textRecords;
     for (const Row& row : textRows) {
-        ASSERT_TRUE(standin::set_name(address, row.hostName, 0));
-        check(row, GetCppName(address, 1, 1));
+        ASSERT_TRUE(host::set_name(address, row.hostName, 0));
+        textRecords.push_back(GetCppName(address, 1, 1));
+        check(row, textRecords.back());
         address += 0x10;
     }
+    // Both readers give a pointer to member the program's class, and the two agree.
+    vSymType* pt = gSymTypes->FindType(kTagUDT, "Pt");
+    vSymType* fromDebug = GetCppName(AnalysedProgram::Address("?MemberOf@@YAHPAUPt@@PQ1@H@Z"), 1, 1)->ArgumentType(1);
+    vSymType* fromText = textRecords[3]->ArgumentType(0);  // Pm
+    ASSERT_TRUE(pt && fromDebug && fromText);
+    ASSERT_TRUE(fromDebug->tag == kTagPointerType && fromText->tag == kTagPointerType);
+    EXPECT_EQ(static_cast<vSymTypePointer*>(fromDebug)->memberClass, pt);
+    EXPECT_EQ(static_cast<vSymTypePointer*>(fromText)->memberClass, pt);
+    EXPECT_TRUE(fromDebug->IsEqual(fromText));
     EXPECT_TRUE(Errors().empty());
     for (const std::string& line : namestest::Lines()) EXPECT_EQ(line.find("Can't create"), std::string::npos) << line;
 
@@ -367,7 +378,7 @@ TEST_F(ProgramPrototypesTest, WholeFloatingConstantsKeepTheirPoint) {
     ASSERT_TRUE(program.ok()) << program.error();
     uint32_t constant = AnalysedProgram::Address("__real@8@4000c000000000000000");
     ASSERT_NE(constant, 0xFFFFFFFFu);
-    EXPECT_EQ(HostRealText(standin::get_long(constant), standin::get_long(constant + 4)), "3.0");
+    EXPECT_EQ(HostRealText(host::get_long(constant), host::get_long(constant + 4)), "3.0");
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ void PrintFunctions(const std::string& image) {
         return;
     }
     std::printf("IMAGE\t%s\n", image.c_str());
-    for (size_t n = 0; n < standin::get_func_qty(); ++n) {
-        uint32_t start = standin::getn_func(n)->startEA;
+    for (size_t n = 0; n < host::get_func_qty(); ++n) {
+        uint32_t start = host::getn_func(n)->startEA;
         CppName* record = GetCppName(start, 1, 1);
         if (!record) record = FindCppName(start);
         if (!record) continue;
@@ -46,7 +46,7 @@ void PrintFunctions(const std::string& image) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    standin::SetOutputSink(&Discard);
+    host::SetOutputSink(&Discard);
     for (int i = 1; i < argc; ++i) PrintFunctions(argv[i]);
     return 0;
 }

@@ -55,10 +55,10 @@ TEST_F(TypeFromTextTest, ArraysTakeTheirCountFromTheTextOrTheNextDatum) {
     EXPECT_EQ(static_cast<vSymTypeArray*>(outer->element)->count, 3);
 }
 
-// The shape of a type: "*" a pointer (to a member too, as the debug
-// information reads it), "&" a reference, "[n]" an array of n, then the
-// base's name; after a "*" or "&", "c" and "v" mark a const and a volatile
-// of what it points to ("int const *" is "*c int").
+// The shape of a type: "*" a pointer, "Pt::*" a pointer to a member of Pt,
+// "&" a reference, "[n]" an array of n, then the base's name; after a
+// pointer or reference, "c" and "v" mark a const and a volatile of what it
+// points to ("int const *" is "*c int").
 std::string Shape(vSymType* type) {
     if (!type) return "null";
     if (type->IsArray()) {
@@ -69,7 +69,7 @@ std::string Shape(vSymType* type) {
         auto* pointer = static_cast<vSymTypePointer*>(type);
         std::string qualifiers = std::string(pointer->pointeeModifiers & kModConst ? "c" : "") +
                                  (pointer->pointeeModifiers & kModVolatile ? "v" : "");
-        return (pointer->IsReference() ? "&" : "*") + qualifiers + " " + Shape(pointer->pointee);
+        return pointer->Sigil() + qualifiers + " " + Shape(pointer->pointee);
     }
     if (type->tag == kTagFunctionType) return "function";
     return type->GetName();
@@ -101,11 +101,13 @@ TEST_F(TypeFromTextTest, DeclaratorsQualifiersAndNamesOfTheCompiler) {
         {"int const volatile *", "*cv int"},
         {"char const * *", "* *c char"},
         {"int *const", "* int"},
-        // Pointers to members.
-        {"int Pt::*", "* int"},
-        {"char * Ns::Pt::*", "* * char"},
-        {"int T<int>::*", "* int"},
-        {"int (__thiscall Pt::*)(int)", "* function"},
+        // Pointers to members keep their class.
+        {"int Pt::*", "Pt::* int"},
+        {"int const Pt::*", "Pt::*c int"},
+        {"char * Ns::Pt::*", "Ns::Pt::* * char"},
+        {"int T<int>::*", "T<int>::* int"},
+        {"int (__thiscall Pt::*)(int)", "Pt::* function"},
+        {"int (__thiscall Pt::**)(int)", "* Pt::* function"},
     };
     for (const Case& c : cases) EXPECT_EQ(Shape(Make(c.text)), c.shape) << c.text;
     EXPECT_EQ(Make("long double")->GetSize(), 8u);
@@ -113,6 +115,15 @@ TEST_F(TypeFromTextTest, DeclaratorsQualifiersAndNamesOfTheCompiler) {
     EXPECT_NE(Make("signed char"), charType);
     auto* method = static_cast<vSymTypeFunctionSignature*>(Make("int (__thiscall Pt::*)(int)")->GetType());
     EXPECT_EQ(method->callingConvention, kCallThiscall);
+    // A pointer to a member equals one of the same class only, and never a plain pointer.
+    vSymType* member = Make("int Pt::*");
+    EXPECT_EQ(member->GetName(), "int Pt::*");
+    EXPECT_TRUE(member->IsEqual(Make("int Pt::*")));
+    EXPECT_FALSE(member->IsEqual(Make("int Qt::*")));
+    EXPECT_FALSE(member->IsEqual(Make("int *")));
+    EXPECT_FALSE(Make("int *")->IsEqual(member));
+    EXPECT_FALSE(member->IsEqual(Make("int [1]")));
+    EXPECT_FALSE(Make("int [1]")->IsEqual(member));
     EXPECT_TRUE(Warnings().empty());
 }
 

@@ -10,15 +10,15 @@
 #include "decompiler/FunctionCache.h"
 #include "decompiler/RunState.h"
 #include "decompiler/vFunction.h"
-#include "host/DebugInfoAccess.h"
-#include "host/Plugin.h"
-#include "host/vBrenvik.h"
-#include "host/zMessage.h"
+#include "host/items.h"
+#include "messages/zMessage.h"
 #include "names/CppName.h"
+#include "plugin/DebugInfoAccess.h"
+#include "plugin/Plugin.h"
+#include "plugin/vBrenvik.h"
 #include "standin/analysis.h"
 #include "standin/functions.h"
 #include "standin/host_info.h"
-#include "standin/items.h"
 #include "standin/names.h"
 #include "standin/ui.h"
 #include "support/text.h"
@@ -60,13 +60,13 @@ struct DriverTest : ::testing::Test {
             fs::copy_file(std::string(QUARNIX_TEST_DATA) + "/programs/" + program + extension,
                           folder / (program + extension));
         }
-        standin::AnalysisOptions options;
+        host::AnalysisOptions options;
         options.imagePath = (folder / (program + ".exe")).string();
         options.outputFolder = root.string();
-        standin::AnalysisReport report;
+        host::AnalysisReport report;
         std::string error;
-        ASSERT_TRUE(standin::AnalyseImage(options, &report, &error)) << error;
-        standin::SetUserInterfacePresent(true);
+        ASSERT_TRUE(host::AnalyseImage(options, &report, &error)) << error;
+        host::SetUserInterfacePresent(true);
         ASSERT_EQ(PLUGIN.init(), PLUGIN_KEEP);
         gSingleFunctionMode = 1;
         CreateDriver();
@@ -75,7 +75,7 @@ struct DriverTest : ::testing::Test {
     }
     void SetUp() override {
         output.clear();
-        standin::SetOutputSink([](const char* t) { output += t; });
+        host::SetOutputSink([](const char* t) { output += t; });
     }
     void TearDown() override {
         PLUGIN.term();
@@ -86,12 +86,12 @@ struct DriverTest : ::testing::Test {
         gDriver = nullptr;
         delete gCVInfo;
         gMessage.hook = nullptr;
-        standin::CloseAnalysis();
-        standin::SetOutputSink(nullptr);
+        host::CloseAnalysis();
+        host::SetOutputSink(nullptr);
     }
     uint32_t Address(const char* name) {
-        uint32_t ea = standin::get_name_ea(standin::BADADDR, name);
-        EXPECT_NE(ea, standin::BADADDR) << name;
+        uint32_t ea = host::get_name_ea(host::BADADDR, name);
+        EXPECT_NE(ea, host::BADADDR) << name;
         return ea;
     }
     vFunction* Decompile(uint32_t ea, int force = 1) {
@@ -135,9 +135,9 @@ TEST_F(DriverTest, DataByteInsideAFunctionFailsAndEachCallWritesABlock) {
     Open("shapes");
     uint32_t main = Address("_main");
     // Turn the second instruction of main into data: the first one does not end the flow.
-    uint32_t second = standin::get_item_end(main);
-    ASSERT_TRUE(standin::do_unknown(second, 0));
-    ASSERT_TRUE(standin::do_data(second, 1, 0));
+    uint32_t second = host::get_item_end(main);
+    ASSERT_TRUE(host::do_unknown(second, 0));
+    ASSERT_TRUE(host::do_data(second, 1, 0));
 
     vFunction* f = Decompile(main);
     ASSERT_TRUE(f);
@@ -154,33 +154,33 @@ TEST_F(DriverTest, DataByteInsideAFunctionFailsAndEachCallWritesABlock) {
 TEST_F(DriverTest, ATrailingJumpTableShortensTheFunction) {
     Open("control");
     uint32_t start = Address("?DayKind@@YAHHH@Z");
-    standin::func_t* host = standin::get_func(start);
+    host::func_t* host = host::get_func(start);
     ASSERT_TRUE(host);
     uint32_t hostEnd = host->endEA;
     vFunction* f = Decompile(start);
     ASSERT_TRUE(f);
     EXPECT_TRUE(f->decompiled);
     EXPECT_LT(f->end, hostEnd);
-    EXPECT_TRUE(standin::isData(standin::get_flags_ex(f->end, 0)));
-    EXPECT_EQ(standin::get_func(start)->endEA, f->end);
+    EXPECT_TRUE(host::isData(host::get_flags_ex(f->end, 0)));
+    EXPECT_EQ(host::get_func(start)->endEA, f->end);
     EXPECT_TRUE(f->instructions.back().IsUnconditionalTransfer());
 }
 
 TEST_F(DriverTest, UndefinedBytesBecomeAFunction) {
     Open("control");
     uint32_t start = Address("?Clamp@@YAHHHH@Z");
-    standin::func_t* host = standin::get_func(start);
+    host::func_t* host = host::get_func(start);
     ASSERT_TRUE(host);
     uint32_t size = host->endEA - start;
-    ASSERT_TRUE(standin::del_func(start));
-    ASSERT_TRUE(standin::do_unknown_range(start, size, 0));
-    ASSERT_FALSE(standin::get_func(start));
+    ASSERT_TRUE(host::del_func(start));
+    ASSERT_TRUE(host::do_unknown_range(start, size, 0));
+    ASSERT_FALSE(host::get_func(start));
 
     vFunction* f = Decompile(start);
     ASSERT_TRUE(f);
     EXPECT_TRUE(f->decompiled);
-    ASSERT_TRUE(standin::get_func(start));
-    EXPECT_EQ(standin::get_func(start)->endEA, start + size);
+    ASSERT_TRUE(host::get_func(start));
+    EXPECT_EQ(host::get_func(start)->endEA, start + size);
 }
 
 TEST_F(DriverTest, SkipRules) {
@@ -190,8 +190,8 @@ TEST_F(DriverTest, SkipRules) {
     // library member's name.
     uint32_t special = Address("__alldiv");
     uint32_t library = Address("__allrem");
-    ASSERT_TRUE(standin::set_name(special, "??_EShape@@UAEPAXI@Z", 0));
-    ASSERT_TRUE(standin::set_name(library, "?clear@?$vector@H@std@@QAEXXZ", 0));
+    ASSERT_TRUE(host::set_name(special, "??_EShape@@UAEPAXI@Z", 0));
+    ASSERT_TRUE(host::set_name(library, "?clear@?$vector@H@std@@QAEXXZ", 0));
 
     vFunction* f = Decompile(special);
     ASSERT_TRUE(f);
@@ -218,7 +218,7 @@ TEST_F(DriverTest, HostileNamesCannotLeaveTheOutputRoot) {
     const char* hostile[] = {"../../escape", "..\\..\\escape2", "C:escape3", "/tmp/escape4"};
     uint32_t targets[] = {Address("__alldiv"), Address("__allrem"), Address("__aulldiv"), Address("__aullrem")};
     for (int i = 0; i < 4; ++i) {
-        ASSERT_TRUE(standin::set_name(targets[i], hostile[i], 0)) << hostile[i];
+        ASSERT_TRUE(host::set_name(targets[i], hostile[i], 0)) << hostile[i];
         Decompile(targets[i]);
     }
     // Beside the output root there are only the image, its PDB and the loader's dump.
@@ -233,37 +233,37 @@ TEST_F(DriverTest, HostileNamesCannotLeaveTheOutputRoot) {
 }
 
 TEST(PluginGate, AcceptsOnlyMicrosoftPortableExecutables) {
-    standin::SetUserInterfacePresent(true);
+    host::SetUserInterfacePresent(true);
     struct Case { int16_t fileType; uint8_t compiler; int result; };
     const Case cases[] = {
-        {standin::kFileTypePE, 1, PLUGIN_KEEP},
-        {standin::kFileTypePE, 0x81, PLUGIN_KEEP},  // only the low seven bits count
-        {standin::kFileTypePE, 2, PLUGIN_SKIP},
+        {host::kFileTypePE, 1, PLUGIN_KEEP},
+        {host::kFileTypePE, 0x81, PLUGIN_KEEP},  // only the low seven bits count
+        {host::kFileTypePE, 2, PLUGIN_SKIP},
         {0, 1, PLUGIN_SKIP},
     };
     for (const Case& c : cases) {
-        standin::inf.filetype = c.fileType;
-        standin::inf.compilerId = c.compiler;
+        host::inf.filetype = c.fileType;
+        host::inf.compilerId = c.compiler;
         EXPECT_EQ(PLUGIN.init(), c.result) << c.fileType << " " << int(c.compiler);
         if (c.result == PLUGIN_KEEP) {
-            ASSERT_EQ(standin::MenuItemCount(), 2);
-            EXPECT_EQ(standin::GetMenuItem(0).name, "Decompile");
-            EXPECT_EQ(standin::GetMenuItem(0).hotkey, "F2");
-            EXPECT_EQ(standin::GetMenuItem(1).name, "Decompile all");
-            EXPECT_EQ(standin::GetMenuItem(1).hotkey, "Ctrl+F2");
+            ASSERT_EQ(host::MenuItemCount(), 2);
+            EXPECT_EQ(host::GetMenuItem(0).name, "Decompile");
+            EXPECT_EQ(host::GetMenuItem(0).hotkey, "F2");
+            EXPECT_EQ(host::GetMenuItem(1).name, "Decompile all");
+            EXPECT_EQ(host::GetMenuItem(1).hotkey, "Ctrl+F2");
         } else {
-            EXPECT_EQ(standin::MenuItemCount(), 0);
+            EXPECT_EQ(host::MenuItemCount(), 0);
         }
         PLUGIN.term();
-        EXPECT_EQ(standin::MenuItemCount(), 0);
+        EXPECT_EQ(host::MenuItemCount(), 0);
     }
     EXPECT_STREQ(PLUGIN.wanted_name, "Quarnix v2.02 beta");
     EXPECT_STREQ(AboutText(), "Quarnix plugin v2.02 beta\n\nDecompile single function - F2\nDecompile whole program - Ctrl+F2\n");
-    standin::SetUserInterfacePresent(false);
-    standin::inf.filetype = standin::kFileTypePE;
-    standin::inf.compilerId = 1;
+    host::SetUserInterfacePresent(false);
+    host::inf.filetype = host::kFileTypePE;
+    host::inf.compilerId = 1;
     EXPECT_EQ(PLUGIN.init(), PLUGIN_KEEP);
-    EXPECT_EQ(standin::MenuItemCount(), 0);  // batch mode: no menu items
+    EXPECT_EQ(host::MenuItemCount(), 0);  // batch mode: no menu items
 }
 
 TEST(OutputRoot, NeverAParentFolder) {
@@ -288,7 +288,7 @@ struct BoundsTest : DriverTest {
     vFunction* Prepare(const char* name) {
         Open("control");
         uint32_t start = Address(name);
-        vFunction* f = FindOrCreateFunction(standin::get_func(start));
+        vFunction* f = FindOrCreateFunction(host::get_func(start));
         EXPECT_TRUE(f && f->debugSymbol) << name;
         return f;
     }
@@ -316,15 +316,15 @@ TEST_F(BoundsTest, AFunctionCutShortIsMadeAnew) {
     ASSERT_TRUE(f && f->debugSymbol);
     uint32_t fullEnd = f->end;
     // The host ends the function after its first instruction.
-    uint32_t cut = standin::get_item_end(f->start);
-    ASSERT_TRUE(standin::func_setend(f->start, cut));
+    uint32_t cut = host::get_item_end(f->start);
+    ASSERT_TRUE(host::func_setend(f->start, cut));
     f->end = cut;
 
     Decompile(f->start);
     EXPECT_TRUE(f->boundsChanged);
     EXPECT_FALSE(f->decompiled);
     EXPECT_EQ(f->end, fullEnd);
-    EXPECT_EQ(standin::get_func(f->start)->endEA, fullEnd);
+    EXPECT_EQ(host::get_func(f->start)->endEA, fullEnd);
 
     Decompile(f->start);  // the next run starts over with the new bounds
     EXPECT_TRUE(f->decompiled);
@@ -334,9 +334,9 @@ TEST_F(BoundsTest, AFunctionCutShortIsMadeAnew) {
 TEST_F(BoundsTest, ALineInAnotherFunctionJoinsIt) {
     vFunction* f = Prepare("?CollatzSteps@@YAHI@Z");
     ASSERT_TRUE(f && f->debugSymbol);
-    standin::func_t* next = nullptr;
-    for (size_t n = 0; !next && n < standin::get_func_qty(); ++n) {
-        if (standin::getn_func(n)->startEA >= f->end) next = static_cast<standin::func_t*>(standin::getn_func(n));
+    host::func_t* next = nullptr;
+    for (size_t n = 0; !next && n < host::get_func_qty(); ++n) {
+        if (host::getn_func(n)->startEA >= f->end) next = static_cast<host::func_t*>(host::getn_func(n));
     }
     ASSERT_TRUE(next);
     uint32_t nextStart = next->startEA, nextEnd = next->endEA;
@@ -345,8 +345,8 @@ TEST_F(BoundsTest, ALineInAnotherFunctionJoinsIt) {
     Decompile(f->start);
     EXPECT_TRUE(f->boundsChanged);
     EXPECT_EQ(f->end, nextEnd);
-    EXPECT_EQ(standin::get_func(f->start)->endEA, nextEnd);
-    EXPECT_EQ(standin::get_func(nextStart)->startEA, f->start);
+    EXPECT_EQ(host::get_func(f->start)->endEA, nextEnd);
+    EXPECT_EQ(host::get_func(nextStart)->startEA, f->start);
 }
 
 }  // namespace

@@ -14,8 +14,8 @@ std::vector<vInstruction> Decode(std::initializer_list<uint8_t> bytes) {
     std::vector<vInstruction> out;
     uint32_t offset = 0;
     while (offset < code.size()) {
-        standin::insn_t insn;
-        int length = standin::DecodeInstruction(code.data() + offset, code.size() - offset, 0x401000 + offset, &insn);
+        host::insn_t insn;
+        int length = host::DecodeInstruction(code.data() + offset, code.size() - offset, 0x401000 + offset, &insn);
         EXPECT_GT(length, 0);
         if (length <= 0) break;
         out.push_back(vInstruction::FromHost(insn));

@@ -3,10 +3,11 @@
 #include <memory>
 
 #include "debuginfo/vCVInfo.h"
-#include "host/DebugInfoAccess.h"
-#include "host/vBrenvik.h"
 #include "output/vModule.h"
+#include "plugin/DebugInfoAccess.h"
+#include "plugin/vBrenvik.h"
 #include "standin/database.h"
+#include "standin/imagehlp.h"
 #include "standin/names.h"
 #include "standin/pe_image.h"
 #include "tests/standin/pe_builder.h"
@@ -46,20 +47,20 @@ struct ThunkTest : ::testing::Test {
         image.sections.push_back(TestSection{".text", 0x1000, 0, Code(), 0x60000020});
         image.sections.push_back(TestSection{".rdata", 0x2000, 0, std::vector<uint8_t>(16, 0), 0x40000040});
         std::string error;
-        auto pe = standin::PeImage::FromBytes(image.Build(), "thunks.exe", &error);
+        auto pe = host::PeImage::FromBytes(image.Build(), "thunks.exe", &error);
         ASSERT_TRUE(pe) << error;
-        ASSERT_TRUE(standin::OpenDatabase(std::move(pe), &error)) << error;
-        standin::ClearNames();
+        ASSERT_TRUE(host::OpenDatabase(std::move(pe), &error)) << error;
+        host::ClearNames();
     }
     void TearDown() override {
         delete gCVInfo;
-        standin::ClearNames();
-        standin::CloseDatabase();
+        host::ClearNames();
+        host::CloseDatabase();
     }
     // A debug-information module covering the whole of .text.
     void CoverTextWithAModule() {
         CreateDebugInfoRoot();
-        gCVInfo->ReadSections(standin::CurrentDatabase()->image());
+        gCVInfo->ReadSections(host::DebugInformationOf(host::CurrentDatabase()->image()));
         vModule* module = gCVInfo->Modules().Add(std::make_unique<vModule>("thunks.obj", gCVInfo->Sections()));
         module->AddRange(gCVInfo->Sections().IndexByName(".text"), 0x401000, 0x40);
         ASSERT_TRUE(DebugModuleCovers(F));
@@ -83,14 +84,14 @@ TEST_F(ThunkTest, NamesDecideInsideAModule) {
     // Unnamed jumps without a prototype are thunks.
     EXPECT_EQ(ResolveThunk(A), F);
     // A decorated name makes B a function of its own: resolution stops there.
-    ASSERT_TRUE(standin::set_name(B, "?Forward@@YAXXZ", 0));
+    ASSERT_TRUE(host::set_name(B, "?Forward@@YAXXZ", 0));
     EXPECT_EQ(ResolveThunk(A), B);
     EXPECT_EQ(ResolveThunk(B), B);
     // "j_" names and _WinMain@16 stay thunks; another plain name without a
     // prototype is a thunk too.
-    ASSERT_TRUE(standin::set_name(B, "j_Forward", 0));
+    ASSERT_TRUE(host::set_name(B, "j_Forward", 0));
     EXPECT_EQ(ResolveThunk(A), F);
-    ASSERT_TRUE(standin::set_name(A, "_WinMain@16", 0));
+    ASSERT_TRUE(host::set_name(A, "_WinMain@16", 0));
     EXPECT_EQ(ResolveThunk(A), F);
 }
 

@@ -3,14 +3,14 @@
 
 #include <string>
 
-#include "standin/bytes.h"
+#include "host/bytes.h"
+#include "host/items.h"
 #include "standin/database.h"
 #include "standin/insn.h"
-#include "standin/items.h"
 #include "standin/itype.h"
 #include "tests/standin/sample_image.h"
 
-using namespace standin;
+using namespace host;
 using namespace standin_test;
 
 namespace {

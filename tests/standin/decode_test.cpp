@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "host/out_real.h"
 #include "standin/insn.h"
 #include "standin/itype.h"
-#include "standin/out_real.h"
 
-using namespace standin;
+using namespace host;
 
 namespace {
 

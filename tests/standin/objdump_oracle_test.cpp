@@ -14,7 +14,7 @@
 #include "standin/insn.h"
 #include "standin/itype.h"
 
-using namespace standin;
+using namespace host;
 namespace fs = std::filesystem;
 
 namespace {

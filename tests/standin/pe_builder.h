@@ -146,4 +146,4 @@ inline void AddImports(TestImage& image, std::vector<uint8_t>& data, uint32_t rv
     image.directories[12] = {rva + iat, 4 * slots};
 }
 
-}  // namespace standin_test
+}  // namespace host_test

@@ -45,4 +45,4 @@ inline std::vector<uint8_t> SampleImageBytes() {
     return bytes;
 }
 
-}  // namespace standin_test
+}  // namespace host_test

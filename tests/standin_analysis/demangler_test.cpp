@@ -41,29 +41,29 @@ TEST(Demangler, GivesTheUndecoratorsDeclaration) {
         {"__imp_?f@@YAXXZ", "__declspec(dllimport) void __cdecl f(void)"},
     };
     for (const Case& c : cases) {
-        auto declaration = standin::UndecorateName(c.decorated);
+        auto declaration = host::UndecorateName(c.decorated);
         ASSERT_TRUE(declaration.has_value()) << c.decorated;
         EXPECT_EQ(*declaration, c.declaration) << c.decorated;
-        EXPECT_EQ(standin::DemangleOrKeep(c.decorated), c.declaration);
+        EXPECT_EQ(host::DemangleOrKeep(c.decorated), c.declaration);
     }
 }
 
 TEST(Demangler, KeepsPlainAndBrokenNames) {
     for (const char* name : {"_main", "__imp__CreateFileA@28", "@__security_check_cookie@4", "?bad@@YA", "?", ""}) {
-        EXPECT_FALSE(standin::UndecorateName(name).has_value()) << name;
-        EXPECT_EQ(standin::DemangleOrKeep(name), name);
+        EXPECT_FALSE(host::UndecorateName(name).has_value()) << name;
+        EXPECT_EQ(host::DemangleOrKeep(name), name);
     }
 }
 
 TEST(Demangler, UnDecorateSymbolNameFillsABoundedBuffer) {
     char buffer[2048];
-    EXPECT_EQ(standin::UnDecorateSymbolName("?f@@YAXXZ", buffer, sizeof buffer, 0), 20u);
+    EXPECT_EQ(host::UnDecorateSymbolName("?f@@YAXXZ", buffer, sizeof buffer, 0), 20u);
     EXPECT_STREQ(buffer, "void __cdecl f(void)");
-    EXPECT_EQ(standin::UnDecorateSymbolName("?bad@@YA", buffer, sizeof buffer, 0), 0u);
-    EXPECT_GT(standin::UnDecorateSymbolName("_main", buffer, sizeof buffer, 0), 0u);
+    EXPECT_EQ(host::UnDecorateSymbolName("?bad@@YA", buffer, sizeof buffer, 0), 0u);
+    EXPECT_GT(host::UnDecorateSymbolName("_main", buffer, sizeof buffer, 0), 0u);
     EXPECT_STREQ(buffer, "_main");
     char small[5];
-    EXPECT_EQ(standin::UnDecorateSymbolName("?f@@YAXXZ", small, sizeof small, 0), 4u);
+    EXPECT_EQ(host::UnDecorateSymbolName("?f@@YAXXZ", small, sizeof small, 0), 4u);
     EXPECT_STREQ(small, "void");
 }
 

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "host/bytes.h"
+#include "host/items.h"
+#include "host/segment.h"
 #include "standin/analysis.h"
-#include "standin/bytes.h"
 #include "standin/code_flow.h"
 #include "standin/database.h"
 #include "standin/functions.h"
 #include "standin/itype.h"
-#include "standin/items.h"
 #include "standin/names.h"
 #include "standin/pdb_reader.h"
-#include "standin/segment.h"
 
 namespace {
 
@@ -38,9 +38,9 @@ std::vector<fs::path> ProgramsWithPdb() {
 }
 
 // `jmp [T + r*4]`.
-bool IsTableJump(const standin::insn_t& insn) {
-    const standin::op_t& op = insn.Operands[0];
-    return insn.itype == standin::I_jmpni && op.type == standin::o_mem && op.specflag1 && (op.specflag2 >> 6) == 2 &&
+bool IsTableJump(const host::insn_t& insn) {
+    const host::op_t& op = insn.Operands[0];
+    return insn.itype == host::I_jmpni && op.type == host::o_mem && op.specflag1 && (op.specflag2 >> 6) == 2 &&
            (op.specflag2 & 7) == 5;
 }
 
@@ -48,13 +48,13 @@ bool IsTableJump(const standin::insn_t& insn) {
 // targets made code. Answers the number of tables seen.
 int CheckJumpTables() {
     int tables = 0;
-    for (size_t n = 0; n < standin::get_func_qty(); ++n) {
-        const standin::func_t* function = standin::getn_func(n);
-        for (uint32_t a = function->startEA; a < function->endEA; a = standin::get_item_end(a)) {
-            standin::insn_t insn;
-            if (!standin::isCode(standin::get_flags_ex(a, 0)) || !standin::DecodeAt(a, &insn) || !IsTableJump(insn))
+    for (size_t n = 0; n < host::get_func_qty(); ++n) {
+        const host::func_t* function = host::getn_func(n);
+        for (uint32_t a = function->startEA; a < function->endEA; a = host::get_item_end(a)) {
+            host::insn_t insn;
+            if (!host::isCode(host::get_flags_ex(a, 0)) || !host::DecodeAt(a, &insn) || !IsTableJump(insn))
                 continue;
-            const auto* targets = standin::JumpTableTargets(a);
+            const auto* targets = host::JumpTableTargets(a);
             if (!targets) {
                 ADD_FAILURE() << "no jump table for the jump at " << std::hex << a;
                 continue;
@@ -62,9 +62,9 @@ int CheckJumpTables() {
             ++tables;
             for (size_t i = 0; i < targets->size(); ++i) {
                 uint32_t entry = insn.Operands[0].addr + 4 * uint32_t(i);
-                EXPECT_TRUE(standin::isData(standin::get_flags_ex(entry, 0))) << std::hex << entry;
-                EXPECT_TRUE(standin::isCode(standin::get_flags_ex((*targets)[i], 0))) << std::hex << (*targets)[i];
-                EXPECT_EQ(standin::get_long(entry), (*targets)[i]);
+                EXPECT_TRUE(host::isData(host::get_flags_ex(entry, 0))) << std::hex << entry;
+                EXPECT_TRUE(host::isCode(host::get_flags_ex((*targets)[i], 0))) << std::hex << (*targets)[i];
+                EXPECT_EQ(host::get_long(entry), (*targets)[i]);
             }
         }
     }
@@ -74,13 +74,13 @@ int CheckJumpTables() {
 // Every function reads as one run of instructions from its start up to its
 // end or its first data byte (the decompiler steps from item to item).
 void CheckReadAsOneRun() {
-    for (size_t n = 0; n < standin::get_func_qty(); ++n) {
-        const standin::func_t* function = standin::getn_func(n);
-        for (uint32_t a = function->startEA; a < function->endEA; a = standin::get_item_end(a)) {
-            uint32_t flags = standin::get_flags_ex(a, 0);
-            if (standin::isData(flags)) break;
-            if (!standin::isCode(flags)) {
-                ADD_FAILURE() << standin::GetName(function->startEA) << ": not code at " << std::hex << a;
+    for (size_t n = 0; n < host::get_func_qty(); ++n) {
+        const host::func_t* function = host::getn_func(n);
+        for (uint32_t a = function->startEA; a < function->endEA; a = host::get_item_end(a)) {
+            uint32_t flags = host::get_flags_ex(a, 0);
+            if (host::isData(flags)) break;
+            if (!host::isCode(flags)) {
+                ADD_FAILURE() << host::GetName(function->startEA) << ": not code at " << std::hex << a;
                 break;
             }
         }
@@ -93,21 +93,21 @@ TEST(FunctionTable, EveryPdbProcedureIsAFunctionWithItsBounds) {
     ASSERT_GE(images.size(), 5u);
     for (const fs::path& image : images) {
         SCOPED_TRACE(image.filename().string());
-        standin::AnalysisReport report;
+        host::AnalysisReport report;
         std::string error;
-        ASSERT_TRUE(standin::AnalyseImage({image.string(), ""}, &report, &error)) << error;
+        ASSERT_TRUE(host::AnalyseImage({image.string(), ""}, &report, &error)) << error;
         ASSERT_FALSE(report.pdbPath.empty());
-        auto pdb = standin::ReadPdb(report.pdbPath, error);
+        auto pdb = host::ReadPdb(report.pdbPath, error);
         ASSERT_TRUE(pdb) << error;
-        const uint32_t base = standin::CurrentDatabase()->image().imageBase();
+        const uint32_t base = host::CurrentDatabase()->image().imageBase();
         int checked = 0;
         for (const auto& proc : pdb->procedures) {
             auto rva = pdb->ToRva(proc.segment, proc.offset);
             if (!rva || proc.length == 0) continue;
             uint32_t start = base + *rva;
-            const standin::segment_t* segment = standin::getseg(start);
+            const host::segment_t* segment = host::getseg(start);
             if (!segment || !segment->IsCode()) continue;
-            const standin::func_t* function = standin::get_func(start);
+            const host::func_t* function = host::get_func(start);
             ASSERT_NE(function, nullptr) << proc.name;
             EXPECT_EQ(function->startEA, start) << proc.name;
             EXPECT_EQ(function->endEA, start + proc.length) << proc.name;
@@ -118,7 +118,7 @@ TEST(FunctionTable, EveryPdbProcedureIsAFunctionWithItsBounds) {
         CheckReadAsOneRun();
     }
     EXPECT_GT(tables, 0);  // the corpus has switches
-    standin::CloseAnalysis();
+    host::CloseAnalysis();
 }
 
 }  // namespace

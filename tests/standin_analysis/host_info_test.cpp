@@ -1,5 +1,5 @@
+#include "host/qtext.h"
 #include "standin/host_info.h"
-#include "standin/qtext.h"
 
 #include <gtest/gtest.h>
 
@@ -19,25 +19,26 @@ TEST(HostInfo, DatabasePathStandsBesideTheImageOrForTheOutputFolder) {
         {"/work/prog.exe", "/tmp/result", "/tmp/result.idb"},
         {"/work/prog.exe", "/tmp/v1.0/", "/tmp/v1.0.idb"},
     };
-    for (const Case& c : cases) EXPECT_EQ(standin::DatabasePathFor(c.image, c.out), c.database) << c.image;
+    for (const Case& c : cases) EXPECT_EQ(host::DatabasePathFor(c.image, c.out), c.database) << c.image;
 }
 
 TEST(HostInfo, RootFileNameAndRootNodeComeFromTheImage) {
-    standin::SetDatabase("/work/sample/prog.exe", "");
-    EXPECT_STREQ(standin::database_idb(), "/work/sample/prog.exe");
+    host::SetDatabase("/work/sample/prog.exe", "");
+    EXPECT_STREQ(host::database_idb(), "/work/sample/prog.exe");
     char buffer[260];
-    EXPECT_EQ(standin::get_root_filename(buffer, sizeof buffer), 8u);
+    EXPECT_EQ(host::get_root_filename(buffer, sizeof buffer), 8u);
     EXPECT_STREQ(buffer, "prog.exe");
     char small[5];
-    standin::get_root_filename(small, sizeof small);
+    host::get_root_filename(small, sizeof small);
     EXPECT_STREQ(small, "prog");
     char path[2048];
-    EXPECT_GT(standin::netnode_valstr(standin::RootNode, path, sizeof path), 0);
+    EXPECT_GT(host::netnode_valstr(host::RootNode, path, sizeof path), 0);
     EXPECT_STREQ(path, "/work/sample/prog.exe");
 }
 
 TEST(HostInfo, PluginListHoldsTheDecompilerUnderItsWantedName) {
-    standin::plugin_info_t* plugin = standin::get_plugins();
+    host::LoadPlugin("Quarnix.plw", "Quarnix v2.02 beta");
+    host::plugin_info_t* plugin = host::get_plugins();
     ASSERT_NE(plugin, nullptr);
     EXPECT_EQ(plugin->name, "Quarnix v2.02 beta");
     EXPECT_EQ(plugin->path, "Quarnix.plw");
@@ -47,12 +48,12 @@ TEST(HostInfo, PluginListHoldsTheDecompilerUnderItsWantedName) {
 
 TEST(QText, BoundedFormattingCopyAndAppend) {
     char buffer[8];
-    EXPECT_EQ(standin::qsnprintf(buffer, sizeof buffer, "0x%08X", 0x401000u), 7);
+    EXPECT_EQ(host::qsnprintf(buffer, sizeof buffer, "0x%08X", 0x401000u), 7);
     EXPECT_STREQ(buffer, "0x00401");
-    standin::qstrncpy(buffer, "abc", sizeof buffer);
-    standin::qstrncat(buffer, "defghij", sizeof buffer);
+    host::qstrncpy(buffer, "abc", sizeof buffer);
+    host::qstrncat(buffer, "defghij", sizeof buffer);
     EXPECT_STREQ(buffer, "abcdefg");
-    standin::qstrncat(buffer, "x", sizeof buffer);
+    host::qstrncat(buffer, "x", sizeof buffer);
     EXPECT_STREQ(buffer, "abcdefg");
 }
 

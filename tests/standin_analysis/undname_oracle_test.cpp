@@ -69,7 +69,7 @@ TEST(UndnameOracle, EveryPublicNameDemanglesLikeTheTool) {
     std::vector<std::string> names;
     for (const fs::path& pdbPath : TestDatabases()) {
         std::string error;
-        auto pdb = standin::ReadPdb(pdbPath.string(), error);
+        auto pdb = host::ReadPdb(pdbPath.string(), error);
         ASSERT_TRUE(pdb) << error;
         for (const auto& pub : pdb->publics) names.push_back(pub.name);
     }
@@ -89,11 +89,11 @@ TEST(UndnameOracle, EveryPublicNameDemanglesLikeTheTool) {
         auto found = tool.find(asked[i]);
         std::string expected = name;
         if (found != tool.end() && asked[i][0] == '?') {
-            expected = standin::NormaliseUndecoratedText(asked[i], found->second);
+            expected = host::NormaliseUndecoratedText(asked[i], found->second);
             if (asked[i] != name) expected = "__declspec(dllimport) " + expected;
             ++decorated;
         }
-        EXPECT_EQ(standin::DemangleOrKeep(name), expected) << name;
+        EXPECT_EQ(host::DemangleOrKeep(name), expected) << name;
     }
     EXPECT_GT(decorated, 50);
 }

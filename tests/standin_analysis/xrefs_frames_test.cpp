@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "host/area.h"
 #include "standin/analysis.h"
-#include "standin/area.h"
 #include "standin/code_flow.h"
 #include "standin/frames.h"
 #include "standin/functions.h"
@@ -21,7 +21,7 @@ const std::string kMsvc = std::string(QUARNIX_TEST_DATA) + "/corpus/msvc/";
 
 void Analyse(const std::string& path) {
     std::string error;
-    ASSERT_TRUE(standin::AnalyseImage({path, ""}, nullptr, &error)) << error;
+    ASSERT_TRUE(host::AnalyseImage({path, ""}, nullptr, &error)) << error;
 }
 
 struct Ref {
@@ -31,19 +31,19 @@ struct Ref {
     bool operator==(const Ref&) const = default;
 };
 
-std::vector<Ref> RefsTo(uint32_t to, int flags = standin::XREF_ALL) {
+std::vector<Ref> RefsTo(uint32_t to, int flags = host::XREF_ALL) {
     std::vector<Ref> refs;
-    standin::xrefblk_t block;
+    host::xrefblk_t block;
     for (bool ok = block.first_to(to, flags); ok; ok = block.next_to()) refs.push_back({block.from, block.iscode, block.type});
     return refs;
 }
 
-uint32_t Address(const char* name) { return standin::get_name_ea(standin::BADADDR, name); }
+uint32_t Address(const char* name) { return host::get_name_ea(host::BADADDR, name); }
 
 // The name of the function holding an address.
 std::string FunctionOf(uint32_t address) {
-    const standin::func_t* function = standin::get_func(address);
-    return function ? standin::GetName(function->startEA) : "?";
+    const host::func_t* function = host::get_func(address);
+    return function ? host::GetName(function->startEA) : "?";
 }
 
 // References to a name as (kind, type, name of the function they come from),
@@ -57,16 +57,16 @@ std::vector<std::string> Describe(const char* name) {
 
 // What the decompiler reads from a frame: the sizes of the members above the
 // return address, first argument first.
-std::vector<uint32_t> ArgumentSizes(const standin::struc_t* frame) {
+std::vector<uint32_t> ArgumentSizes(const host::struc_t* frame) {
     std::vector<uint32_t> sizes;
-    uint32_t offset = standin::get_struc_last_offset(frame);
-    for (size_t i = 0; i < frame->memqty && offset != standin::BADADDR; ++i) {
-        const standin::member_t* member = standin::get_member(frame, offset);
+    uint32_t offset = host::get_struc_last_offset(frame);
+    for (size_t i = 0; i < frame->memqty && offset != host::BADADDR; ++i) {
+        const host::member_t* member = host::get_member(frame, offset);
         char name[256];
-        standin::get_member_name(member->id, name, sizeof name);
+        host::get_member_name(member->id, name, sizeof name);
         if (std::string(name) == " r") return sizes;
         sizes.insert(sizes.begin(), member->eoff - member->soff);
-        offset = standin::get_struc_prev_offset(frame, offset);
+        offset = host::get_struc_prev_offset(frame, offset);
     }
     ADD_FAILURE() << "no return address member";
     return sizes;
@@ -74,8 +74,8 @@ std::vector<uint32_t> ArgumentSizes(const standin::struc_t* frame) {
 
 TEST(CrossReferences, CallersAndAddressesTaken) {
     Analyse(kPrograms + "callconv.exe");
-    const std::string call = "c" + std::to_string(standin::fl_CN) + " ";
-    const std::string offset = "d" + std::to_string(standin::dr_O) + " ";
+    const std::string call = "c" + std::to_string(host::fl_CN) + " ";
+    const std::string offset = "d" + std::to_string(host::dr_O) + " ";
     EXPECT_EQ(Describe("?AddCdecl@@YAHHH@Z"), (std::vector<std::string>{call + "_main"}));
     // Called by main, and its address passed by main to ApplyBinary: the
     // code reference comes first.
@@ -89,46 +89,46 @@ TEST(CrossReferences, CallersAndAddressesTaken) {
                                         call + "?AddCdeclMember@Accumulator@@QAAHHZZ", call + "_main"}));
     auto add = RefsTo(Address("?Add@Accumulator@@QAEHH@Z"));
     for (size_t i = 1; i < add.size(); ++i) EXPECT_LT(add[i - 1].from, add[i].from);
-    EXPECT_TRUE(RefsTo(Address("?Triple@@YAHH@Z"), standin::XREF_DATA).size() == 1);
-    EXPECT_TRUE(RefsTo(Address("?AddCdecl@@YAHHH@Z"), standin::XREF_DATA).empty());
+    EXPECT_TRUE(RefsTo(Address("?Triple@@YAHH@Z"), host::XREF_DATA).size() == 1);
+    EXPECT_TRUE(RefsTo(Address("?AddCdecl@@YAHHH@Z"), host::XREF_DATA).empty());
 
     Analyse(kPrograms + "idioms.exe");
     // call [gIdiomCallback] reads the pointer; main's table refers to nothing else.
     EXPECT_EQ(Describe("?gIdiomCallback@@3P6AHH@ZA").front(),
-              "d" + std::to_string(standin::dr_R) + " ?CallThroughPointer@@YAHH@Z");
-    standin::CloseAnalysis();
+              "d" + std::to_string(host::dr_R) + " ?CallThroughPointer@@YAHH@Z");
+    host::CloseAnalysis();
 }
 
 TEST(CrossReferences, SwitchCasesAreJumpedTo) {
     Analyse(kPrograms + "control.exe");
-    const standin::func_t* dayKind = standin::get_func(Address("?DayKind@@YAHHH@Z"));
+    const host::func_t* dayKind = host::get_func(Address("?DayKind@@YAHHH@Z"));
     ASSERT_NE(dayKind, nullptr);
     int tables = 0;
     for (uint32_t a = dayKind->startEA; a < dayKind->endEA; ++a) {
-        const auto* cases = standin::JumpTableTargets(a);
+        const auto* cases = host::JumpTableTargets(a);
         if (!cases) continue;
         ++tables;
         for (uint32_t target : *cases) {
             auto refs = RefsTo(target);
-            EXPECT_NE(std::find(refs.begin(), refs.end(), Ref{a, true, standin::fl_JN}), refs.end()) << std::hex << target;
-            EXPECT_EQ(standin::get_func(target), dayKind);
+            EXPECT_NE(std::find(refs.begin(), refs.end(), Ref{a, true, host::fl_JN}), refs.end()) << std::hex << target;
+            EXPECT_EQ(host::get_func(target), dayKind);
         }
     }
     EXPECT_EQ(tables, 1);
-    standin::CloseAnalysis();
+    host::CloseAnalysis();
 }
 
 TEST(CrossReferences, ImportSlotsStringsAndJumps) {
     Analyse(kMsvc + "SimplePDB.exe");
-    using standin::dr_O;
-    using standin::dr_R;
-    EXPECT_EQ(RefsTo(0x401000), (std::vector<Ref>{{0x401010, true, standin::fl_CN}}));
+    using host::dr_O;
+    using host::dr_R;
+    EXPECT_EQ(RefsTo(0x401000), (std::vector<Ref>{{0x401010, true, host::fl_CN}}));
     EXPECT_EQ(RefsTo(0x402100), (std::vector<Ref>{{0x401000, false, dr_O}}));  // "Hello World\n"
     EXPECT_EQ(RefsTo(Address("__imp__printf")), (std::vector<Ref>{{0x401005, false, dr_R}}));
-    EXPECT_EQ(RefsTo(Address("___report_gsfailure")).front(), (Ref{0x401022, true, standin::fl_JN}));
-    standin::xrefblk_t none;
-    EXPECT_FALSE(none.first_to(0x401001, standin::XREF_ALL));
-    standin::CloseAnalysis();
+    EXPECT_EQ(RefsTo(Address("___report_gsfailure")).front(), (Ref{0x401022, true, host::fl_JN}));
+    host::xrefblk_t none;
+    EXPECT_FALSE(none.first_to(0x401001, host::XREF_ALL));
+    host::CloseAnalysis();
 }
 
 TEST(Frames, ArgumentsAboveTheReturnAddress) {
@@ -161,19 +161,19 @@ TEST(Frames, ArgumentsAboveTheReturnAddress) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.function);
         Analyse(c.image);
-        const standin::func_t* function = standin::get_func(Address(c.function));
+        const host::func_t* function = host::get_func(Address(c.function));
         ASSERT_NE(function, nullptr);
-        const standin::struc_t* frame = standin::get_frame(function);
+        const host::struc_t* frame = host::get_frame(function);
         ASSERT_NE(frame, nullptr);
         EXPECT_EQ(frame->framePointer, c.framePointer);
         EXPECT_EQ(ArgumentSizes(frame), c.arguments);
-        EXPECT_EQ(standin::get_struc_prev_offset(frame, 0), standin::BADADDR);
-        EXPECT_EQ(standin::get_member(frame, 0xFFFF), nullptr);
+        EXPECT_EQ(host::get_struc_prev_offset(frame, 0), host::BADADDR);
+        EXPECT_EQ(host::get_member(frame, 0xFFFF), nullptr);
     }
-    EXPECT_EQ(standin::get_frame(nullptr), nullptr);
+    EXPECT_EQ(host::get_frame(nullptr), nullptr);
     char name[8];
-    EXPECT_EQ(standin::get_member_name(7, name, sizeof name), -1);
-    standin::CloseAnalysis();
+    EXPECT_EQ(host::get_member_name(7, name, sizeof name), -1);
+    host::CloseAnalysis();
 }
 
 }  // namespace

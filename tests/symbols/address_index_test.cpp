@@ -18,10 +18,10 @@ struct AddressIndexTest : ::testing::Test {
 
     void SetUp() override {
         window.clear();
-        standin::SetOutputSink([](const char* text) { window += text; });
+        host::SetOutputSink([](const char* text) { window += text; });
     }
     void TearDown() override {
-        standin::SetOutputSink(nullptr);
+        host::SetOutputSink(nullptr);
         delete compiland;
     }
 };

@@ -219,6 +219,15 @@ TEST_F(DeclarationsTest, CppDeclarators) {
     auto* callbackTable = registry.CreatePointer(callback, true);
     auto* constRow = registry.CreateArray(4, t.intType, t.intType, 16, true, true);
     constRow->elementModifiers = kModConst;
+    auto* pt = registry.CreateUDT("Ns::Pt", 8, kUdtStruct, 0, true);
+    auto memberPointer = [&](vSymType* pointee, uint32_t mode) {
+        auto* pointer = registry.CreatePointer(pointee, true, mode << 5);
+        pointer->memberClass = pt;
+        return pointer;
+    };
+    auto* dataMember = memberPointer(t.intType, 2);
+    auto* method = memberPointer(Signature(kCallThiscall, t.intType, {t.intType}), 3);
+    auto* callbackMember = memberPointer(callback, 2);
     const struct {
         const vSymType* type;
         const char* inner;
@@ -239,9 +248,17 @@ TEST_F(DeclarationsTest, CppDeclarators) {
         {callbackTable, "GetTable()", 0, "int (__cdecl **GetTable())(int)"},
         {callback, "GetCb(int arg0)", 0, "int (__cdecl *GetCb(int arg0))(int)"},
         {rowPointer, "GetRow(int arg0)", 0, "int (*GetRow(int arg0))[4]"},
+        {dataMember, "arg1", 0, "int Ns::Pt::* arg1"},
+        {dataMember, "m", kModConst, "int Ns::Pt::* const m"},
+        {method, "arg", 0, "int (__thiscall Ns::Pt::*arg)(int)"},
+        {method, "", 0, "int (__thiscall Ns::Pt::*)(int)"},
+        {callbackMember, "f", 0, "int (__cdecl *Ns::Pt::*f)(int)"},
     };
     for (const auto& c : cases) EXPECT_EQ(CppDeclaration(c.type, c.inner, c.qualifiers), c.expected) << c.expected;
     EXPECT_EQ(unprototyped->GetDeclaration("f", 0), "void (__cdecl *f)()");
+    // Members and parameters of the declarations name the class without its qualification.
+    EXPECT_EQ(dataMember->GetDeclaration("m", 2), "int Pt::*\tm");
+    EXPECT_EQ(method->GetDeclaration("arg", 0), "int (__thiscall Ns::Pt::*arg)(int)");
 }
 
 TEST(AlignmentTest, TabStopsOfFourCharacters) {

@@ -145,6 +145,14 @@ TEST_F(SymbolObjectsTest, EqualityRules) {
     f3->SetType(t.intType);
     auto* special0 = registry.CreateSpecial("`string'", 0);
     auto* special1 = registry.CreateSpecial("`string'", 1);
+    auto memberPointer = [&](vSymType* pointee, vSymType* klass) {
+        auto* pointer = registry.CreatePointer(pointee, true, 2u << 5);
+        pointer->memberClass = klass;
+        return pointer;
+    };
+    auto* memberOfA = memberPointer(t.intType, udtA);
+    auto* memberOfA2 = memberPointer(otherInt, udtA);
+    auto* memberOfE = memberPointer(t.intType, enumE);
 
     struct Case {
         const vSymType* a;
@@ -161,6 +169,12 @@ TEST_F(SymbolObjectsTest, EqualityRules) {
         {intArray, intPointer, true},
         {intReference, intArray, false},  // a reference never equals an array
         {intArray, intReference, false},
+        {memberOfA, memberOfA2, true},  // a pointer to a member: its class decides too
+        {memberOfA, memberOfE, false},
+        {memberOfA, intPointer, false},
+        {intPointer, memberOfA, false},
+        {memberOfA, intArray, false},
+        {intArray, memberOfA, false},
         {intArray, intArray2, true},
         {intArray, intArray4, false},
         {udtA, udtA2, false},

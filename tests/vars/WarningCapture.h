@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/zMessage.h"
+#include "messages/zMessage.h"
 #include "standin/ui.h"
 
 namespace varstest {
@@ -13,12 +13,12 @@ class WarningCapture {
 public:
     WarningCapture() {
         lines_.clear();
-        standin::SetOutputSink([](const char*) {});
+        host::SetOutputSink([](const char*) {});
         gMessage.hook = [](const char* line) { lines_ += line; };
     }
     ~WarningCapture() {
         gMessage.hook = nullptr;
-        standin::SetOutputSink(nullptr);
+        host::SetOutputSink(nullptr);
     }
     WarningCapture(const WarningCapture&) = delete;
     WarningCapture& operator=(const WarningCapture&) = delete;

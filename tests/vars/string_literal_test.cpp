@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "standin/bytes.h"
+#include "host/bytes.h"
 #include "standin/database.h"
 #include "symbols/vMsSymType.h"
 #include "tests/standin/pe_builder.h"
@@ -79,22 +79,22 @@ class LiteralDatabase : public testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        auto image = standin::PeImage::FromBytes(LiteralImage(), "literals.exe", &error);
+        auto image = host::PeImage::FromBytes(LiteralImage(), "literals.exe", &error);
         ASSERT_NE(image, nullptr) << error;
-        ASSERT_TRUE(standin::OpenDatabase(std::move(image), &error)) << error;
+        ASSERT_TRUE(host::OpenDatabase(std::move(image), &error)) << error;
         gSymTypes = &registry;
     }
     void TearDown() override {
         gSymTypes = nullptr;
-        standin::CloseDatabase();
+        host::CloseDatabase();
     }
     vMsSymType registry;
 };
 
 TEST_F(LiteralDatabase, TextOfNarrowAndWideLiterals) {
     // The image is laid out as meant: the tail segment ends where the next begins.
-    ASSERT_EQ(standin::getseg(kTail)->endEA, kNext);
-    ASSERT_EQ(standin::get_byte(kNext), 'N');
+    ASSERT_EQ(host::getseg(kTail)->endEA, kNext);
+    ASSERT_EQ(host::get_byte(kNext), 'N');
 
     struct Case {
         uint32_t address;
@@ -243,17 +243,17 @@ TEST(ProgramLiteral, ReadFromARealImage) {
     const char* path = QUARNIX_TEST_DATA "/programs/globals.exe";
     if (!std::filesystem::exists(path)) GTEST_SKIP() << "no test program " << path;
     std::string error;
-    ASSERT_TRUE(standin::OpenDatabase(path, &error)) << error;
-    const standin::segment_t* rdata = standin::get_segm_by_name(".rdata");
+    ASSERT_TRUE(host::OpenDatabase(path, &error)) << error;
+    const host::segment_t* rdata = host::get_segm_by_name(".rdata");
     ASSERT_NE(rdata, nullptr);
     std::vector<uint8_t> bytes(rdata->size());
-    standin::get_many_bytes(rdata->startEA, bytes.data(), bytes.size());
+    host::get_many_bytes(rdata->startEA, bytes.data(), bytes.size());
     const std::string wanted = "registry had %d names\n";
     auto found = std::search(bytes.begin(), bytes.end(), wanted.begin(), wanted.end());
     ASSERT_NE(found, bytes.end());
     uint32_t address = rdata->startEA + uint32_t(found - bytes.begin());
     EXPECT_EQ(ReadLiteralText(address, false), R"("registry had %d names\n")");
-    standin::CloseDatabase();
+    host::CloseDatabase();
 }
 
 // Damaged images that still load: literals at the start and the last byte of
@@ -263,10 +263,10 @@ TEST(DamagedImages, LiteralsStayInTheirSegment) {
     int loaded = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         std::string error;
-        if (!standin::OpenDatabase(entry.path().c_str(), &error)) continue;
+        if (!host::OpenDatabase(entry.path().c_str(), &error)) continue;
         ++loaded;
-        for (size_t i = 0; i < standin::get_segm_qty(); ++i) {
-            const standin::segment_t* segment = standin::getnseg(i);
+        for (size_t i = 0; i < host::get_segm_qty(); ++i) {
+            const host::segment_t* segment = host::getnseg(i);
             for (uint32_t address : {segment->startEA, segment->endEA - 1}) {
                 for (bool wide : {false, true}) {
                     std::string text = ReadLiteralText(address, wide);
@@ -275,7 +275,7 @@ TEST(DamagedImages, LiteralsStayInTheirSegment) {
                 }
             }
         }
-        standin::CloseDatabase();
+        host::CloseDatabase();
     }
     EXPECT_GT(loaded, 0);
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "standin/files.h"
+#include "host/files.h"
 
 enum zMessageLevel : int {
     kMsgPlain = 0,
@@ -55,7 +55,7 @@ public:
     Hook hook = nullptr;
     int8_t verbosity = 10;
     int32_t boxLevel = 4;
-    standin::qfile* functionLog = nullptr;
+    host::qfile* functionLog = nullptr;
 
 private:
     static std::string lastFatal_;

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace standin {
+namespace host {
 
 uint8_t get_byte(uint32_t ea);
 uint16_t get_word(uint32_t ea);
@@ -19,4 +19,4 @@ bool get_many_bytes(uint32_t ea, void* buffer, size_t size);
 // True when ea lies in a segment and inside its section's file data.
 bool has_value(uint32_t ea);
 
-}  // namespace standin
+}  // namespace host

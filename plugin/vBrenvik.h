@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "standin/files.h"
+#include "host/files.h"
 #include "support/zArray.h"
 
 class vFunction;
@@ -29,7 +29,7 @@ public:
     zArray<uint32_t> problemFunctions;
     zArray<uint32_t> errorFunctions;
     zArray<uint32_t> decompiledFunctions;
-    standin::qfile* logFile = nullptr;
+    host::qfile* logFile = nullptr;
     std::string logName;
     int32_t cppFiles = -1;
     int32_t headerFiles = 0;

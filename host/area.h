@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace standin {
+namespace host {
 
 // "No address".
 constexpr uint32_t BADADDR = 0xFFFFFFFFu;
@@ -55,4 +55,4 @@ inline area_t* areacb_t_get_area(const areacb_t* cb, uint32_t ea) { return cb->g
 inline size_t areacb_t_get_area_qty(const areacb_t* cb) { return cb->get_area_qty(); }
 inline area_t* areacb_t_getn_area(const areacb_t* cb, size_t n) { return cb->getn_area(n); }
 
-}  // namespace standin
+}  // namespace host

@@ -1,6 +1,7 @@
-// A read-only window on bytes (a mapped file or a stream buffer) whose reads
-// never leave the window: every little-endian read answers 0 outside it, and
-// callers test `Fits` first where a missing value matters.
+// A read-only window on untrusted bytes (a mapped file, a stream buffer, a
+// record) whose reads never leave the window: every little-endian read
+// answers 0 outside it, and callers test `Fits` first where a missing value
+// matters.
 #pragma once
 
 #include <cstddef>
@@ -9,10 +10,10 @@
 #include <optional>
 #include <string_view>
 
-class zByteView {
+class ByteView {
 public:
-    zByteView() = default;
-    zByteView(const uint8_t* data, size_t size) : data_(data), size_(data ? size : 0) {}
+    ByteView() = default;
+    ByteView(const uint8_t* data, size_t size) : data_(data), size_(data ? size : 0) {}
 
     const uint8_t* Data() const { return data_; }
     size_t Size() const { return size_; }
@@ -35,24 +36,34 @@ public:
     }
 
     // The bytes [offset, offset + length), or an empty view when they do not fit.
-    zByteView Sub(uint64_t offset, uint64_t length) const {
-        return Fits(offset, length) ? zByteView(data_ + offset, static_cast<size_t>(length)) : zByteView();
+    ByteView Sub(uint64_t offset, uint64_t length) const {
+        return Fits(offset, length) ? ByteView(data_ + offset, static_cast<size_t>(length)) : ByteView();
     }
     // The window cut to its first `length` bytes (all of it when shorter).
-    zByteView Prefix(uint64_t length) const { return zByteView(data_, length < size_ ? length : size_); }
+    ByteView Prefix(uint64_t length) const { return ByteView(data_, length < size_ ? length : size_); }
 
     bool StartsWith(std::string_view bytes) const {
         return Fits(0, bytes.size()) && std::memcmp(data_, bytes.data(), bytes.size()) == 0;
     }
 
+    // The text at `offset` up to its NUL, or up to the window's end when no
+    // NUL ends it (`*terminated` tells which); empty at or past the end.
+    std::string_view TextAt(uint64_t offset, bool* terminated = nullptr) const {
+        if (terminated) *terminated = false;
+        if (offset >= size_) return {};
+        const char* begin = reinterpret_cast<const char*>(data_ + offset);
+        const void* nul = std::memchr(begin, 0, size_ - offset);
+        if (terminated) *terminated = nul != nullptr;
+        return std::string_view(begin, nul ? static_cast<const char*>(nul) - begin : size_ - offset);
+    }
+
     // The NUL-terminated text at `offset`, or none when no NUL ends it inside
     // the window.
     std::optional<std::string_view> CString(uint64_t offset) const {
-        if (offset >= size_) return std::nullopt;
-        const void* nul = std::memchr(data_ + offset, 0, size_ - offset);
-        if (!nul) return std::nullopt;
-        return std::string_view(reinterpret_cast<const char*>(data_ + offset),
-                                static_cast<const uint8_t*>(nul) - (data_ + offset));
+        bool terminated = false;
+        std::string_view text = TextAt(offset, &terminated);
+        if (!terminated) return std::nullopt;
+        return text;
     }
 
 private:

@@ -1,15 +1,15 @@
-#include "host/Plugin.h"
+#include "plugin/Plugin.h"
 
 #include <exception>
 #include <string>
 
 #include "decompiler/RunState.h"
-#include "host/DebugInfoAccess.h"
-#include "host/vBrenvik.h"
-#include "host/version.h"
-#include "host/zMessage.h"
-#include "standin/host_info.h"
-#include "standin/ui.h"
+#include "host/host_info.h"
+#include "host/ui.h"
+#include "messages/zMessage.h"
+#include "plugin/DebugInfoAccess.h"
+#include "plugin/vBrenvik.h"
+#include "plugin/version.h"
 #include "support/text.h"
 
 namespace {
@@ -46,13 +46,13 @@ plugin_t PLUGIN = {
 };
 
 int PluginInit() {
-    if (standin::inf.filetype != standin::kFileTypePE ||
-        (standin::inf.compilerId & 0x7F) != standin::kCompilerMicrosoft) {
+    if (host::inf.filetype != host::kFileTypePE ||
+        (host::inf.compilerId & 0x7F) != host::kCompilerMicrosoft) {
         return PLUGIN_SKIP;
     }
-    if (standin::ui_main_window()) {
-        standin::ui_add_menu_item("View/Open/Hex", "Decompile", "F2", 1, DecompileCommand, nullptr);
-        standin::ui_add_menu_item("View/Open/DEcompile", "Decompile all", "Ctrl+F2", 1, DecompileAllCommand,
+    if (host::ui_main_window()) {
+        host::ui_add_menu_item("View/Open/Hex", "Decompile", "F2", 1, DecompileCommand, nullptr);
+        host::ui_add_menu_item("View/Open/DEcompile", "Decompile all", "Ctrl+F2", 1, DecompileAllCommand,
                                   nullptr);
     }
     gDriver = nullptr;
@@ -60,9 +60,9 @@ int PluginInit() {
 }
 
 void PluginTerm() {
-    if (!standin::ui_main_window()) return;
-    standin::ui_del_menu_item("View/Open/Decompile");
-    standin::ui_del_menu_item("View/Open/Decompile all");
+    if (!host::ui_main_window()) return;
+    host::ui_del_menu_item("View/Open/Decompile");
+    host::ui_del_menu_item("View/Open/Decompile all");
 }
 
 const char* AboutText() {
@@ -72,7 +72,7 @@ const char* AboutText() {
     return about.c_str();
 }
 
-void PluginRun(int) { standin::ui_output(AboutText()); }
+void PluginRun(int) { host::ui_output(AboutText()); }
 
 bool DecompileCommand(void*) {
     gSingleFunctionMode = 1;
@@ -85,7 +85,7 @@ bool DecompileCommand(void*) {
             return;
         }
         int skipped = 0;
-        gDriver->DecompileFunction(standin::ui_screen_ea(), 1, &skipped);
+        gDriver->DecompileFunction(host::ui_screen_ea(), 1, &skipped);
     });
     return loaded;
 }
@@ -99,7 +99,7 @@ bool DecompileAllCommand(void*) {
         result = false;
     });
     if (gWaitBox) {
-        standin::ui_hide_wait_box();
+        host::ui_hide_wait_box();
         gWaitBox = 0;
     }
     return result;

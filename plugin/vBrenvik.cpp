@@ -1,4 +1,4 @@
-#include "host/vBrenvik.h"
+#include "plugin/vBrenvik.h"
 
 #include <filesystem>
 #include <string>
@@ -7,14 +7,14 @@
 #include "decompiler/FunctionCache.h"
 #include "decompiler/RunState.h"
 #include "decompiler/vFunction.h"
-#include "host/DebugInfoAccess.h"
-#include "host/version.h"
-#include "host/zMessage.h"
+#include "host/functions.h"
+#include "host/host_info.h"
+#include "host/items.h"
+#include "host/ui.h"
+#include "messages/zMessage.h"
 #include "names/CppName.h"
-#include "standin/functions.h"
-#include "standin/host_info.h"
-#include "standin/items.h"
-#include "standin/ui.h"
+#include "plugin/DebugInfoAccess.h"
+#include "plugin/version.h"
 #include "support/text.h"
 
 vBrenvik* gDriver = nullptr;
@@ -36,7 +36,7 @@ void CreateFolderIfAbsent(const std::string& path) {
 // The plug-in's own file name: the loaded entry with our wanted name.
 std::string PluginFileName() {
     std::string wanted = ProductString();
-    for (standin::plugin_info_t* p = standin::get_plugins(); p; p = p->next) {
+    for (host::plugin_info_t* p = host::get_plugins(); p; p = p->next) {
         if (p->loaded && p->name == wanted) return std::string(text::FileNamePart(p->path));
     }
     return kDefaultPluginFile;
@@ -74,7 +74,7 @@ void vBrenvik::Init() {
     InitCppNameCaches();
     gMessage.hook = WriteDriverLog;
 
-    std::string database = standin::database_idb();
+    std::string database = host::database_idb();
     if (database.size() > 260) database.resize(260);
     gOutputFolders.root = OutputRootFor(database);
     std::string_view fileName = text::FileNamePart(database);
@@ -101,11 +101,11 @@ void vBrenvik::OpenLog(const char* mode) {
         std::string plugin = PluginFileName();
         logName = gOutputFolders.root + plugin.substr(0, plugin.find('.')) + ".log";
     }
-    logFile = standin::qfopen(logName.c_str(), mode);
+    logFile = host::qfopen(logName.c_str(), mode);
 }
 
 void vBrenvik::CloseLog() {
-    standin::qfclose(logFile);
+    host::qfclose(logFile);
     logFile = nullptr;
 }
 
@@ -116,46 +116,46 @@ void WriteDriverLog(const char* text) {
     // run sets the current module.)
     vFunction* function = gCurrentFunction;
     if (function && !function->headerWritten) {
-        standin::qfputs(("++ Decompile " + function->Label() + "\n").c_str(), gDriver->logFile);
+        host::qfputs(("++ Decompile " + function->Label() + "\n").c_str(), gDriver->logFile);
         function->headerWritten = true;
     }
-    standin::qfputs(text, gDriver->logFile);
+    host::qfputs(text, gDriver->logFile);
     gDriver->CloseLog();
 }
 
 void vBrenvik::LoadDebugInfo() {
     if (DebugInfoLoaded()) return;
-    standin::ui_show_wait_box("HIDECANCEL\nLoading debug info...");
+    host::ui_show_wait_box("HIDECANCEL\nLoading debug info...");
     gDebugLoading = 1;
     ClearCppNameCaches();
     LoadDebugInformation();
     WriteDebugInfoLogs(gOutputFolders.errorLogs);
     gDebugLoading = 0;
-    standin::ui_hide_wait_box();
+    host::ui_hide_wait_box();
 }
 
 int MakeCode(uint32_t address) {
-    uint32_t flags = standin::get_flags_ex(address, 0);
-    if (standin::isCode(flags)) return 1;
-    if (standin::isData(flags)) standin::do_unknown(address, 0);
-    return standin::ua_code(address) > 0 ? 1 : 0;
+    uint32_t flags = host::get_flags_ex(address, 0);
+    if (host::isCode(flags)) return 1;
+    if (host::isData(flags)) host::do_unknown(address, 0);
+    return host::ua_code(address) > 0 ? 1 : 0;
 }
 
 vFunction* vBrenvik::DecompileFunction(uint32_t address, int force, int* skipped) {
     *skipped = 0;
     address = ResolveThunk(address);
 
-    standin::func_t* hostFunction = standin::get_func(address);
+    host::func_t* hostFunction = host::get_func(address);
     if (!hostFunction) {
         if (!MakeCode(address)) {
             gMessage.Message(kMsgWarn, text::FormatBounded(256, "vBrenvik: Can't convert data to code - 0x%08X", address));
             return nullptr;
         }
-        if (!standin::add_func(address, standin::BADADDR)) {
+        if (!host::add_func(address, host::BADADDR)) {
             gMessage.Message(kMsgWarn, text::FormatBounded(256, "vBrenvik: Not a function - 0x%08X", address));
             return nullptr;
         }
-        hostFunction = standin::get_func(address);
+        hostFunction = host::get_func(address);
         if (!hostFunction) return nullptr;
     }
 
@@ -196,9 +196,9 @@ vFunction* vBrenvik::DecompileFunction(uint32_t address, int force, int* skipped
         decompiledFunctions.AddUnique(function->start);
         if (!gSingleFunctionMode && kDeleteTemporaryFiles) DeleteFile(function->LogPath());
     }
-    standin::ui_analysis_indicator(address, 0);
-    if (standin::ui_cancel_requested()) {
-        standin::ui_hide_wait_box();
+    host::ui_analysis_indicator(address, 0);
+    if (host::ui_cancel_requested()) {
+        host::ui_hide_wait_box();
         gWaitBox = 0;
     }
     return function;

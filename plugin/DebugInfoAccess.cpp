@@ -1,4 +1,4 @@
-#include "host/DebugInfoAccess.h"
+#include "plugin/DebugInfoAccess.h"
 
 #include "debuginfo/vCVInfo.h"
 #include "symbols/vSymType.h"

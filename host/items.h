@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-namespace standin {
+namespace host {
 
 constexpr uint32_t MS_VAL = 0x000000FF;
 constexpr uint32_t FF_IVL = 0x00000100;
@@ -57,4 +57,4 @@ bool do_unknown(uint32_t ea, int flags);
 // Makes every item that has a byte in [ea, ea + size) unknown.
 bool do_unknown_range(uint32_t ea, uint32_t size, int flags);
 
-}  // namespace standin
+}  // namespace host

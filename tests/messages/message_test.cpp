@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/zMessage.h"
+#include "messages/zMessage.h"
 #include "standin/ui.h"
 
 namespace {
@@ -25,15 +25,15 @@ struct MessageLogTest : ::testing::Test {
     }
     void SetUp() override {
         Reset();
-        standin::SetOutputSink([](const char* t) { output += t; });
-        standin::SetWarningSink([](const char* t) { box += t; });
+        host::SetOutputSink([](const char* t) { output += t; });
+        host::SetWarningSink([](const char* t) { box += t; });
         log.hook = [](const char* line) { hooked += line; };
         log.verbosity = 0;
     }
     void TearDown() override {
         std::fclose(functionLog);
-        standin::SetOutputSink(nullptr);
-        standin::SetWarningSink(nullptr);
+        host::SetOutputSink(nullptr);
+        host::SetWarningSink(nullptr);
     }
     std::string FunctionLogText() {
         std::fflush(functionLog);
@@ -117,12 +117,12 @@ TEST_F(MessageLogTest, BoxLevelAndFatal) {
 
 TEST(MessageLog, DestructorWritesTheSeparatorWhileVerbose) {
     output.clear();
-    standin::SetOutputSink([](const char* t) { output += t; });
+    host::SetOutputSink([](const char* t) { output += t; });
     { zMessage quiet; quiet.verbosity = 0; }
     EXPECT_EQ(output, "");
     { zMessage verbose; }
     EXPECT_EQ(output, "---------------\n");
-    standin::SetOutputSink(nullptr);
+    host::SetOutputSink(nullptr);
 }
 
 }  // namespace

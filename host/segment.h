@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <string>
 
-#include "standin/area.h"
+#include "host/area.h"
 
-namespace standin {
+namespace host {
 
 struct segment_t : area_t {
     std::string name;
@@ -40,4 +40,4 @@ segment_t* getnseg(size_t n);
 // Answers the length of the name, or -1 (and an empty buffer) for no segment.
 int get_segm_name(const segment_t* segment, char* buf, size_t bufsize);
 
-}  // namespace standin
+}  // namespace host

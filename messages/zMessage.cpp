@@ -1,6 +1,6 @@
-#include "host/zMessage.h"
+#include "messages/zMessage.h"
 
-#include "standin/ui.h"
+#include "host/ui.h"
 #include "support/text.h"
 
 zMessage gMessage;
@@ -13,7 +13,7 @@ const char* const kLevelPrefix[] = {"", "Info: ", "Warn: ", "Error:", "Fatal:"};
 zMessage::zMessage() : fatalHandler(&zMessage::ThrowFatal) {}
 
 zMessage::~zMessage() {
-    if (verbosity > 0) standin::ui_output("---------------\n");
+    if (verbosity > 0) host::ui_output("---------------\n");
 }
 
 void zMessage::ThrowFatal() { throw zFatalError(lastFatal_); }
@@ -53,10 +53,10 @@ void zMessage::Message(int level, const char* text, int toHook, const char* file
     }
     composed += '\n';
 
-    standin::ui_output(ForOutputWindow(composed).c_str());
-    if (functionLog) standin::qfputs(composed.c_str(), functionLog);
+    host::ui_output(ForOutputWindow(composed).c_str());
+    if (functionLog) host::qfputs(composed.c_str(), functionLog);
     if (hook && (level >= kMsgWarn || toHook == 1)) hook(composed.c_str());
-    if (level >= boxLevel) standin::ui_warning_box(BoxText(body).c_str());
+    if (level >= boxLevel) host::ui_warning_box(BoxText(body).c_str());
     if (level == kMsgFatal) {
         lastFatal_ = std::string(body);
         if (fatalHandler) fatalHandler();

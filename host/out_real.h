@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-namespace standin {
+namespace host {
 
 // Formats the value of `size` bytes at `value` (4: float, 8: double, 10: x87
 // extended) into `buf`: the shortest decimal text that reads back to the same
@@ -11,4 +11,4 @@ namespace standin {
 // has room, for another size or a buffer too small for the text.
 bool out_real(const void* value, int size, char* buf, size_t bufsize);
 
-}  // namespace standin
+}  // namespace host

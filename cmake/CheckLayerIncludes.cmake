@@ -1,0 +1,20 @@
+# Run by the build for one library folder (cmake -P): fails when a file of
+# FOLDER includes a project header from a folder not in ALLOWED, that is, from
+# a layer above it. Touches STAMP when every include is allowed.
+cmake_minimum_required(VERSION 3.20)
+file(GLOB files ${SOURCE_DIR}/${FOLDER}/*.h ${SOURCE_DIR}/${FOLDER}/*.cpp)
+set(failed FALSE)
+foreach(file IN LISTS files)
+  file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[A-Za-z_]+/")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([A-Za-z_]+)/.*" "\\1" included "${line}")
+    if(NOT included STREQUAL FOLDER AND NOT included IN_LIST ALLOWED)
+      file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
+      message(SEND_ERROR "${name}: includes a header of ${included}/, which is not below ${FOLDER}/ in the layer order")
+      set(failed TRUE)
+    endif()
+  endforeach()
+endforeach()
+if(NOT failed)
+  file(TOUCH ${STAMP})
+endif()
