@@ -256,7 +256,8 @@ TEST_F(DeclarationsTest, CppDeclarators) {
     };
     for (const auto& c : cases) EXPECT_EQ(CppDeclaration(c.type, c.inner, c.qualifiers), c.expected) << c.expected;
     EXPECT_EQ(unprototyped->GetDeclaration("f", 0), "void (__cdecl *f)()");
-    // Members and parameters of the declarations name the class without its qualification.
+    // A member's declaration names the class by its short name, as it names
+    // the pointee; a pointer to a member function takes the function form.
     EXPECT_EQ(dataMember->GetDeclaration("m", 2), "int Pt::*\tm");
     EXPECT_EQ(method->GetDeclaration("arg", 0), "int (__thiscall Ns::Pt::*arg)(int)");
 }
