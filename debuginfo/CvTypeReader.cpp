@@ -13,6 +13,12 @@ void Warn(const std::string& text) { gMessage.Message(kMsgWarn, text); }
 // Type stream versions from which the header carries its own size and
 // 32-bit type indices.
 constexpr uint32_t kTypeStreamVersion50 = 19961031;
+// The stream header: version, then its own size, first and end type index
+// and the records' byte count; the old one: version, and the records' byte
+// count at 8.
+constexpr uint64_t kStreamVersion = 0, kStreamHeaderSize = 4, kStreamRecordBytes = 16;
+constexpr uint64_t kTypeStreamHeader50 = 20;
+constexpr uint64_t kOldStreamRecordBytes = 8;
 constexpr uint32_t kOldTypeStreamHeader = 12;
 // Bounds the recursion through records that refer to further records.
 constexpr int kMaxTypeDepth = 256;
@@ -97,14 +103,15 @@ void vCvTypeReader::SetCurrentStream(int table, ByteView records) {
     records_ = records;
     offsets_.clear();
     uint64_t offset = 0;
-    while (records.Fits(offset, 4)) {
-        uint32_t length = records.U16(offset);
-        if (length < 2 || !records.Fits(offset, uint64_t(length) + 2)) break;
+    while (records.Fits(offset, cvtype::kHeaderSize)) {
+        uint32_t length = records.U16(offset + cvtype::kLength);
+        if (length < 2 || !records.Fits(offset, uint64_t(length) + cvtype::kLengthSize)) break;
         offsets_.push_back(static_cast<uint32_t>(offset));
-        ++leafCounts_[records.U16(offset + 2)];
-        offset += uint64_t(length) + 2;
+        ++leafCounts_[records.U16(offset + cvtype::kLeafKind)];
+        offset += uint64_t(length) + cvtype::kLengthSize;
     }
-    if (offset < records.Size() && !(records.Size() - offset < 4 && records.U16(offset) == 0))
+    if (offset < records.Size() &&
+        !(records.Size() - offset < cvtype::kHeaderSize && records.U16(offset + cvtype::kLength) == 0))
         Warn(text::Format("Types: Type record %zu runs beyond the end of the type records", offsets_.size()));
     reading_.assign(offsets_.size(), 0);
     // Each list is referenced by a record or two in a sound stream.
@@ -123,12 +130,12 @@ bool vCvTypeReader::SpendOnList(ByteView list) {
 }
 
 bool vCvTypeReader::SetTypeStream(int table, ByteView stream) {
-    uint32_t version = stream.U32(0);
+    uint32_t version = stream.U32(kStreamVersion);
     uint64_t start = 0, size = 0;
     if (version >= kTypeStreamVersion50) {
-        start = stream.U32(4);
-        size = stream.U32(16);
-        if (start < 20 || !stream.Fits(start, 0)) {
+        start = stream.U32(kStreamHeaderSize);
+        size = stream.U32(kStreamRecordBytes);
+        if (start < kTypeStreamHeader50 || !stream.Fits(start, 0)) {
             Warn(text::Format("Types: Damaged type stream header (size %llu)", static_cast<unsigned long long>(start)));
             SetCurrentStream(table, ByteView());
             return false;
@@ -136,7 +143,7 @@ bool vCvTypeReader::SetTypeStream(int table, ByteView stream) {
     } else {
         // The old header with 16-bit type indices: the records fill the end
         // of the stream.
-        size = stream.U32(8);
+        size = stream.U32(kOldStreamRecordBytes);
         if (stream.Size() < kOldTypeStreamHeader || size > stream.Size() - kOldTypeStreamHeader) {
             Warn("Types: Damaged type stream header");
             SetCurrentStream(table, ByteView());
@@ -155,7 +162,7 @@ bool vCvTypeReader::SetTypeStream(int table, ByteView stream) {
 void vCvTypeReader::ReadAllTypes() {
     std::map<uint16_t, uint32_t> unknown;
     for (size_t i = 0; i < offsets_.size(); ++i) {
-        uint16_t leaf = records_.U16(uint64_t(offsets_[i]) + 2);
+        uint16_t leaf = records_.U16(uint64_t(offsets_[i]) + cvtype::kLeafKind);
         if ((leaf & 0x8600) != 0 && (leaf & 0x100) == 0) continue;
         uint32_t index = kCvFirstTypeIndex + static_cast<uint32_t>(i);
         if (!GetType(index) && !IsQuietLeaf(leaf)) ++unknown[leaf];
@@ -191,7 +198,7 @@ vSymType* vCvTypeReader::LookupType(uint32_t index) const {
 ByteView vCvTypeReader::GetTypeRecord(uint32_t index) const {
     if (index < kCvFirstTypeIndex || index - kCvFirstTypeIndex >= offsets_.size()) return ByteView();
     uint32_t offset = offsets_[index - kCvFirstTypeIndex];
-    return records_.Sub(offset, uint64_t(records_.U16(offset)) + 2);
+    return records_.Sub(offset, uint64_t(records_.U16(offset + cvtype::kLength)) + cvtype::kLengthSize);
 }
 
 bool vCvTypeReader::Register(uint32_t index, vSymType* object) {
@@ -212,7 +219,7 @@ vSymType* vCvTypeReader::GetType(uint32_t index) {
 }
 
 vSymType* vCvTypeReader::ReadTypeRecord(uint32_t index, ByteView record) {
-    uint16_t leaf = record.U16(2);
+    uint16_t leaf = record.U16(cvtype::kLeafKind);
     vSymType* existing = LookupType(index);
     auto existingIf = [&](uint32_t tag) { return existing->tag == tag ? existing : nullptr; };
     if (existing) {
@@ -262,7 +269,7 @@ vSymType* vCvTypeReader::ReadTypeRecord(uint32_t index, ByteView record) {
         case cvtype::kMemberFunctionOld: result = ReadProcedure(index, record, false, true); break;
         case cvtype::kMemberFunction: result = ReadProcedure(index, record, true, true); break;
         case cvtype::kVTableShape:
-            result = registry_.CreateVTableShape(record.U16(4), true);
+            result = registry_.CreateVTableShape(record.U16(cvtype::kVTableShapeCount), true);
             if (!Register(index, result)) result = nullptr;
             break;
         default: break;
@@ -276,7 +283,7 @@ vSymType* vCvTypeReader::ReadTypeRecord(uint32_t index, ByteView record) {
 vSymType* vCvTypeReader::ReadModifier(uint32_t index, ByteView r, bool wide) {
     // The modified object is shared: its qualifiers are kept where the
     // modifier record is used (QualifiersOf), not on the object.
-    uint32_t typeIndex = wide ? r.U32(4) : r.U16(6);
+    uint32_t typeIndex = wide ? r.U32(cvtype::kModifierType) : r.U16(cvtype::kModifierTypeOld);
     vSymType* modified = GetType(typeIndex);
     if (!modified) return nullptr;
     Register(index, modified);
@@ -287,16 +294,18 @@ uint16_t vCvTypeReader::QualifiersOf(uint32_t index) const {
     uint16_t qualifiers = 0;
     for (int depth = 0; depth < kMaxQualifierChain && index >= kCvFirstTypeIndex; ++depth) {
         ByteView r = GetTypeRecord(index);
-        if (!r.Fits(0, 4)) break;
-        uint16_t leaf = r.U16(2);
-        if (leaf == 0x0001 || leaf == 0x1001) {
-            bool wide = leaf == 0x1001;
-            qualifiers |= (wide ? r.U16(8) : r.U16(4)) & (kModConst | kModVolatile);
-            index = wide ? r.U32(4) : r.U16(6);
+        if (!r.Fits(0, cvtype::kHeaderSize)) break;
+        uint16_t leaf = r.U16(cvtype::kLeafKind);
+        if (leaf == cvtype::kModifierOld || leaf == cvtype::kModifier) {
+            bool wide = leaf == cvtype::kModifier;
+            qualifiers |= (wide ? r.U16(cvtype::kModifierAttribute) : r.U16(cvtype::kModifierAttributeOld)) &
+                          (kModConst | kModVolatile);
+            index = wide ? r.U32(cvtype::kModifierType) : r.U16(cvtype::kModifierTypeOld);
             continue;
         }
-        if (leaf == 0x0002 || leaf == 0x1002) {
-            uint32_t attribute = leaf == 0x1002 ? r.U32(8) : r.U16(4);
+        if (leaf == cvtype::kPointerOld || leaf == cvtype::kPointer) {
+            uint32_t attribute =
+                leaf == cvtype::kPointer ? r.U32(cvtype::kPointerAttribute) : r.U16(cvtype::kPointerAttributeOld);
             if (attribute & (1u << 10)) qualifiers |= kModConst;
             if (attribute & (1u << 9)) qualifiers |= kModVolatile;
         }
@@ -306,24 +315,24 @@ uint16_t vCvTypeReader::QualifiersOf(uint32_t index) const {
 }
 
 vSymType* vCvTypeReader::ReadPointer(ByteView r, bool wide) {
-    uint32_t typeIndex = wide ? r.U32(4) : r.U16(6);
-    uint32_t attribute = wide ? r.U32(8) : r.U16(4);
+    uint32_t typeIndex = wide ? r.U32(cvtype::kPointerType) : r.U16(cvtype::kPointerTypeOld);
+    uint32_t attribute = wide ? r.U32(cvtype::kPointerAttribute) : r.U16(cvtype::kPointerAttributeOld);
     vSymTypePointer* pointer = registry_.CreatePointer(GetType(typeIndex), true, attribute);
     pointer->pointeeModifiers = QualifiersOf(typeIndex);
     // Modes 2 (data member) and 3 (member function) name the containing class
     // after the attribute; an index that names no class leaves a plain pointer.
     const uint32_t mode = (attribute >> 5) & 7;
     if (mode == 2 || mode == 3) {
-        vSymType* owner = GetType(wide ? r.U32(12) : r.U16(8));
+        vSymType* owner = GetType(wide ? r.U32(cvtype::kPointerClass) : r.U16(cvtype::kPointerClassOld));
         if (owner && owner->tag == kTagUDT) pointer->memberClass = owner;
     }
     return pointer;
 }
 
 vSymType* vCvTypeReader::ReadArray(ByteView r, bool wide) {
-    uint32_t elementIndex = wide ? r.U32(4) : r.U16(4);
-    uint32_t indexIndex = wide ? r.U32(8) : r.U16(6);
-    CvNumeric size = ReadNumericLeaf(r, wide ? 12 : 8);
+    uint32_t elementIndex = wide ? r.U32(cvtype::kArrayElement) : r.U16(cvtype::kArrayElement);
+    uint32_t indexIndex = wide ? r.U32(cvtype::kArrayIndex) : r.U16(cvtype::kArrayIndexOld);
+    CvNumeric size = ReadNumericLeaf(r, wide ? cvtype::kArraySize : cvtype::kArraySizeOld);
     vSymType* element = GetType(elementIndex);
     uint32_t elementSize = SizeOf(element);
     int32_t count = elementSize ? static_cast<int32_t>(size.value / elementSize) : 0;
@@ -340,17 +349,17 @@ vSymType* vCvTypeReader::ReadStructure(uint32_t index, ByteView r, uint16_t leaf
     uint16_t property;
     uint64_t sizeOffset;
     if (!wide) {
-        fieldList = r.U16(6);
-        property = r.U16(8);
-        derivation = r.U16(10);
-        shape = r.U16(12);
-        sizeOffset = 14;
+        fieldList = r.U16(cvtype::kStructFieldListOld);
+        property = r.U16(cvtype::kStructPropertyOld);
+        derivation = r.U16(cvtype::kStructDerivationOld);
+        shape = r.U16(cvtype::kStructShapeOld);
+        sizeOffset = cvtype::kStructSizeOld;
     } else {
-        property = r.U16(6);
-        fieldList = r.U32(8);
-        derivation = r.U32(12);
-        shape = r.U32(16);
-        sizeOffset = 20;
+        property = r.U16(cvtype::kStructProperty);
+        fieldList = r.U32(cvtype::kStructFieldList);
+        derivation = r.U32(cvtype::kStructDerivation);
+        shape = r.U32(cvtype::kStructShape);
+        sizeOffset = cvtype::kStructSize;
     }
     CvNumeric size = ReadNumericLeaf(r, sizeOffset);
     std::string name = ReadName(r, sizeOffset + size.size, lengthPrefixed);
@@ -367,9 +376,9 @@ vSymType* vCvTypeReader::ReadStructure(uint32_t index, ByteView r, uint16_t leaf
 
 vSymType* vCvTypeReader::ReadUnion(uint32_t index, ByteView r, uint16_t leaf) {
     bool wide = leaf >= 0x1000;
-    uint32_t fieldList = wide ? r.U32(8) : r.U16(6);
-    uint16_t property = wide ? r.U16(6) : r.U16(8);
-    uint64_t sizeOffset = wide ? 12 : 10;
+    uint32_t fieldList = wide ? r.U32(cvtype::kUnionFieldList) : r.U16(cvtype::kUnionFieldListOld);
+    uint16_t property = wide ? r.U16(cvtype::kUnionProperty) : r.U16(cvtype::kUnionPropertyOld);
+    uint64_t sizeOffset = wide ? cvtype::kUnionSize : cvtype::kUnionSizeOld;
     CvNumeric size = ReadNumericLeaf(r, sizeOffset);
     std::string name = ReadName(r, sizeOffset + size.size, leaf < 0x1500);
     bool duplicate = false;
@@ -382,10 +391,10 @@ vSymType* vCvTypeReader::ReadUnion(uint32_t index, ByteView r, uint16_t leaf) {
 
 vSymType* vCvTypeReader::ReadEnum(uint32_t index, ByteView r, uint16_t leaf) {
     bool wide = leaf >= 0x1000;
-    uint32_t underlying = wide ? r.U32(8) : r.U16(6);
-    uint32_t fieldList = wide ? r.U32(12) : r.U16(8);
-    uint16_t property = wide ? r.U16(6) : r.U16(10);
-    std::string name = ReadName(r, wide ? 16 : 12, leaf < 0x1500);
+    uint32_t underlying = wide ? r.U32(cvtype::kEnumUnderlying) : r.U16(cvtype::kEnumUnderlyingOld);
+    uint32_t fieldList = wide ? r.U32(cvtype::kEnumFieldList) : r.U16(cvtype::kEnumFieldListOld);
+    uint16_t property = wide ? r.U16(cvtype::kEnumProperty) : r.U16(cvtype::kEnumPropertyOld);
+    std::string name = ReadName(r, wide ? cvtype::kEnumName : cvtype::kEnumNameOld, leaf < 0x1500);
     vSymTypeEnum* enumType = registry_.CreateEnum(name, GetType(underlying), property, true, true);
     if (!Register(index, enumType)) return nullptr;
     ReadEnumerators(enumType, fieldList);
@@ -396,17 +405,17 @@ vSymType* vCvTypeReader::ReadProcedure(uint32_t index, ByteView r, bool wide, bo
     uint32_t returnType, convention, count, argumentList, thisType = 0;
     int32_t thisAdjust = 0;
     if (!member) {
-        returnType = wide ? r.U32(4) : r.U16(4);
-        convention = r.U8(wide ? 8 : 6);
-        count = r.U16(wide ? 10 : 8);
-        argumentList = wide ? r.U32(12) : r.U16(10);
+        returnType = wide ? r.U32(cvtype::kProcReturn) : r.U16(cvtype::kProcReturn);
+        convention = r.U8(wide ? cvtype::kProcConvention : cvtype::kProcConventionOld);
+        count = r.U16(wide ? cvtype::kProcCount : cvtype::kProcCountOld);
+        argumentList = wide ? r.U32(cvtype::kProcArguments) : r.U16(cvtype::kProcArgumentsOld);
     } else {
-        returnType = wide ? r.U32(4) : r.U16(4);
-        thisType = wide ? r.U32(12) : r.U16(8);
-        convention = r.U8(wide ? 16 : 10);
-        count = r.U16(wide ? 18 : 12);
-        argumentList = wide ? r.U32(20) : r.U16(14);
-        thisAdjust = static_cast<int32_t>(r.U32(wide ? 24 : 16));
+        returnType = wide ? r.U32(cvtype::kMethodReturn) : r.U16(cvtype::kMethodReturn);
+        thisType = wide ? r.U32(cvtype::kMethodThis) : r.U16(cvtype::kMethodThisOld);
+        convention = r.U8(wide ? cvtype::kMethodConvention : cvtype::kMethodConventionOld);
+        count = r.U16(wide ? cvtype::kMethodCount : cvtype::kMethodCountOld);
+        argumentList = wide ? r.U32(cvtype::kMethodArguments) : r.U16(cvtype::kMethodArgumentsOld);
+        thisAdjust = static_cast<int32_t>(r.U32(wide ? cvtype::kMethodThisAdjust : cvtype::kMethodThisAdjustOld));
     }
     vSymTypeFunctionSignature* function =
         registry_.CreateFunctionType(convention, static_cast<int32_t>(count), true, true);
@@ -423,11 +432,11 @@ vSymType* vCvTypeReader::ReadProcedure(uint32_t index, ByteView r, bool wide, bo
 template <typename Visit>
 void vCvTypeReader::ForEachListedType(uint32_t listIndex, uint16_t leaf16, uint16_t leaf32, Visit visit) {
     ByteView list = GetTypeRecord(listIndex);
-    uint16_t leaf = list.U16(2);
+    uint16_t leaf = list.U16(cvtype::kLeafKind);
     if ((leaf != leaf16 && leaf != leaf32) || !SpendOnList(list)) return;
     bool wide = leaf == leaf32;
-    uint64_t count = wide ? list.U32(4) : list.U16(4);
-    uint64_t first = wide ? 8 : 6, width = wide ? 4 : 2;
+    uint64_t count = wide ? list.U32(cvtype::kListCount) : list.U16(cvtype::kListCount);
+    uint64_t first = wide ? cvtype::kListEntries : cvtype::kListEntriesOld, width = wide ? 4 : 2;
     for (uint64_t i = 0; i < count && list.Fits(first + i * width, width); ++i) {
         uint32_t entry = wide ? list.U32(first + i * 4) : list.U16(first + i * 2);
         visit(i, GetType(entry), entry);

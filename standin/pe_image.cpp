@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <numeric>
+#include <optional>
+#include <string_view>
 
 #include "support/text.h"
 
@@ -18,9 +20,6 @@ constexpr uint32_t kMaxExports = 65536;
 constexpr uint32_t kMaxDebugEntries = 256;
 constexpr size_t kMaxNameLength = 4096;
 
-uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-
 uint64_t AlignUp(uint64_t value, uint32_t alignment) {
     return alignment == 0 ? value : (value + alignment - 1) / alignment * alignment;
 }
@@ -30,14 +29,13 @@ bool Fail(std::string* error, std::string message) {
     return false;
 }
 
-std::string PrintableName(const uint8_t* raw, size_t length) {
+std::string PrintableName(std::string_view raw) {
     std::string name;
-    for (size_t i = 0; i < length && raw[i] != 0; ++i) {
-        char c = char(raw[i]);
-        name += (raw[i] >= 0x20 && raw[i] < 0x7F) ? c : '_';
-    }
+    for (char c : raw) name += (c >= 0x20 && c < 0x7F) ? c : '_';
     return name;
 }
+
+std::span<const uint8_t> AsSpan(ByteView view) { return {view.Data(), view.Size()}; }
 
 }  // namespace
 
@@ -102,26 +100,26 @@ bool PeImage::Parse(std::string* error) {
 }
 
 bool PeImage::ParseHeaders(std::string* error) {
-    const size_t size = bytes_.size();
-    const uint8_t* p = bytes_.data();
+    const ByteView file = FileView();
+    const size_t size = file.Size();
     if (size < 64) return Fail(error, text::Format("File of %zu bytes is too small for a DOS header", size));
-    if (U16(p) != 0x5A4D) return Fail(error, "No DOS signature \"MZ\"");
-    ntOffset_ = U32(p + 0x3C);
+    if (file.U16(0) != 0x5A4D) return Fail(error, "No DOS signature \"MZ\"");
+    ntOffset_ = file.U32(0x3C);
     if (uint64_t(ntOffset_) + 24 > size) {
         return Fail(error, text::Format("PE header at 0x%X lies beyond the end of the file (0x%zX bytes)",
                                         ntOffset_, size));
     }
-    const uint8_t* nt = p + ntOffset_;
-    if (U32(nt) != 0x00004550) return Fail(error, text::Format("No PE signature at 0x%X", ntOffset_));
+    const ByteView nt = file.Sub(ntOffset_, 24);
+    if (nt.U32(0) != 0x00004550) return Fail(error, text::Format("No PE signature at 0x%X", ntOffset_));
 
-    const uint8_t* fh = nt + 4;
-    fileHeader_.machine = U16(fh);
-    fileHeader_.numberOfSections = U16(fh + 2);
-    fileHeader_.timeDateStamp = U32(fh + 4);
-    fileHeader_.pointerToSymbolTable = U32(fh + 8);
-    fileHeader_.numberOfSymbols = U32(fh + 12);
-    fileHeader_.sizeOfOptionalHeader = U16(fh + 16);
-    fileHeader_.characteristics = U16(fh + 18);
+    const ByteView fh = nt.Sub(4, 20);
+    fileHeader_.machine = fh.U16(0);
+    fileHeader_.numberOfSections = fh.U16(2);
+    fileHeader_.timeDateStamp = fh.U32(4);
+    fileHeader_.pointerToSymbolTable = fh.U32(8);
+    fileHeader_.numberOfSymbols = fh.U32(12);
+    fileHeader_.sizeOfOptionalHeader = fh.U16(16);
+    fileHeader_.characteristics = fh.U16(18);
     if (fileHeader_.machine != kPeMachineI386) {
         return Fail(error, text::Format("Machine 0x%04X is not 32-bit x86", fileHeader_.machine));
     }
@@ -135,39 +133,39 @@ bool PeImage::ParseHeaders(std::string* error) {
                                         "(0x%zX bytes)",
                                         fileHeader_.sizeOfOptionalHeader, (unsigned long long)optOffset, size));
     }
-    const uint8_t* oh = p + optOffset;
+    const ByteView oh = file.Sub(optOffset, fileHeader_.sizeOfOptionalHeader);
     PeOptionalHeader& o = optional_;
-    o.magic = U16(oh);
+    o.magic = oh.U16(0);
     if (o.magic != kPeMagic32) return Fail(error, text::Format("Optional header magic 0x%X is not PE32 (0x10B)", o.magic));
-    o.majorLinkerVersion = oh[2];
-    o.minorLinkerVersion = oh[3];
-    o.sizeOfCode = U32(oh + 4);
-    o.sizeOfInitializedData = U32(oh + 8);
-    o.sizeOfUninitializedData = U32(oh + 12);
-    o.addressOfEntryPoint = U32(oh + 16);
-    o.baseOfCode = U32(oh + 20);
-    o.baseOfData = U32(oh + 24);
-    o.imageBase = U32(oh + 28);
-    o.sectionAlignment = U32(oh + 32);
-    o.fileAlignment = U32(oh + 36);
-    o.majorOperatingSystemVersion = U16(oh + 40);
-    o.minorOperatingSystemVersion = U16(oh + 42);
-    o.majorImageVersion = U16(oh + 44);
-    o.minorImageVersion = U16(oh + 46);
-    o.majorSubsystemVersion = U16(oh + 48);
-    o.minorSubsystemVersion = U16(oh + 50);
-    o.win32VersionValue = U32(oh + 52);
-    o.sizeOfImage = U32(oh + 56);
-    o.sizeOfHeaders = U32(oh + 60);
-    o.checkSum = U32(oh + 64);
-    o.subsystem = U16(oh + 68);
-    o.dllCharacteristics = U16(oh + 70);
-    o.sizeOfStackReserve = U32(oh + 72);
-    o.sizeOfStackCommit = U32(oh + 76);
-    o.sizeOfHeapReserve = U32(oh + 80);
-    o.sizeOfHeapCommit = U32(oh + 84);
-    o.loaderFlags = U32(oh + 88);
-    o.numberOfRvaAndSizes = U32(oh + 92);
+    o.majorLinkerVersion = oh.U8(2);
+    o.minorLinkerVersion = oh.U8(3);
+    o.sizeOfCode = oh.U32(4);
+    o.sizeOfInitializedData = oh.U32(8);
+    o.sizeOfUninitializedData = oh.U32(12);
+    o.addressOfEntryPoint = oh.U32(16);
+    o.baseOfCode = oh.U32(20);
+    o.baseOfData = oh.U32(24);
+    o.imageBase = oh.U32(28);
+    o.sectionAlignment = oh.U32(32);
+    o.fileAlignment = oh.U32(36);
+    o.majorOperatingSystemVersion = oh.U16(40);
+    o.minorOperatingSystemVersion = oh.U16(42);
+    o.majorImageVersion = oh.U16(44);
+    o.minorImageVersion = oh.U16(46);
+    o.majorSubsystemVersion = oh.U16(48);
+    o.minorSubsystemVersion = oh.U16(50);
+    o.win32VersionValue = oh.U32(52);
+    o.sizeOfImage = oh.U32(56);
+    o.sizeOfHeaders = oh.U32(60);
+    o.checkSum = oh.U32(64);
+    o.subsystem = oh.U16(68);
+    o.dllCharacteristics = oh.U16(70);
+    o.sizeOfStackReserve = oh.U32(72);
+    o.sizeOfStackCommit = oh.U32(76);
+    o.sizeOfHeapReserve = oh.U32(80);
+    o.sizeOfHeapCommit = oh.U32(84);
+    o.loaderFlags = oh.U32(88);
+    o.numberOfRvaAndSizes = oh.U32(92);
 
     if (o.sectionAlignment == 0 || (o.sectionAlignment & (o.sectionAlignment - 1)) != 0) {
         return Fail(error, text::Format("Section alignment 0x%X is not a power of two", o.sectionAlignment));
@@ -175,7 +173,7 @@ bool PeImage::ParseHeaders(std::string* error) {
     const uint32_t room = (fileHeader_.sizeOfOptionalHeader - 96u) / 8u;
     const uint32_t count = std::min({o.numberOfRvaAndSizes, uint32_t(kPeDirCount), room});
     for (uint32_t i = 0; i < count; ++i) {
-        directories_.push_back({U32(oh + 96 + 8 * i), U32(oh + 100 + 8 * i)});
+        directories_.push_back({oh.U32(96 + 8 * i), oh.U32(100 + 8 * i)});
     }
     headerBytes_ = uint32_t(std::min<uint64_t>(o.sizeOfHeaders, size));
     return true;
@@ -193,19 +191,19 @@ bool PeImage::ParseSections(std::string* error) {
                                         count, (unsigned long long)table, bytes_.size()));
     }
     for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* h = bytes_.data() + table + 40 * i;
+        const ByteView h = FileView().Sub(table + 40 * i, 40);
         PeSection s;
-        std::copy(h, h + 8, s.rawName);
-        s.name = PrintableName(h, 8);
-        s.virtualSize = U32(h + 8);
-        s.virtualAddress = U32(h + 12);
-        s.sizeOfRawData = U32(h + 16);
-        s.pointerToRawData = U32(h + 20);
-        s.pointerToRelocations = U32(h + 24);
-        s.pointerToLinenumbers = U32(h + 28);
-        s.numberOfRelocations = U16(h + 32);
-        s.numberOfLinenumbers = U16(h + 34);
-        s.characteristics = U32(h + 36);
+        for (size_t k = 0; k < sizeof s.rawName; ++k) s.rawName[k] = h.U8(k);
+        s.name = PrintableName(h.Prefix(8).TextAt(0));
+        s.virtualSize = h.U32(8);
+        s.virtualAddress = h.U32(12);
+        s.sizeOfRawData = h.U32(16);
+        s.pointerToRawData = h.U32(20);
+        s.pointerToRelocations = h.U32(24);
+        s.pointerToLinenumbers = h.U32(28);
+        s.numberOfRelocations = h.U16(32);
+        s.numberOfLinenumbers = h.U16(34);
+        s.characteristics = h.U32(36);
         if (s.pointerToRawData != 0 && uint64_t(s.pointerToRawData) + s.sizeOfRawData > bytes_.size()) {
             return Fail(error, text::Format("Section %u (%s) raw data 0x%X..0x%llX lies beyond the end of the file "
                                             "(0x%zX bytes)",
@@ -259,9 +257,10 @@ int PeImage::SectionIndexOfRva(uint32_t rva) const {
     return -1;
 }
 
+ByteView PeImage::FileView() const { return ByteView(bytes_.data(), bytes_.size()); }
+
 std::span<const uint8_t> PeImage::BytesAt(uint64_t offset, uint64_t size) const {
-    if (offset > bytes_.size() || size > bytes_.size() - offset) return {};
-    return {bytes_.data() + offset, size_t(size)};
+    return AsSpan(FileView().Sub(offset, size));
 }
 
 int64_t PeImage::RvaToOffset(uint32_t rva) const {
@@ -274,54 +273,54 @@ int64_t PeImage::RvaToOffset(uint32_t rva) const {
     return -1;
 }
 
-std::span<const uint8_t> PeImage::BytesAtRva(uint32_t rva, uint32_t size) const {
+ByteView PeImage::ViewAtRva(uint32_t rva, uint32_t size) const {
     for (const PeSection& s : sections_) {
         const uint32_t mapped = s.MappedRawSize();
         if (rva >= s.virtualAddress && rva - s.virtualAddress < mapped) {
             const uint32_t offset = rva - s.virtualAddress;
-            if (size <= mapped - offset) return {bytes_.data() + s.pointerToRawData + offset, size};
+            if (size <= mapped - offset) return FileView().Sub(uint64_t(s.pointerToRawData) + offset, size);
         }
     }
-    if (rva < headerBytes_ && size <= headerBytes_ - rva) return {bytes_.data() + rva, size};
+    if (rva < headerBytes_ && size <= headerBytes_ - rva) return FileView().Sub(rva, size);
     return {};
 }
 
+std::span<const uint8_t> PeImage::BytesAtRva(uint32_t rva, uint32_t size) const {
+    return AsSpan(ViewAtRva(rva, size));
+}
+
 bool PeImage::ReadU16AtRva(uint32_t rva, uint16_t* out) const {
-    auto b = BytesAtRva(rva, 2);
-    if (b.empty()) return false;
-    *out = U16(b.data());
+    const ByteView b = ViewAtRva(rva, 2);
+    if (b.Empty()) return false;
+    *out = b.U16(0);
     return true;
 }
 
 bool PeImage::ReadU32AtRva(uint32_t rva, uint32_t* out) const {
-    auto b = BytesAtRva(rva, 4);
-    if (b.empty()) return false;
-    *out = U32(b.data());
+    const ByteView b = ViewAtRva(rva, 4);
+    if (b.Empty()) return false;
+    *out = b.U32(0);
     return true;
 }
 
-std::span<const uint8_t> PeImage::MappedFrom(uint32_t rva) const {
+ByteView PeImage::MappedFrom(uint32_t rva) const {
     for (const PeSection& s : sections_) {
         const uint32_t mapped = s.MappedRawSize();
         if (rva >= s.virtualAddress && rva - s.virtualAddress < mapped) {
             const uint32_t offset = rva - s.virtualAddress;
-            return {bytes_.data() + s.pointerToRawData + offset, mapped - offset};
+            return FileView().Sub(uint64_t(s.pointerToRawData) + offset, mapped - offset);
         }
     }
-    if (rva < headerBytes_) return {bytes_.data() + rva, headerBytes_ - rva};
+    if (rva < headerBytes_) return FileView().Sub(rva, headerBytes_ - rva);
     return {};
 }
 
 bool PeImage::ReadStringAtRva(uint32_t rva, size_t maxLength, std::string* out) const {
     out->clear();
-    auto data = MappedFrom(rva);
-    const size_t limit = std::min(data.size(), maxLength + 1);
-    const uint8_t* end = std::find(data.data(), data.data() + limit, uint8_t(0));
-    if (end == data.data() + limit) return false;
-    const size_t length = size_t(end - data.data());
-    if (length > nameBudget_) return false;
-    nameBudget_ -= length;
-    out->assign(reinterpret_cast<const char*>(data.data()), length);
+    const std::optional<std::string_view> text = MappedFrom(rva).Prefix(uint64_t(maxLength) + 1).CString(0);
+    if (!text || text->size() > nameBudget_) return false;
+    nameBudget_ -= text->size();
+    out->assign(*text);
     return true;
 }
 
@@ -335,12 +334,12 @@ bool PeImage::ParseImports(std::string* error) {
                 return Fail(error, text::Format("Import directory lists more than %u modules", kMaxImportModules));
             }
             const uint64_t at = uint64_t(dir.virtualAddress) + 20ull * i;
-            auto d = at + 20 <= kAddressSpace ? BytesAtRva(uint32_t(at), 20) : std::span<const uint8_t>();
-            if (d.empty()) {
+            const ByteView d = at + 20 <= kAddressSpace ? ViewAtRva(uint32_t(at), 20) : ByteView();
+            if (d.Empty()) {
                 return Fail(error, text::Format("Import descriptor %u at RVA 0x%llX lies outside the image", i,
                                                 (unsigned long long)at));
             }
-            const uint32_t lookup = U32(d.data()), nameRva = U32(d.data() + 12), firstThunk = U32(d.data() + 16);
+            const uint32_t lookup = d.U32(0), nameRva = d.U32(12), firstThunk = d.U32(16);
             if (nameRva == 0 && firstThunk == 0) break;
             PeImportedModule module;
             module.firstThunk = firstThunk;
@@ -355,7 +354,7 @@ bool PeImage::ParseImports(std::string* error) {
             // Without a name table, the slots of a bound module hold addresses
             // instead of name references: the slots are kept, unnamed.
             const uint32_t names = lookup != 0 ? lookup : firstThunk;
-            const bool boundWithoutNames = lookup == 0 && U32(d.data() + 4) != 0;
+            const bool boundWithoutNames = lookup == 0 && d.U32(4) != 0;
             for (uint32_t j = 0;; ++j) {
                 if (j >= kMaxImportsPerModule || total >= kMaxImportsTotal) {
                     return Fail(error, text::Format("Import table of %s lists too many functions",
@@ -409,13 +408,13 @@ bool PeImage::ParseImports(std::string* error) {
 bool PeImage::ParseExports(std::string* error) {
     const PeDataDirectory dir = directory(kPeDirExport);
     if (dir.virtualAddress == 0 || dir.size == 0) return true;
-    auto d = BytesAtRva(dir.virtualAddress, 40);
-    if (d.empty()) {
+    const ByteView d = ViewAtRva(dir.virtualAddress, 40);
+    if (d.Empty()) {
         return Fail(error, text::Format("Export directory at RVA 0x%X lies outside the image", dir.virtualAddress));
     }
-    const uint32_t nameRva = U32(d.data() + 12), base = U32(d.data() + 16);
-    const uint32_t functionCount = U32(d.data() + 20), nameCount = U32(d.data() + 24);
-    const uint32_t functionsRva = U32(d.data() + 28), namesRva = U32(d.data() + 32), ordinalsRva = U32(d.data() + 36);
+    const uint32_t nameRva = d.U32(12), base = d.U32(16);
+    const uint32_t functionCount = d.U32(20), nameCount = d.U32(24);
+    const uint32_t functionsRva = d.U32(28), namesRva = d.U32(32), ordinalsRva = d.U32(36);
     if (nameRva != 0 && !ReadStringAtRva(nameRva, kMaxNameLength, &exportName_)) {
         return Fail(error, text::Format("Export directory: module name at RVA 0x%X is unreadable", nameRva));
     }
@@ -423,15 +422,15 @@ bool PeImage::ParseExports(std::string* error) {
         return Fail(error, text::Format("Export directory lists %u functions and %u names (at most %u)",
                                         functionCount, nameCount, kMaxExports));
     }
-    auto functions = BytesAtRva(functionsRva, 4 * functionCount);
-    auto names = BytesAtRva(namesRva, 4 * nameCount);
-    auto ordinals = BytesAtRva(ordinalsRva, 2 * nameCount);
-    if ((functionCount != 0 && functions.empty()) || (nameCount != 0 && (names.empty() || ordinals.empty()))) {
+    const ByteView functions = ViewAtRva(functionsRva, 4 * functionCount);
+    const ByteView names = ViewAtRva(namesRva, 4 * nameCount);
+    const ByteView ordinals = ViewAtRva(ordinalsRva, 2 * nameCount);
+    if ((functionCount != 0 && functions.Empty()) || (nameCount != 0 && (names.Empty() || ordinals.Empty()))) {
         return Fail(error, "Export directory: its address tables lie outside the image");
     }
     std::vector<int> position(functionCount, -1);
     for (uint32_t i = 0; i < functionCount; ++i) {
-        const uint32_t rva = U32(functions.data() + 4 * i);
+        const uint32_t rva = functions.U32(4 * uint64_t(i));
         if (rva == 0) continue;
         PeExport e;
         e.ordinal = base + i;
@@ -444,8 +443,8 @@ bool PeImage::ParseExports(std::string* error) {
         exports_.push_back(std::move(e));
     }
     for (uint32_t k = 0; k < nameCount; ++k) {
-        const uint32_t index = U16(ordinals.data() + 2 * k);
-        const uint32_t rva = U32(names.data() + 4 * k);
+        const uint32_t index = ordinals.U16(2 * uint64_t(k));
+        const uint32_t rva = names.U32(4 * uint64_t(k));
         if (index >= functionCount) {
             return Fail(error, text::Format("Export name %u refers to function %u of %u", k, index, functionCount));
         }
@@ -467,22 +466,22 @@ bool PeImage::ParseDebugDirectory(std::string* error) {
     if (count > kMaxDebugEntries) {
         return Fail(error, text::Format("Debug directory lists %u entries (at most %u)", count, kMaxDebugEntries));
     }
-    auto table = BytesAtRva(dir.virtualAddress, count * 28);
-    if (count != 0 && table.empty()) {
+    const ByteView table = ViewAtRva(dir.virtualAddress, count * 28);
+    if (count != 0 && table.Empty()) {
         return Fail(error, text::Format("Debug directory at RVA 0x%X (0x%X bytes) lies outside the image",
                                         dir.virtualAddress, dir.size));
     }
     for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* h = table.data() + 28 * i;
+        const ByteView h = table.Sub(28 * uint64_t(i), 28);
         PeDebugEntry e;
-        e.characteristics = U32(h);
-        e.timeDateStamp = U32(h + 4);
-        e.majorVersion = U16(h + 8);
-        e.minorVersion = U16(h + 10);
-        e.type = U32(h + 12);
-        e.sizeOfData = U32(h + 16);
-        e.addressOfRawData = U32(h + 20);
-        e.pointerToRawData = U32(h + 24);
+        e.characteristics = h.U32(0);
+        e.timeDateStamp = h.U32(4);
+        e.majorVersion = h.U16(8);
+        e.minorVersion = h.U16(10);
+        e.type = h.U32(12);
+        e.sizeOfData = h.U32(16);
+        e.addressOfRawData = h.U32(20);
+        e.pointerToRawData = h.U32(24);
         if (e.sizeOfData != 0) {
             if (e.pointerToRawData != 0) {
                 e.data = BytesAt(e.pointerToRawData, e.sizeOfData);
@@ -503,12 +502,13 @@ bool PeImage::ParseDebugDirectory(std::string* error) {
 void PeImage::FindRichHeader() {
     // The linker's build record sits between the DOS stub and the PE header:
     // "DanS" xor a key ... "Rich" key.
-    const uint64_t end = std::min<uint64_t>({ntOffset_, bytes_.size(), 0x1000});
+    const ByteView file = FileView();
+    const uint64_t end = std::min<uint64_t>({ntOffset_, file.Size(), 0x1000});
     for (uint64_t at = 0x40; at + 8 <= end; at += 4) {
-        if (U32(bytes_.data() + at) != 0x68636952) continue;  // "Rich"
-        const uint32_t key = U32(bytes_.data() + at + 4);
+        if (file.U32(at) != 0x68636952) continue;  // "Rich"
+        const uint32_t key = file.U32(at + 4);
         for (uint64_t back = at; back >= 0x44; back -= 4) {
-            if ((U32(bytes_.data() + back - 4) ^ key) == 0x536E6144) {  // "DanS"
+            if ((file.U32(back - 4) ^ key) == 0x536E6144) {  // "DanS"
                 hasRich_ = true;
                 return;
             }

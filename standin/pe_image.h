@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "support/ByteView.h"
+
 namespace host {
 
 // Indices of the data directories.
@@ -209,8 +211,12 @@ private:
     bool ParseExports(std::string* error);
     bool ParseDebugDirectory(std::string* error);
     void FindRichHeader();
+    // The whole file, the window every read of its bytes goes through.
+    ByteView FileView() const;
+    // The bytes of BytesAtRva as a window; empty when they do not fit.
+    ByteView ViewAtRva(uint32_t rva, uint32_t size) const;
     // Raw bytes from an RVA to the end of the file data that holds it.
-    std::span<const uint8_t> MappedFrom(uint32_t rva) const;
+    ByteView MappedFrom(uint32_t rva) const;
 
     std::string path_;
     std::vector<uint8_t> bytes_;
