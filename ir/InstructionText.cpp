@@ -23,11 +23,10 @@ std::string Segment(const host::op_t& op) {
 // and a leading zero when the first digit is a letter.
 std::string Immediate(uint32_t value) {
     if (value < 10) return text::Format("%d", value);
-    std::string digits = text::Format("%X", value);
-    size_t width = digits.size() <= 2 ? 2 : digits.size() <= 4 ? 4 : 8;
-    digits.insert(0, width - digits.size(), '0');
-    if (digits[0] >= 'A') digits.insert(0, "0");
-    return digits + "h";
+    size_t length = text::Format("%X", value).size();
+    int width = length <= 2 ? 2 : length <= 4 ? 4 : 8;
+    std::string digits = text::Format("%0*X", width, value);
+    return text::Format("%s%sh", digits[0] >= 'A' ? "0" : "", digits.c_str());
 }
 
 }  // namespace
@@ -52,8 +51,9 @@ std::string OperandText(const host::op_t& op, bool withSegment) {
         case o_mem: {
             std::string out = withSegment ? Segment(op) : "";
             if (IndexRegister(op) >= 0) {
-                out += text::Format("0x%08X", op.addr) + "[" + Register(IndexRegister(op));
-                if (IndexScale(op)) out += "*" + std::to_string(IndexScale(op));
+                out += text::Format("0x%08X[", op.addr);
+                out += Register(IndexRegister(op));
+                if (IndexScale(op)) out += text::Format("*%d", IndexScale(op));
                 return out + "]";
             }
             return out + text::Format("[0x%08X]", op.addr);
@@ -61,12 +61,17 @@ std::string OperandText(const host::op_t& op, bool withSegment) {
         case o_phrase:
         case o_displ: {
             std::string out = withSegment ? Segment(op) : "";
-            out += "[" + Register(BaseRegister(op));
+            out += '[';
+            out += Register(BaseRegister(op));
             if (IndexRegister(op) >= 0) {
-                out += " + " + Register(IndexRegister(op));
-                if (IndexScale(op)) out += "*" + std::to_string(IndexScale(op));
+                out += " + ";
+                out += Register(IndexRegister(op));
+                if (IndexScale(op)) out += text::Format("*%d", IndexScale(op));
             }
-            if (op.type == o_displ) out += " + " + Immediate(op.addr);
+            if (op.type == o_displ) {
+                out += " + ";
+                out += Immediate(op.addr);
+            }
             return out + "]";
         }
         case o_imm:
@@ -75,7 +80,7 @@ std::string OperandText(const host::op_t& op, bool withSegment) {
         case o_near:
             return text::Format("0x%08X", op.addr);
         case o_fpreg:
-            return op.reg == 0 ? "st" : op.reg < 8 ? "st(" + std::to_string(op.reg) + ")" : op.reg == 8 ? "ctrl" : "stat";
+            return op.reg == 0 ? "st" : op.reg < 8 ? text::Format("st(%d)", op.reg) : op.reg == 8 ? "ctrl" : "stat";
         default:
             return OperandTypeName(op.type);
     }
