@@ -148,9 +148,26 @@ bool ReportFileFailures(const char* command, std::FILE* err) {
     return true;
 }
 
+// Copies the function's C++ text, as written to its .cpp file, to `out`;
+// nothing when the file could not be written (that failure is reported).
+void PrintFunctionText(const vFunction& function, std::FILE* out) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(function.CppPath(), ec)) return;
+    std::FILE* file = std::fopen(function.CppPath().c_str(), "rb");
+    if (!file) return;
+    char buffer[8192];
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) std::fwrite(buffer, 1, count, out);
+    std::fclose(file);
+    std::fflush(out);
+}
+
 // Opens the image and loads the plug-in; 0 when both worked, else the exit status.
 int OpenAndLoad(const char* command, const CommandLine& line, std::FILE* err) {
     if (!PrepareOutputFolders(command, line, err)) return 2;
+    // The output window's messages are progress and diagnostics: standard
+    // output is kept for the C++ text.
+    host::SetOutputStream(err);
     host::ClearFileFailures();
     host::AnalysisReport report;
     std::string error;
@@ -217,7 +234,7 @@ std::string QualifiedNameOfDeclaration(const std::string& declaration) {
     return head;
 }
 
-int RunDecompileCommand(const std::vector<std::string>& arguments, std::FILE* err) {
+int RunDecompileCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
     CommandLine line;
     if (!Parse("decompile", arguments, true, &line, err)) return 2;
     uint32_t address = 0;
@@ -235,6 +252,7 @@ int RunDecompileCommand(const std::vector<std::string>& arguments, std::FILE* er
     bool attempted = host::PressMenuItem("Decompile");
     bool decompiled = attempted && gCurrentFunction && gCurrentFunction->decompiled;
     if (attempted && !gCurrentFunction) std::fprintf(err, "quarnix decompile: no function is at 0x%08X\n", address);
+    if (decompiled) PrintFunctionText(*gCurrentFunction, out);
     Unload();
     bool lostFiles = ReportFileFailures("decompile", err);
     return decompiled && !lostFiles ? 0 : 1;

@@ -11,7 +11,7 @@
 // 0 when the function was decompiled, 1 when not or when a file could not be
 // written, 2 (before any work) for a usage error, an image that cannot be read
 // or an output folder that cannot be created or written.
-int RunDecompileCommand(const std::vector<std::string>& arguments, std::FILE* err);
+int RunDecompileCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err);
 
 // quarnix decompile-all IMAGE [--out DIR]: 0 when the run returned true and
 // every file was written; 1 and 2 as for decompile.

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 2, argv + argc);
     if (command == "decompile" || command == "decompile-all") {
         host::InstallCancelHandler();
-        int status = command == "decompile" ? RunDecompileCommand(arguments, stderr)
+        int status = command == "decompile" ? RunDecompileCommand(arguments, stdout, stderr)
                                             : RunDecompileAllCommand(arguments, stderr);
         if (status != 2) gMessage.verbosity = separator;  // 2: refused before any work
         return status;

@@ -15,6 +15,7 @@ namespace {
 // Plain function pointers: they stay valid during static destruction, when
 // the message log writes its closing line.
 TextSink outputSink = nullptr;
+std::FILE* outputStream = nullptr;  // null: standard output
 TextSink warningSink = nullptr;
 
 uint32_t screenAddress = 0xFFFFFFFF;
@@ -78,7 +79,7 @@ void WriteAroundProgress(const char* text, std::FILE* stream) {
 
 void ui_output(const char* text) {
     if (outputSink) return outputSink(text);
-    WriteAroundProgress(text, stdout);
+    WriteAroundProgress(text, outputStream ? outputStream : stdout);
 }
 
 void ui_warning_box(const char* text) {
@@ -87,6 +88,7 @@ void ui_warning_box(const char* text) {
 }
 
 void SetOutputSink(TextSink sink) { outputSink = sink; }
+void SetOutputStream(std::FILE* stream) { outputStream = stream; }
 void SetWarningSink(TextSink sink) { warningSink = sink; }
 
 uint32_t ui_screen_ea() { return screenAddress; }

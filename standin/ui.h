@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "host/ui.h"
@@ -14,6 +15,9 @@ using TextSink = void (*)(const char* text);
 
 // Replaces the output window or warning box (null restores the console).
 void SetOutputSink(TextSink sink);
+// The console stream that stands for the output window: standard output
+// unless a command keeps that for its product (null restores it).
+void SetOutputStream(std::FILE* stream);
 void SetWarningSink(TextSink sink);
 
 // Sets the address under the cursor that ui_screen_ea answers.

@@ -174,4 +174,16 @@ TEST_F(CommandLine, FaultsGetOneLineAndTheirExitStatus) {
     }
 }
 
+// The C++ text is the product: it alone goes to standard output, the same
+// bytes as the .cpp file; the output window's messages go to standard error.
+TEST_F(CommandLine, DecompiledTextAloneOnStandardOutput) {
+    Result result = Run({"decompile", "$DIR/SimplePDB.exe", "--name", "main", "--out", "$DIR/out"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, ReadFile(dir_ / "out" / "Temp" / "main.cpp"));
+    EXPECT_EQ(result.out.rfind("int main(", 0), 0u) << result.out;
+    EXPECT_EQ(result.out.find("Info:"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("----"), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find("Info:  Loading debug info..."), std::string::npos) << result.err;
+}
+
 }  // namespace
