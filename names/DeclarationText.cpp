@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <utility>
+#include "support/text.h"
 
 namespace names {
 namespace {
 
-bool IsIdentifierChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
-}
+using text::IsIdentifierChar;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 

@@ -8,9 +8,7 @@
 namespace names {
 namespace {
 
-bool IsIdentifierChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
-}
+using text::IsIdentifierChar;
 
 // The text ends with the word `word` (not the tail of a longer identifier).
 bool EndsWithWord(std::string_view text, std::string_view word) {

@@ -39,9 +39,7 @@ namespace {
 // undecorator puts a blank before "(", but the decompiler reads a function's
 // name backwards from the first "(" up to a blank, and would find none.
 
-bool IsIdentifierChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
-}
+using text::IsIdentifierChar;
 
 // "ctor" and "dtor" as whole words inside `...' compiler-made names, up to the
 // first apostrophe (a quoted user name such as 'x' inside the name is kept).

@@ -19,6 +19,11 @@ std::string FormatBounded(size_t bufferSize, const char* format, ...) __attribut
 
 bool StartsWith(std::string_view text, std::string_view prefix);
 bool EndsWith(std::string_view text, std::string_view suffix);
+// A character of a C++ identifier as the analysed program's names use them
+// (letters, digits, '_' and '$').
+inline bool IsIdentifierChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+}
 
 // Case-insensitive (ASCII) comparison answering <0, 0 or >0.
 int CompareNoCase(std::string_view a, std::string_view b);

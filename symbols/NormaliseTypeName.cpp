@@ -10,9 +10,7 @@ bool IsTypeKeyword(std::string_view word) {
     return word == "struct" || word == "class" || word == "enum" || word == "union";
 }
 
-bool IsIdentifierChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
-}
+using text::IsIdentifierChar;
 
 // The name of an operator whose symbol holds angle brackets ("operator<",
 // "operator<<=", "operator->"): its start and length, or npos.
