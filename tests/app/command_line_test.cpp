@@ -33,10 +33,7 @@ std::string Quote(const std::string& text) {
     return quoted + "'";
 }
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
+using test_files::ReadFile;
 
 // A 32-bit field of the image's headers, by its offset in the optional header
 // or in a section's header.

@@ -1,5 +1,5 @@
-// The bytes of a test file, to damage a copy of it: little-endian 32-bit
-// words read and written at byte offsets.
+// The bytes of a test file: its whole text, or its bytes to damage a copy of
+// it (little-endian 32-bit words read and written at byte offsets).
 #pragma once
 
 #include <cstdint>
@@ -7,9 +7,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace test_files {
+
+// The whole content of a file, empty when it cannot be read.
+inline std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 class FileBytes {
 public:

@@ -11,15 +11,11 @@
 #include "ir/vIfElse.h"
 #include "ir/vSimpleNodes.h"
 #include "tests/ir/NodeFixtures.h"
+#include "tests/common/FileBytes.h"
 
 namespace {
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test_files::ReadFile;
 
 TEST(FunctionDump, SectionShowsEveryNodeAtItsDepth) {
     std::filesystem::path path = std::filesystem::temp_directory_path() / "quarnix_ir_function_dump.log";

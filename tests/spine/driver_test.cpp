@@ -23,17 +23,13 @@
 #include "standin/ui.h"
 #include "support/text.h"
 #include "symbols/vSymTypeFunction.h"
+#include "tests/common/FileBytes.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test_files::ReadFile;
 
 int Count(const std::string& text, const std::string& what) {
     int n = 0;
