@@ -4,7 +4,7 @@
 // when an expression is split into phrases.
 #pragma once
 
-enum vCppOperatorCode : int {
+enum CppOperatorCode : int {
     kCppNone = -1,  // an expression operator with no phrase of its own
     kCppAssign = 0,           // " = "
     kCppAdd = 1,              // " + "

@@ -29,15 +29,15 @@ bool IntroducesVirtual(uint32_t property) { return property == kMethodIntroVirtu
 
 }  // namespace
 
-void vCvTypeReader::AddMember(vSymTypeUDT* udt, const std::string& name, uint32_t typeIndex, uint32_t offset,
+void CvTypeReader::AddMember(vSymTypeUDT* udt, const std::string& name, uint32_t typeIndex, uint32_t offset,
                               uint16_t attribute, bool isStatic) {
     vSymType* type = GetType(typeIndex);
     uint64_t bitOffset = uint64_t(offset) * 8;
     uint64_t bitLength = 0;
     ByteView record = GetTypeRecord(typeIndex);
     uint16_t leaf = record.U16(cvtype::kLeafKind);
-    if (leaf == 0x1205 || leaf == 0x0206) {
-        bool wide = leaf == 0x1205;
+    if (leaf == cvtype::kBitField || leaf == cvtype::kBitFieldOld) {
+        bool wide = leaf == cvtype::kBitField;
         type = GetType(wide ? record.U32(cvtype::kBitFieldType) : record.U16(cvtype::kBitFieldTypeOld));
         bitLength = record.U8(wide ? cvtype::kBitFieldLength : cvtype::kBitFieldLengthOld);
         bitOffset += record.U8(wide ? cvtype::kBitFieldPosition : cvtype::kBitFieldPositionOld);
@@ -49,10 +49,10 @@ void vCvTypeReader::AddMember(vSymTypeUDT* udt, const std::string& name, uint32_
                    isStatic, true, true);
 }
 
-void vCvTypeReader::ReadFieldList(vSymTypeUDT* udt, uint32_t listIndex) {
+void CvTypeReader::ReadFieldList(vSymTypeUDT* udt, uint32_t listIndex) {
     ByteView list = GetTypeRecord(listIndex);
     uint16_t listLeaf = list.U16(cvtype::kLeafKind);
-    if ((listLeaf != 0x0204 && listLeaf != 0x1203) || !SpendOnList(list)) return;
+    if ((listLeaf != cvtype::kFieldListOld && listLeaf != cvtype::kFieldList) || !SpendOnList(list)) return;
     int32_t running = -4;  // the vtable offset of methods that give none
     uint64_t p = cvtype::kHeaderSize;
     while (SkipPadding(list, p)) {
@@ -60,8 +60,8 @@ void vCvTypeReader::ReadFieldList(vSymTypeUDT* udt, uint32_t listIndex) {
         uint64_t next = 0;
         uint32_t used = 0;
         switch (leaf) {
-            case 0x0400: case 0x1400: {  // base class
-                bool wide = leaf == 0x1400;
+            case cvtype::kBaseClassOld: case cvtype::kBaseClass: {  // base class
+                bool wide = leaf == cvtype::kBaseClass;
                 uint32_t type = wide ? list.U32(p + cvtype::kMemberType) : list.U16(p + cvtype::kMemberTypeOld);
                 uint16_t attribute =
                     wide ? list.U16(p + cvtype::kMemberAttribute) : list.U16(p + cvtype::kMemberAttributeOld);
@@ -72,7 +72,7 @@ void vCvTypeReader::ReadFieldList(vSymTypeUDT* udt, uint32_t listIndex) {
                 next = at + offset.size;
                 break;
             }
-            case 0x0401: case 0x0402: case 0x1401: case 0x1402: {  // virtual base class
+            case cvtype::kVirtualBaseOld: case cvtype::kIndirectVirtualBaseOld: case cvtype::kVirtualBase: case cvtype::kIndirectVirtualBase: {  // virtual base class
                 bool wide = leaf >= 0x1000;
                 uint32_t base =
                     wide ? list.U32(p + cvtype::kVirtualBaseType) : list.U16(p + cvtype::kVirtualBaseTypeOld);
@@ -88,13 +88,13 @@ void vCvTypeReader::ReadFieldList(vSymTypeUDT* udt, uint32_t listIndex) {
                 if (added) {
                     added->vbptrType = GetType(pointerType);
                     added->vbptrOffset = static_cast<int32_t>(pointerOffset.value);
-                    added->indirect = (leaf == 0x0402 || leaf == 0x1402) ? 1 : 0;
+                    added->indirect = (leaf == cvtype::kIndirectVirtualBaseOld || leaf == cvtype::kIndirectVirtualBase) ? 1 : 0;
                 }
                 next = at + pointerOffset.size + baseIndex.size;
                 break;
             }
-            case 0x0404: case 0x1403: {  // friend function
-                bool wide = leaf == 0x1403;
+            case cvtype::kFriendFunctionOld: case cvtype::kFriendFunction: {  // friend function
+                bool wide = leaf == cvtype::kFriendFunction;
                 uint32_t type = wide ? list.U32(p + cvtype::kFriendType) : list.U16(p + cvtype::kFriendTypeOld);
                 uint64_t at = p + (wide ? cvtype::kFriendEnd : cvtype::kFriendEndOld);
                 std::string name = ReadLengthPrefixedName(list, at, &used);
@@ -102,49 +102,49 @@ void vCvTypeReader::ReadFieldList(vSymTypeUDT* udt, uint32_t listIndex) {
                 next = at + used;
                 break;
             }
-            case 0x040B: case 0x140A: {  // friend class
-                bool wide = leaf == 0x140A;
+            case cvtype::kFriendClassOld: case cvtype::kFriendClass: {  // friend class
+                bool wide = leaf == cvtype::kFriendClass;
                 udt->AddFriend(GetType(wide ? list.U32(p + cvtype::kFriendType) : list.U16(p + cvtype::kFriendTypeOld)),
                                true);
                 next = p + (wide ? cvtype::kFriendEnd : cvtype::kFriendEndOld);
                 break;
             }
-            case 0x0406: case 0x1405: case 0x150D: {  // member
-                bool wide = leaf != 0x0406;
+            case cvtype::kMemberOld: case cvtype::kMember: case cvtype::kMemberZ: {  // member
+                bool wide = leaf != cvtype::kMemberOld;
                 uint32_t type = wide ? list.U32(p + cvtype::kMemberType) : list.U16(p + cvtype::kMemberTypeOld);
                 uint16_t attribute =
                     wide ? list.U16(p + cvtype::kMemberAttribute) : list.U16(p + cvtype::kMemberAttributeOld);
                 uint64_t at = p + (wide ? cvtype::kMemberOffset : cvtype::kMemberOffsetOld);
                 CvNumeric offset = ReadNumericLeaf(list, at);
                 running = static_cast<int32_t>(offset.value);
-                std::string name = ReadName(list, at + offset.size, leaf != 0x150D, &used);
+                std::string name = ReadName(list, at + offset.size, leaf != cvtype::kMemberZ, &used);
                 AddMember(udt, name, type, offset.value, attribute, false);
                 next = at + offset.size + used;
                 break;
             }
-            case 0x0407: case 0x1406: case 0x150E: {  // static member
-                bool wide = leaf != 0x0407;
+            case cvtype::kStaticMemberOld: case cvtype::kStaticMember: case cvtype::kStaticMemberZ: {  // static member
+                bool wide = leaf != cvtype::kStaticMemberOld;
                 uint32_t type = wide ? list.U32(p + cvtype::kMemberType) : list.U16(p + cvtype::kMemberTypeOld);
                 uint16_t attribute =
                     wide ? list.U16(p + cvtype::kMemberAttribute) : list.U16(p + cvtype::kMemberAttributeOld);
                 uint64_t at = p + (wide ? cvtype::kMemberOffset : cvtype::kMemberOffsetOld);
-                std::string name = ReadName(list, at, leaf != 0x150E, &used);
+                std::string name = ReadName(list, at, leaf != cvtype::kStaticMemberZ, &used);
                 AddMember(udt, name, type, 0, attribute, true);
                 next = at + used;
                 break;
             }
-            case 0x0408: case 0x1407: case 0x150F: {  // overloaded method (method list)
-                bool wide = leaf != 0x0408;
+            case cvtype::kMethodsOld: case cvtype::kMethods: case cvtype::kMethodsZ: {  // overloaded method (method list)
+                bool wide = leaf != cvtype::kMethodsOld;
                 uint32_t count = list.U16(p + cvtype::kMethodsCount);
                 uint32_t methodList = wide ? list.U32(p + cvtype::kMethodsList) : list.U16(p + cvtype::kMethodsList);
                 uint64_t at = p + (wide ? cvtype::kMethodsName : cvtype::kMethodsNameOld);
-                std::string name = ReadName(list, at, leaf != 0x150F, &used);
+                std::string name = ReadName(list, at, leaf != cvtype::kMethodsZ, &used);
                 ReadMethodList(udt, methodList, count, name);
                 next = at + used;
                 break;
             }
-            case 0x040C: case 0x140B: case 0x1511: {  // one method
-                bool wide = leaf != 0x040C;
+            case cvtype::kOneMethodOld: case cvtype::kOneMethod: case cvtype::kOneMethodZ: {  // one method
+                bool wide = leaf != cvtype::kOneMethodOld;
                 uint16_t attribute = list.U16(p + cvtype::kOneMethodAttribute);
                 uint32_t type = wide ? list.U32(p + cvtype::kOneMethodType) : list.U16(p + cvtype::kOneMethodType);
                 uint64_t at = p + (wide ? cvtype::kOneMethodName : cvtype::kOneMethodNameOld);
@@ -157,13 +157,13 @@ void vCvTypeReader::ReadFieldList(vSymTypeUDT* udt, uint32_t listIndex) {
                     vtableOffset = running + 4;
                 }
                 if (property == kMethodPureVirtual || IntroducesVirtual(property)) running = vtableOffset;
-                std::string name = ReadName(list, at, leaf != 0x1511, &used);
+                std::string name = ReadName(list, at, leaf != cvtype::kOneMethodZ, &used);
                 udt->AddMethod(name, GetType(type), property, attribute & 3u, vtableOffset, true);
                 next = at + used;
                 break;
             }
-            case 0x0409: case 0x040E: case 0x1408: case 0x140D: case 0x1510: {  // nested type
-                bool extended = leaf == 0x040E || leaf == 0x140D;
+            case cvtype::kNestOld: case cvtype::kNestExOld: case cvtype::kNest: case cvtype::kNestEx: case cvtype::kNestZ: {  // nested type
+                bool extended = leaf == cvtype::kNestExOld || leaf == cvtype::kNestEx;
                 bool wide = leaf >= 0x1000;
                 uint32_t type;
                 uint64_t at;
@@ -175,13 +175,13 @@ void vCvTypeReader::ReadFieldList(vSymTypeUDT* udt, uint32_t listIndex) {
                     at = p + (extended ? cvtype::kNestedExtendedNameOld : cvtype::kNestedNameOld);
                 }
                 uint32_t access = extended ? (list.U16(p + cvtype::kNestedAttribute) & 3u) : 1u;
-                std::string name = ReadName(list, at, leaf != 0x1510, &used);
+                std::string name = ReadName(list, at, leaf != cvtype::kNestZ, &used);
                 udt->AddNested(name, GetType(type), access, true);
                 next = at + used;
                 break;
             }
-            case 0x040A: case 0x1409: {  // virtual function table pointer
-                bool wide = leaf == 0x1409;
+            case cvtype::kVfptrOld: case cvtype::kVfptr: {  // virtual function table pointer
+                bool wide = leaf == cvtype::kVfptr;
                 udt->AddVTable(GetType(wide ? list.U32(p + cvtype::kFriendType) : list.U16(p + cvtype::kFriendTypeOld)),
                                true);
                 next = p + (wide ? cvtype::kFriendEnd : cvtype::kFriendEndOld);
@@ -196,11 +196,11 @@ void vCvTypeReader::ReadFieldList(vSymTypeUDT* udt, uint32_t listIndex) {
     }
 }
 
-void vCvTypeReader::ReadMethodList(vSymTypeUDT* udt, uint32_t listIndex, uint32_t count, const std::string& name) {
+void CvTypeReader::ReadMethodList(vSymTypeUDT* udt, uint32_t listIndex, uint32_t count, const std::string& name) {
     ByteView list = GetTypeRecord(listIndex);
     uint16_t leaf = list.U16(cvtype::kLeafKind);
-    if ((leaf != 0x0207 && leaf != 0x1206) || !SpendOnList(list)) return;
-    bool wide = leaf == 0x1206;
+    if ((leaf != cvtype::kMethodListOld && leaf != cvtype::kMethodList) || !SpendOnList(list)) return;
+    bool wide = leaf == cvtype::kMethodList;
     int32_t current = -4;
     uint64_t p = cvtype::kHeaderSize;
     for (uint32_t i = 0; i < count; ++i) {
@@ -221,17 +221,17 @@ void vCvTypeReader::ReadMethodList(vSymTypeUDT* udt, uint32_t listIndex, uint32_
     }
 }
 
-void vCvTypeReader::ReadEnumerators(vSymTypeEnum* enumType, uint32_t listIndex) {
+void CvTypeReader::ReadEnumerators(vSymTypeEnum* enumType, uint32_t listIndex) {
     ByteView list = GetTypeRecord(listIndex);
     uint16_t listLeaf = list.U16(cvtype::kLeafKind);
-    if ((listLeaf != 0x0204 && listLeaf != 0x1203) || !SpendOnList(list)) return;
+    if ((listLeaf != cvtype::kFieldListOld && listLeaf != cvtype::kFieldList) || !SpendOnList(list)) return;
     uint64_t p = cvtype::kHeaderSize;
     while (SkipPadding(list, p)) {
         uint16_t leaf = list.U16(p);
-        if (leaf != 0x0403 && leaf != 0x1502) return;
+        if (leaf != cvtype::kEnumeratorOld && leaf != cvtype::kEnumerator) return;
         CvNumeric value = ReadNumericLeaf(list, p + cvtype::kEnumeratorValue);
         uint32_t used = 0;
-        std::string name = ReadName(list, p + cvtype::kEnumeratorValue + value.size, leaf == 0x0403, &used);
+        std::string name = ReadName(list, p + cvtype::kEnumeratorValue + value.size, leaf == cvtype::kEnumeratorOld, &used);
         enumType->AddEnumerator(name, static_cast<int32_t>(value.value), true, true);
         uint64_t next = p + cvtype::kEnumeratorValue + value.size + used;
         if (next <= p || next > list.Size()) return;

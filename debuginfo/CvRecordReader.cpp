@@ -3,7 +3,7 @@
 #include "debuginfo/CvLineInfo.h"
 #include "debuginfo/PdbContainer.h"
 
-void vCvRecordReader::OnTypeStream(int tableIndex, const PdbStream* stream) {
+void CvRecordReader::OnTypeStream(int tableIndex, const PdbStream* stream) {
     if (stream) types_.SetTypeStream(tableIndex, stream->View());
     else types_.SetCurrentStream(tableIndex, ByteView());
     types_.ReadAllTypes();
@@ -12,15 +12,15 @@ void vCvRecordReader::OnTypeStream(int tableIndex, const PdbStream* stream) {
     types_.ForgetRecords();
 }
 
-void vCvRecordReader::OnSymbols(ByteView symbols, uint32_t start, const PdbModule*, const PdbLineContext* lines) {
+void CvRecordReader::OnSymbols(ByteView symbols, uint32_t start, const PdbModule*, const PdbLineContext* lines) {
     symbols_.ReadSymbols(symbols, start, static_cast<uint32_t>(symbols.Size()),
                          dynamic_cast<const CvLineContext*>(lines), false);
 }
 
-std::unique_ptr<PdbLineContext> vCvRecordReader::OnLines(ByteView lines, bool lengthPrefixedNames) {
+std::unique_ptr<PdbLineContext> CvRecordReader::OnLines(ByteView lines, bool lengthPrefixedNames) {
     return ReadLineInfo(registry_, lines, lengthPrefixedNames);
 }
 
-std::unique_ptr<PdbLineContext> vCvRecordReader::OnC13Lines(ByteView subsections, const PdbStringTable* names) {
+std::unique_ptr<PdbLineContext> CvRecordReader::OnC13Lines(ByteView subsections, const PdbStringTable* names) {
     return ReadC13LineInfo(registry_, subsections, names);
 }

@@ -7,9 +7,9 @@
 #include "debuginfo/CvTypeReader.h"
 #include "debuginfo/PdbStageReader.h"
 
-class vCvRecordReader : public vPdbStageReader {
+class CvRecordReader : public PdbStageReader {
 public:
-    vCvRecordReader(vMsSymType& registry, vCvTypeReader& types, vCvSymbolHost& host)
+    CvRecordReader(vMsSymType& registry, CvTypeReader& types, CvSymbolHost& host)
         : registry_(registry), types_(types), symbols_(registry, types, host) {}
 
     void OnTypeStream(int tableIndex, const PdbStream* stream) override;
@@ -19,6 +19,6 @@ public:
 
 private:
     vMsSymType& registry_;
-    vCvTypeReader& types_;
-    vCvSymbolReader symbols_;
+    CvTypeReader& types_;
+    CvSymbolReader symbols_;
 };

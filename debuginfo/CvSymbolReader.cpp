@@ -33,7 +33,7 @@ bool IsCompilandExtension(const std::string& name) {
 
 }  // namespace
 
-void vCvSymbolReader::ReadSymbols(ByteView data, uint32_t start, uint32_t end, const CvLineContext* lines,
+void CvSymbolReader::ReadSymbols(ByteView data, uint32_t start, uint32_t end, const CvLineContext* lines,
                                   bool moduleSubsection) {
     ReaderState state;
     uint64_t limit = std::min<uint64_t>(end, data.Size());
@@ -98,7 +98,7 @@ void vCvSymbolReader::ReadSymbols(ByteView data, uint32_t start, uint32_t end, c
                                                     at - offset);
                     }
                 }
-                const vLocationWords start = {1, 0, debugStart}, finish = {1, 0, debugEnd};
+                const LocationWords start = {1, 0, debugStart}, finish = {1, 0, debugEnd};
                 state.function->AddHierarchyPoint(kTagFuncDebugStart, start);
                 state.function->AddHierarchyPoint(kTagFuncDebugEnd, finish);
                 break;
@@ -132,7 +132,7 @@ void vCvSymbolReader::ReadSymbols(ByteView data, uint32_t start, uint32_t end, c
                     gMessage.Message(kMsgWarn,
                                      text::Format("Snarf: Supposed stack variable %s (%u)", variable.c_str(),
                                                   unsigned(r.U16(cvsym::kRegisterRelativeRegister))));
-                const vLocationWords location = {3, 0, static_cast<uint32_t>(offset)};
+                const LocationWords location = {3, 0, static_cast<uint32_t>(offset)};
                 state.function->AddLocal(offset > 0 ? kDataParam : kDataLocal, location, state.block,
                                          type(typeIndex), variable, true);
                 break;
@@ -142,7 +142,7 @@ void vCvSymbolReader::ReadSymbols(ByteView data, uint32_t start, uint32_t end, c
                 bool old = kind == cvsym::kRegisterOld;
                 uint32_t typeIndex = old ? r.U16(cvsym::kRegisterType) : r.U32(cvsym::kRegisterType);
                 uint16_t reg = old ? r.U16(cvsym::kRegisterRegisterOld) : r.U16(cvsym::kRegisterRegister);
-                const vLocationWords location = {2, reg, 0};
+                const LocationWords location = {2, reg, 0};
                 state.function->AddLocal(kDataLocal, location, state.block, type(typeIndex),
                                          name(old ? cvsym::kRegisterNameOld : cvsym::kRegisterName), true);
                 break;
@@ -185,7 +185,7 @@ void vCvSymbolReader::ReadSymbols(ByteView data, uint32_t start, uint32_t end, c
             case cvsym::kLabelOld: case cvsym::kLabel: {
                 uint32_t labelAddress = address(r.U16(cvsym::kLabelSegment), r.U32(cvsym::kLabelOffset));
                 if (state.function) {
-                    const vLocationWords location = {1, 0, labelAddress - state.function->address};
+                    const LocationWords location = {1, 0, labelAddress - state.function->address};
                     state.function->AddHierarchyPoint(kTagLabel, location, name(cvsym::kLabelName));
                 } else {
                     registry_.CreateLabel(state.compiland, name(cvsym::kLabelName), labelAddress);

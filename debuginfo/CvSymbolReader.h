@@ -10,14 +10,14 @@
 #include "support/ByteView.h"
 
 class vMsSymType;
-class vCvTypeReader;
+class CvTypeReader;
 class vSymTypeCompiland;
 class CvLineContext;
 
 // What the symbol reader asks of the loaded image and its modules.
-class vCvSymbolHost {
+class CvSymbolHost {
 public:
-    virtual ~vCvSymbolHost() = default;
+    virtual ~CvSymbolHost() = default;
     // The address of a segment:offset pair; 0 for segment 0 or a segment
     // beyond the image's sections.
     virtual uint32_t SegmentOffsetToAddress(uint32_t segment, uint32_t offset) const = 0;
@@ -28,9 +28,9 @@ public:
     virtual void AdoptCompiland(vSymTypeCompiland* compiland) = 0;
 };
 
-class vCvSymbolReader {
+class CvSymbolReader {
 public:
-    vCvSymbolReader(vMsSymType& registry, const vCvTypeReader& types, vCvSymbolHost& host)
+    CvSymbolReader(vMsSymType& registry, const CvTypeReader& types, CvSymbolHost& host)
         : registry_(registry), types_(types), host_(host) {}
 
     // Reads the records of `data` from `start` up to `end`; `lines` is the
@@ -40,6 +40,6 @@ public:
 
 private:
     vMsSymType& registry_;
-    const vCvTypeReader& types_;
-    vCvSymbolHost& host_;
+    const CvTypeReader& types_;
+    CvSymbolHost& host_;
 };

@@ -71,15 +71,15 @@ bool IsQuietLeaf(uint16_t leaf) {
 
 }  // namespace
 
-vCvTypeReader::vCvTypeReader(vMsSymType& registry) : registry_(registry) {}
+CvTypeReader::CvTypeReader(vMsSymType& registry) : registry_(registry) {}
 
-void vCvTypeReader::Begin() {
+void CvTypeReader::Begin() {
     End();
     leafCounts_.clear();
     InitPrimitiveTypes();
 }
 
-void vCvTypeReader::End() {
+void CvTypeReader::End() {
     for (Table& table : tables_) table = Table();
     current_ = 0;
     records_ = ByteView();
@@ -87,7 +87,7 @@ void vCvTypeReader::End() {
     reading_.clear();
 }
 
-void vCvTypeReader::InitPrimitiveTypes() {
+void CvTypeReader::InitPrimitiveTypes() {
     primitives_.assign(kCvPrimitiveCount, nullptr);
     for (const PrimitiveEntry& entry : kPrimitives)
         primitives_[entry.index] = registry_.CreateBasic(entry.basicKind, entry.name, entry.size);
@@ -96,7 +96,7 @@ void vCvTypeReader::InitPrimitiveTypes() {
     registry_.CreateStandardTypes();
 }
 
-void vCvTypeReader::SetCurrentStream(int table, ByteView records) {
+void CvTypeReader::SetCurrentStream(int table, ByteView records) {
     if (table < 0 || table >= kPdbTypeTableCount) table = 0;
     current_ = table;
     tables_[table].present = true;
@@ -119,7 +119,7 @@ void vCvTypeReader::SetCurrentStream(int table, ByteView records) {
     listBudgetWarned_ = false;
 }
 
-bool vCvTypeReader::SpendOnList(ByteView list) {
+bool CvTypeReader::SpendOnList(ByteView list) {
     if (list.Size() <= listBudget_) {
         listBudget_ -= list.Size();
         return true;
@@ -129,7 +129,7 @@ bool vCvTypeReader::SpendOnList(ByteView list) {
     return false;
 }
 
-bool vCvTypeReader::SetTypeStream(int table, ByteView stream) {
+bool CvTypeReader::SetTypeStream(int table, ByteView stream) {
     uint32_t version = stream.U32(kStreamVersion);
     uint64_t start = 0, size = 0;
     if (version >= kTypeStreamVersion50) {
@@ -159,7 +159,7 @@ bool vCvTypeReader::SetTypeStream(int table, ByteView stream) {
     return true;
 }
 
-void vCvTypeReader::ReadAllTypes() {
+void CvTypeReader::ReadAllTypes() {
     std::map<uint16_t, uint32_t> unknown;
     for (size_t i = 0; i < offsets_.size(); ++i) {
         uint16_t leaf = records_.U16(uint64_t(offsets_[i]) + cvtype::kLeafKind);
@@ -173,13 +173,13 @@ void vCvTypeReader::ReadAllTypes() {
     }
 }
 
-void vCvTypeReader::ForgetRecords() {
+void CvTypeReader::ForgetRecords() {
     records_ = ByteView();
     offsets_.clear();
     reading_.clear();
 }
 
-vSymType* vCvTypeReader::Cached(uint32_t index) const {
+vSymType* CvTypeReader::Cached(uint32_t index) const {
     uint32_t tableIndex = index >> 24;
     if (tableIndex >= static_cast<uint32_t>(kPdbTypeTableCount)) return nullptr;
     const Table& table = tables_[tableIndex == 0 ? current_ : tableIndex];
@@ -189,19 +189,19 @@ vSymType* vCvTypeReader::Cached(uint32_t index) const {
     return position < table.objects.size() ? table.objects[position] : nullptr;
 }
 
-vSymType* vCvTypeReader::LookupType(uint32_t index) const {
+vSymType* CvTypeReader::LookupType(uint32_t index) const {
     if (index == 0) return nullptr;
     if (index < kCvFirstTypeIndex) return index < primitives_.size() ? primitives_[index] : nullptr;
     return Cached(index);
 }
 
-ByteView vCvTypeReader::GetTypeRecord(uint32_t index) const {
+ByteView CvTypeReader::GetTypeRecord(uint32_t index) const {
     if (index < kCvFirstTypeIndex || index - kCvFirstTypeIndex >= offsets_.size()) return ByteView();
     uint32_t offset = offsets_[index - kCvFirstTypeIndex];
     return records_.Sub(offset, uint64_t(records_.U16(offset + cvtype::kLength)) + cvtype::kLengthSize);
 }
 
-bool vCvTypeReader::Register(uint32_t index, vSymType* object) {
+bool CvTypeReader::Register(uint32_t index, vSymType* object) {
     if (!object || index < kCvFirstTypeIndex || index - kCvFirstTypeIndex >= offsets_.size()) return false;
     std::vector<vSymType*>& objects = tables_[current_].objects;
     size_t position = index - kCvFirstTypeIndex;
@@ -210,7 +210,7 @@ bool vCvTypeReader::Register(uint32_t index, vSymType* object) {
     return true;
 }
 
-vSymType* vCvTypeReader::GetType(uint32_t index) {
+vSymType* CvTypeReader::GetType(uint32_t index) {
     if (vSymType* found = LookupType(index)) return found;
     if (index < kCvFirstTypeIndex || (index >> 24) != 0) return nullptr;
     ByteView record = GetTypeRecord(index);
@@ -218,7 +218,7 @@ vSymType* vCvTypeReader::GetType(uint32_t index) {
     return ReadTypeRecord(index, record);
 }
 
-vSymType* vCvTypeReader::ReadTypeRecord(uint32_t index, ByteView record) {
+vSymType* CvTypeReader::ReadTypeRecord(uint32_t index, ByteView record) {
     uint16_t leaf = record.U16(cvtype::kLeafKind);
     vSymType* existing = LookupType(index);
     auto existingIf = [&](uint32_t tag) { return existing->tag == tag ? existing : nullptr; };
@@ -280,7 +280,7 @@ vSymType* vCvTypeReader::ReadTypeRecord(uint32_t index, ByteView record) {
     return result;
 }
 
-vSymType* vCvTypeReader::ReadModifier(uint32_t index, ByteView r, bool wide) {
+vSymType* CvTypeReader::ReadModifier(uint32_t index, ByteView r, bool wide) {
     // The modified object is shared: its qualifiers are kept where the
     // modifier record is used (QualifiersOf), not on the object.
     uint32_t typeIndex = wide ? r.U32(cvtype::kModifierType) : r.U16(cvtype::kModifierTypeOld);
@@ -290,7 +290,7 @@ vSymType* vCvTypeReader::ReadModifier(uint32_t index, ByteView r, bool wide) {
     return modified;
 }
 
-uint16_t vCvTypeReader::QualifiersOf(uint32_t index) const {
+uint16_t CvTypeReader::QualifiersOf(uint32_t index) const {
     uint16_t qualifiers = 0;
     for (int depth = 0; depth < kMaxQualifierChain && index >= kCvFirstTypeIndex; ++depth) {
         ByteView r = GetTypeRecord(index);
@@ -314,7 +314,7 @@ uint16_t vCvTypeReader::QualifiersOf(uint32_t index) const {
     return qualifiers;
 }
 
-vSymType* vCvTypeReader::ReadPointer(ByteView r, bool wide) {
+vSymType* CvTypeReader::ReadPointer(ByteView r, bool wide) {
     uint32_t typeIndex = wide ? r.U32(cvtype::kPointerType) : r.U16(cvtype::kPointerTypeOld);
     uint32_t attribute = wide ? r.U32(cvtype::kPointerAttribute) : r.U16(cvtype::kPointerAttributeOld);
     vSymTypePointer* pointer = registry_.CreatePointer(GetType(typeIndex), true, attribute);
@@ -329,7 +329,7 @@ vSymType* vCvTypeReader::ReadPointer(ByteView r, bool wide) {
     return pointer;
 }
 
-vSymType* vCvTypeReader::ReadArray(ByteView r, bool wide) {
+vSymType* CvTypeReader::ReadArray(ByteView r, bool wide) {
     uint32_t elementIndex = wide ? r.U32(cvtype::kArrayElement) : r.U16(cvtype::kArrayElement);
     uint32_t indexIndex = wide ? r.U32(cvtype::kArrayIndex) : r.U16(cvtype::kArrayIndexOld);
     CvNumeric size = ReadNumericLeaf(r, wide ? cvtype::kArraySize : cvtype::kArraySizeOld);
@@ -342,7 +342,7 @@ vSymType* vCvTypeReader::ReadArray(ByteView r, bool wide) {
     return array;
 }
 
-vSymType* vCvTypeReader::ReadStructure(uint32_t index, ByteView r, uint16_t leaf) {
+vSymType* CvTypeReader::ReadStructure(uint32_t index, ByteView r, uint16_t leaf) {
     bool wide = leaf >= 0x1000;
     bool lengthPrefixed = leaf < 0x1500;
     uint32_t fieldList, derivation, shape;
@@ -374,7 +374,7 @@ vSymType* vCvTypeReader::ReadStructure(uint32_t index, ByteView r, uint16_t leaf
     return udt;
 }
 
-vSymType* vCvTypeReader::ReadUnion(uint32_t index, ByteView r, uint16_t leaf) {
+vSymType* CvTypeReader::ReadUnion(uint32_t index, ByteView r, uint16_t leaf) {
     bool wide = leaf >= 0x1000;
     uint32_t fieldList = wide ? r.U32(cvtype::kUnionFieldList) : r.U16(cvtype::kUnionFieldListOld);
     uint16_t property = wide ? r.U16(cvtype::kUnionProperty) : r.U16(cvtype::kUnionPropertyOld);
@@ -389,7 +389,7 @@ vSymType* vCvTypeReader::ReadUnion(uint32_t index, ByteView r, uint16_t leaf) {
     return udt;
 }
 
-vSymType* vCvTypeReader::ReadEnum(uint32_t index, ByteView r, uint16_t leaf) {
+vSymType* CvTypeReader::ReadEnum(uint32_t index, ByteView r, uint16_t leaf) {
     bool wide = leaf >= 0x1000;
     uint32_t underlying = wide ? r.U32(cvtype::kEnumUnderlying) : r.U16(cvtype::kEnumUnderlyingOld);
     uint32_t fieldList = wide ? r.U32(cvtype::kEnumFieldList) : r.U16(cvtype::kEnumFieldListOld);
@@ -401,7 +401,7 @@ vSymType* vCvTypeReader::ReadEnum(uint32_t index, ByteView r, uint16_t leaf) {
     return enumType;
 }
 
-vSymType* vCvTypeReader::ReadProcedure(uint32_t index, ByteView r, bool wide, bool member) {
+vSymType* CvTypeReader::ReadProcedure(uint32_t index, ByteView r, bool wide, bool member) {
     uint32_t returnType, convention, count, argumentList, thisType = 0;
     int32_t thisAdjust = 0;
     if (!member) {
@@ -430,7 +430,7 @@ vSymType* vCvTypeReader::ReadProcedure(uint32_t index, ByteView r, bool wide, bo
 }
 
 template <typename Visit>
-void vCvTypeReader::ForEachListedType(uint32_t listIndex, uint16_t leaf16, uint16_t leaf32, Visit visit) {
+void CvTypeReader::ForEachListedType(uint32_t listIndex, uint16_t leaf16, uint16_t leaf32, Visit visit) {
     ByteView list = GetTypeRecord(listIndex);
     uint16_t leaf = list.U16(cvtype::kLeafKind);
     if ((leaf != leaf16 && leaf != leaf32) || !SpendOnList(list)) return;
@@ -443,14 +443,14 @@ void vCvTypeReader::ForEachListedType(uint32_t listIndex, uint16_t leaf16, uint1
     }
 }
 
-void vCvTypeReader::ReadArguments(vSymTypeFunctionSignature* function, uint32_t listIndex) {
+void CvTypeReader::ReadArguments(vSymTypeFunctionSignature* function, uint32_t listIndex) {
     ForEachListedType(listIndex, 0x0201, 0x1201, [&](uint64_t i, vSymType* type, uint32_t entry) {
         vSymTypeFunctionArg* argument = function->AddArgument(type, "arg" + std::to_string(i), true);
         if (argument) argument->modifiers = QualifiersOf(entry);
     });
 }
 
-void vCvTypeReader::ReadDerivationList(vSymTypeUDT* udt, uint32_t listIndex) {
+void CvTypeReader::ReadDerivationList(vSymTypeUDT* udt, uint32_t listIndex) {
     ForEachListedType(listIndex, 0x0205, 0x1204, [&](uint64_t, vSymType* type, uint32_t) {
         if (type && type->tag == kTagUDT) udt->AddDerived(static_cast<vSymTypeUDT*>(type));
     });

@@ -23,9 +23,9 @@ class vSymTypeFunctionSignature;
 inline constexpr uint32_t kCvFirstTypeIndex = 0x1000;
 inline constexpr uint32_t kCvPrimitiveCount = 0x480;
 
-class vCvTypeReader {
+class CvTypeReader {
 public:
-    explicit vCvTypeReader(vMsSymType& registry);
+    explicit CvTypeReader(vMsSymType& registry);
 
     // Empties all 32 type tables and fills the primitive table.
     void Begin();

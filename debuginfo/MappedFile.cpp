@@ -12,13 +12,13 @@ bool FileExists(const std::string& path) {
     return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-zFile::~zFile() {
+MappedFile::~MappedFile() {
     if (fd_ >= 0) close(fd_);
 }
 
-zFile::zFile(zFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+MappedFile::MappedFile(MappedFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
 
-zFile& zFile::operator=(zFile&& other) noexcept {
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0) close(fd_);
         fd_ = std::exchange(other.fd_, -1);
@@ -27,7 +27,7 @@ zFile& zFile::operator=(zFile&& other) noexcept {
     return *this;
 }
 
-bool zFile::Open(const std::string& path) {
+bool MappedFile::Open(const std::string& path) {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
     if (!FileExists(path)) return false;
@@ -37,12 +37,12 @@ bool zFile::Open(const std::string& path) {
     return true;
 }
 
-zMappedView::~zMappedView() { Unmap(); }
+MappedView::~MappedView() { Unmap(); }
 
-zMappedView::zMappedView(zMappedView&& other) noexcept
+MappedView::MappedView(MappedView&& other) noexcept
     : base_(std::exchange(other.base_, nullptr)), size_(std::exchange(other.size_, 0)) {}
 
-zMappedView& zMappedView::operator=(zMappedView&& other) noexcept {
+MappedView& MappedView::operator=(MappedView&& other) noexcept {
     if (this != &other) {
         Unmap();
         base_ = std::exchange(other.base_, nullptr);
@@ -51,13 +51,13 @@ zMappedView& zMappedView::operator=(zMappedView&& other) noexcept {
     return *this;
 }
 
-void zMappedView::Unmap() {
+void MappedView::Unmap() {
     if (base_) munmap(base_, size_);
     base_ = nullptr;
     size_ = 0;
 }
 
-bool zMappedView::Map(const zFile& file) {
+bool MappedView::Map(const MappedFile& file) {
     Unmap();
     struct stat info;
     if (!file.IsOpen() || fstat(file.Descriptor(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0)

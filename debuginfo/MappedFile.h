@@ -12,14 +12,14 @@
 bool FileExists(const std::string& path);
 
 // A file opened for reading.
-class zFile {
+class MappedFile {
 public:
-    zFile() = default;
-    ~zFile();
-    zFile(zFile&& other) noexcept;
-    zFile& operator=(zFile&& other) noexcept;
-    zFile(const zFile&) = delete;
-    zFile& operator=(const zFile&) = delete;
+    MappedFile() = default;
+    ~MappedFile();
+    MappedFile(MappedFile&& other) noexcept;
+    MappedFile& operator=(MappedFile&& other) noexcept;
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
 
     // Opens an existing regular file; false when it cannot be opened.
     bool Open(const std::string& path);
@@ -33,16 +33,16 @@ private:
 };
 
 // A read-only mapping of a whole file. An empty file cannot be mapped.
-class zMappedView {
+class MappedView {
 public:
-    zMappedView() = default;
-    ~zMappedView();
-    zMappedView(zMappedView&& other) noexcept;
-    zMappedView& operator=(zMappedView&& other) noexcept;
-    zMappedView(const zMappedView&) = delete;
-    zMappedView& operator=(const zMappedView&) = delete;
+    MappedView() = default;
+    ~MappedView();
+    MappedView(MappedView&& other) noexcept;
+    MappedView& operator=(MappedView&& other) noexcept;
+    MappedView(const MappedView&) = delete;
+    MappedView& operator=(const MappedView&) = delete;
 
-    bool Map(const zFile& file);
+    bool Map(const MappedFile& file);
     ByteView View() const { return ByteView(static_cast<const uint8_t*>(base_), size_); }
 
 private:

@@ -14,9 +14,9 @@ std::string FindPdbPath(const PdbRequest& request, std::string_view analysedFile
     return std::string();
 }
 
-std::optional<zFile> OpenPdbFile(const PdbRequest& request, std::string_view analysedFilePath) {
+std::optional<MappedFile> OpenPdbFile(const PdbRequest& request, std::string_view analysedFilePath) {
     std::string path = FindPdbPath(request, analysedFilePath);
-    zFile file;
+    MappedFile file;
     if (path.empty() || !file.Open(path)) return std::nullopt;
     return file;
 }

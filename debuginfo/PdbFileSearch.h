@@ -17,4 +17,4 @@
 std::string FindPdbPath(const PdbRequest& request, std::string_view analysedFilePath);
 
 // The database file opened for reading, or none.
-std::optional<zFile> OpenPdbFile(const PdbRequest& request, std::string_view analysedFilePath);
+std::optional<MappedFile> OpenPdbFile(const PdbRequest& request, std::string_view analysedFilePath);

@@ -27,12 +27,12 @@ ByteView DbiPart(ByteView dbi, uint64_t offset, uint64_t size, bool& whole) {
 
 }  // namespace
 
-PdbLoader::PdbLoader(vPdbStageReader& reader, std::string analysedFilePath)
+PdbLoader::PdbLoader(PdbStageReader& reader, std::string analysedFilePath)
     : reader_(reader), analysedFilePath_(std::move(analysedFilePath)) {}
 
 int PdbLoader::LoadPdb(PdbRequest& request, int tableIndex) {
-    std::optional<zFile> file = OpenPdbFile(request, analysedFilePath_);
-    zMappedView view;
+    std::optional<MappedFile> file = OpenPdbFile(request, analysedFilePath_);
+    MappedView view;
     if (!file || !view.Map(*file)) {
         Warn("PDB: Unable to open .PDB file: " + request.name);
         return 0;

@@ -14,7 +14,7 @@ class PdbLoader {
 public:
     // `analysedFilePath` is the analysed image's path; a database recorded
     // with a build machine's path is looked for in its folder.
-    PdbLoader(vPdbStageReader& reader, std::string analysedFilePath);
+    PdbLoader(PdbStageReader& reader, std::string analysedFilePath);
 
     // Loads the database of `request` into type table `tableIndex` (-1 for
     // the main database, which also loads its type servers). Answers 1 when
@@ -25,6 +25,6 @@ public:
     void ReadDatabase(ByteView file, PdbRequest& request, int tableIndex);
 
 private:
-    vPdbStageReader& reader_;
+    PdbStageReader& reader_;
     std::string analysedFilePath_;
 };

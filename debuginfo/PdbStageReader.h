@@ -22,9 +22,9 @@ public:
 // The number of type tables: the main database and its type servers.
 inline constexpr int kPdbTypeTableCount = 32;
 
-class vPdbStageReader {
+class PdbStageReader {
 public:
-    virtual ~vPdbStageReader() = default;
+    virtual ~PdbStageReader() = default;
 
     // The type stream (2) of a database for type table `tableIndex` (0 to
     // kPdbTypeTableCount - 1), which becomes the current table and is marked

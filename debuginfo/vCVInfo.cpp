@@ -67,7 +67,7 @@ void vCVInfo::Load() {
     size_t dot = path.rfind('.');
     dumpFilePath_ = (dot == std::string::npos ? path + "." : path.substr(0, dot + 1)) + "map";
 
-    zFile file;
+    MappedFile file;
     if (!file.Open(path)) {
         Warn("vInfo: Unable to open analyzed file: " + path);
         return;
@@ -101,7 +101,7 @@ void vCVInfo::Load() {
 void vCVInfo::ReadSections(const host::ImageDebugInformation& image) {
     sections_.records.clear();
     for (const host::ImageSectionInfo& section : image.sections) {
-        vSectionRecord record;
+        SectionRecord record;
         record.start = image.imageBase + section.virtualAddress;
         record.end = record.start + section.virtualSize;
         record.name = section.name;
@@ -117,7 +117,7 @@ void vCVInfo::ReadSections(const host::ImageDebugInformation& image) {
     modules_.ResetUserCode();
 }
 
-void vCVInfo::SetSections(vSectionTable sections) {
+void vCVInfo::SetSections(SectionTable sections) {
     sections_ = std::move(sections);
     modules_.ResetUserCode();
 }
@@ -173,7 +173,7 @@ void vCVInfo::WriteDumpLines(const std::string& lines) const {
 
 void vCVInfo::LoadPdb(PdbRequest& request) {
     types_.Begin();
-    vCvRecordReader reader(*this, types_, *this);
+    CvRecordReader reader(*this, types_, *this);
     PdbLoader loader(reader, analysedFilePath_);
     loader.LoadPdb(request, -1);
     types_.End();
@@ -182,7 +182,7 @@ void vCVInfo::LoadPdb(PdbRequest& request) {
 
 void vCVInfo::LoadPdbBytes(ByteView file, PdbRequest& request) {
     types_.Begin();
-    vCvRecordReader reader(*this, types_, *this);
+    CvRecordReader reader(*this, types_, *this);
     PdbLoader loader(reader, analysedFilePath_);
     loader.ReadDatabase(file, request, -1);
     types_.End();
@@ -203,12 +203,12 @@ int vCVInfo::GetSectionIndex(uint32_t address) const {
 }
 
 bool vCVInfo::IsInSection(uint32_t address, const char* name) const {
-    const vSectionRecord* record = sections_.At(sections_.IndexOf(address));
+    const SectionRecord* record = sections_.At(sections_.IndexOf(address));
     return record && name && record->name == name;
 }
 
 bool vCVInfo::IsInitialisedData(uint32_t address) const {
-    const vSectionRecord* record = sections_.At(sections_.IndexOf(address));
+    const SectionRecord* record = sections_.At(sections_.IndexOf(address));
     return record && address < record->initialisedEnd;
 }
 

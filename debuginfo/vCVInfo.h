@@ -14,12 +14,12 @@
 #include "debuginfo/CvTypeReader.h"
 #include "debuginfo/PdbRequest.h"
 #include "output/ImageSections.h"
-#include "output/vModuleList.h"
+#include "output/ModuleList.h"
 #include "symbols/vMsSymType.h"
 
 #include "host/imagehlp.h"
 
-class vCVInfo : public vMsSymType, public vCvSymbolHost {
+class vCVInfo : public vMsSymType, public CvSymbolHost {
 public:
     // Becomes the process-wide root and registry.
     vCVInfo();
@@ -35,7 +35,7 @@ public:
     const std::string& AnalysedFilePath() const { return analysedFilePath_; }
     // The analysed file's path with its extension replaced by "map".
     const std::string& DumpFilePath() const { return dumpFilePath_; }
-    const vSectionTable& Sections() const { return sections_; }
+    const SectionTable& Sections() const { return sections_; }
     // Index of the first section holding `address`; 0 when none does.
     int GetSectionIndex(uint32_t address) const;
     bool IsInSection(uint32_t address, const char* name) const;
@@ -50,8 +50,8 @@ public:
     uint32_t SegmentOffsetToAddress(uint32_t segment, uint32_t offset) const override;
 
     // --- modules ---
-    vModuleList& Modules() { return modules_; }
-    const vModuleList& Modules() const { return modules_; }
+    ModuleList& Modules() { return modules_; }
+    const ModuleList& Modules() const { return modules_; }
     vModule* FindModuleForAddress(uint32_t address) const { return modules_.FindModuleForAddress(address); }
     vModule* FindModuleContaining(uint32_t address) const { return modules_.FindModuleContaining(address); }
     bool IsInUserCode(uint32_t address) const { return modules_.IsInUserCode(address); }
@@ -65,7 +65,7 @@ public:
     // A type by CodeView index; only while a database is being read (the
     // type tables are freed after it), and always for primitive indices.
     vSymType* LookupType(uint32_t index) const { return types_.LookupType(index); }
-    vCvTypeReader& TypeReader() { return types_; }
+    CvTypeReader& TypeReader() { return types_; }
 
     // --- logs (the caller names the ErrorLogs folder) ---
     // "AllModules.log": linker version, host segments, image sections and,
@@ -83,7 +83,7 @@ public:
     // Section records from the image (".data" gets its initialised end).
     void ReadSections(const host::ImageDebugInformation& image);
     // Section records given whole (images described otherwise, and tests).
-    void SetSections(vSectionTable sections);
+    void SetSections(SectionTable sections);
     // Reads the database of an NB10 or RSDS reference, builds and sorts
     // the modules and completes the load.
     void LoadPdb(PdbRequest& request);
@@ -115,10 +115,10 @@ private:
     std::string analysedFilePath_;
     std::string dumpFilePath_;
     uint32_t codeViewFileOffset_ = 0;
-    vSectionTable sections_;
+    SectionTable sections_;
     bool loaded_ = false;
-    vCvTypeReader types_;
-    vModuleList modules_;
+    CvTypeReader types_;
+    ModuleList modules_;
 };
 
 extern vCVInfo* gCVInfo;

@@ -23,7 +23,7 @@ void vCVInfo::CompleteLoad() {
 // A global at address 0, or at the address of a symbol already known, is
 // dropped; every other one joins the compiland of the module for its address.
 void vCVInfo::MoveGlobalsToModules() {
-    zArray<vSymTypeData*> globals = TakeGlobals();
+    Array<vSymTypeData*> globals = TakeGlobals();
     std::vector<bool> keep(static_cast<size_t>(globals.Count()));
     // Decide first and move afterwards: the address index is rebuilt only once.
     std::unordered_set<uint32_t> kept;
@@ -46,7 +46,7 @@ void vCVInfo::MoveGlobalsToModules() {
 // name when the symbol has no type; the other publics become functions (in
 // ".text") or global data of the module for their address.
 void vCVInfo::PlacePublics() {
-    zArray<vSymTypePublic*> publics = TakePublics();
+    Array<vSymTypePublic*> publics = TakePublics();
     std::vector<vSymType*> known(static_cast<size_t>(publics.Count()), nullptr);
     for (int i = 0; i < publics.Count(); ++i) {
         uint32_t address = publics[i]->address;

@@ -33,7 +33,7 @@ bool vCVInfo::WriteAllModulesLog(const std::string& errorLogsFolder) const {
     }
 
     put("\n=== IMAGE segments ===\n\n");
-    for (const vSectionRecord& section : sections_.records) {
+    for (const SectionRecord& section : sections_.records) {
         if (section.name == ".data")
             put(text::FormatBounded(256, "%08X - %08X - %08X %s\n", section.start, section.initialisedEnd, section.end,
                                     section.name.c_str()));

@@ -46,19 +46,19 @@ std::string Hex(int64_t value) { return text::Format("%X", uint32_t(value)); }
 
 }  // namespace
 
-vByteSlot& vSlotRecord::Byte(int i) {
-    if (!bytes) bytes = std::make_unique<std::array<vByteSlot, 3>>();
+ByteSlot& StackSlotRecord::Byte(int i) {
+    if (!bytes) bytes = std::make_unique<std::array<ByteSlot, 3>>();
     return (*bytes)[size_t(i)];
 }
 
-Var* vStack::Entry(int32_t index) {
+Var* EmulatedStack::Entry(int32_t index) {
     if (index < 0 || index >= Depth()) return nullptr;
     std::unique_ptr<Var>& entry = entries[size_t(index)];
     if (!entry) entry = std::make_unique<Var>();
     return entry.get();
 }
 
-void vStack::Clear() {
+void EmulatedStack::Clear() {
     entries.clear();
     framePointer = frameBase = frameTop = 0;
     marks.Clear();
@@ -69,13 +69,13 @@ void vStack::Clear() {
     snapshot.clear();
 }
 
-bool vStack::Fits(int32_t more) {
+bool EmulatedStack::Fits(int32_t more) {
     if (more >= 0 && int64_t(Depth()) + more <= kMaxEntries) return true;
     gMessage.Message(kMsgError, text::Format("Stack: Stack is too deep! (%d + %d)", Depth(), more));
     return false;
 }
 
-bool vStack::PushNamed(const std::string& name, int32_t kind) {
+bool EmulatedStack::PushNamed(const std::string& name, int32_t kind) {
     if (!Fits(1)) return false;
     auto entry = std::make_unique<Var>(name, kind);
     entry->state = kVarSet;
@@ -88,19 +88,19 @@ bool vStack::PushNamed(const std::string& name, int32_t kind) {
     return true;
 }
 
-bool vStack::PushValue(const Var& value) {
+bool EmulatedStack::PushValue(const Var& value) {
     if (!Fits(1)) return false;
     entries.push_back(std::make_unique<Var>(value));
     return true;
 }
 
-bool vStack::PushEmpty(int32_t n) {
+bool EmulatedStack::PushEmpty(int32_t n) {
     if (!Fits(n)) return false;
     entries.resize(entries.size() + size_t(n));
     return true;
 }
 
-const Var& vStack::Pop() {
+const Var& EmulatedStack::Pop() {
     if (entries.empty()) return lastPopped;
     if (!marks.Empty() && marks.Last() == Depth() - 2) marks.SetCount(marks.Count() - 1);
     if (entries.back()) lastPopped = std::move(*entries.back());
@@ -109,21 +109,21 @@ const Var& vStack::Pop() {
     return lastPopped;
 }
 
-void vStack::PopN(int32_t n) {
+void EmulatedStack::PopN(int32_t n) {
     for (int32_t i = 0; i < n && !entries.empty(); ++i) Pop();
 }
 
-void vStack::PopToFrame() {
+void EmulatedStack::PopToFrame() {
     while (Depth() > frameBase + 1) Pop();
 }
 
-bool vStack::ReserveSlots(int32_t n) {
+bool EmulatedStack::ReserveSlots(int32_t n) {
     if (!Fits(n)) return false;
     if (!marks.Contains(Depth() - 1)) marks.Add(Depth() - 1);
     return PushEmpty(n);
 }
 
-void vStack::CloseLocalArea(bool mark) {
+void EmulatedStack::CloseLocalArea(bool mark) {
     if (mark) frameTop = Depth();
     if (frameTop > frameBase) {
         localRecords.clear();
@@ -131,7 +131,7 @@ void vStack::CloseLocalArea(bool mark) {
     }
 }
 
-int32_t vStack::SlotIndex(int32_t offset, bool check, bool stackPointerBased) const {
+int32_t EmulatedStack::SlotIndex(int32_t offset, bool check, bool stackPointerBased) const {
     int64_t index;
     if (framePointer && !stackPointerBased) {
         index = int64_t(frameBase) - offset / 4;
@@ -144,13 +144,13 @@ int32_t vStack::SlotIndex(int32_t offset, bool check, bool stackPointerBased) co
     return -1;
 }
 
-int32_t vStack::ByteInWord(int32_t offset) const {
+int32_t EmulatedStack::ByteInWord(int32_t offset) const {
     int32_t r = offset % 4;
     if (r != 0 && framePointer && offset < 0) r += 4;
     return r;
 }
 
-std::string vStack::SlotName(int32_t offset, bool stackPointerBased) const {
+std::string EmulatedStack::SlotName(int32_t offset, bool stackPointerBased) const {
     int32_t i = SlotIndex(offset, false, stackPointerBased);
     if (i < 0) return {};
     int32_t r = ByteInWord(offset);
@@ -159,7 +159,7 @@ std::string vStack::SlotName(int32_t offset, bool stackPointerBased) const {
     return "__$Arg" + Hex(int64_t(r) + int64_t(n) * 4);
 }
 
-vSlotRecord* vStack::SlotRecordAt(int32_t index, bool raw) {
+StackSlotRecord* EmulatedStack::SlotRecordAt(int32_t index, bool raw) {
     if (index < 0) return nullptr;
     if (index < frameBase) {
         int32_t n = frameBase - index - 1 - (framePointer && !raw ? 1 : 0);
@@ -169,21 +169,21 @@ vSlotRecord* vStack::SlotRecordAt(int32_t index, bool raw) {
     return r < frameTop - frameBase && r < int32_t(localRecords.size()) ? &localRecords[size_t(r)] : nullptr;
 }
 
-vSlotRecord* vStack::SlotRecord(int32_t offset, bool stackPointerBased) {
+StackSlotRecord* EmulatedStack::SlotRecord(int32_t offset, bool stackPointerBased) {
     return SlotRecordAt(SlotIndex(offset, false, stackPointerBased));
 }
 
-Var* vStack::SlotVar(int32_t offset, bool stackPointerBased) {
+Var* EmulatedStack::SlotVar(int32_t offset, bool stackPointerBased) {
     return Entry(SlotIndex(offset, false, stackPointerBased));
 }
 
-void vStack::RecordAccess(int32_t offset, int32_t state, bool stackPointerBased) {
-    if (vSlotRecord* record = SlotRecord(offset, stackPointerBased)) {
-        record->accesses.Add(vAccess(state, gCurrentInstruction));
+void EmulatedStack::RecordAccess(int32_t offset, int32_t state, bool stackPointerBased) {
+    if (StackSlotRecord* record = SlotRecord(offset, stackPointerBased)) {
+        record->accesses.Add(AccessEntry(state, gCurrentInstruction));
     }
 }
 
-Var* vStack::ReadSlot(int32_t offset, bool stackPointerBased) {
+Var* EmulatedStack::ReadSlot(int32_t offset, bool stackPointerBased) {
     Var* value = SlotVar(offset, stackPointerBased);
     if (!value) return nullptr;
     if (value->state == kVarEmpty) {
@@ -198,16 +198,16 @@ Var* vStack::ReadSlot(int32_t offset, bool stackPointerBased) {
     return value;
 }
 
-bool vStack::StoreToSlot(vFunction& function, const host::op_t& op, Var& value, bool stackPointerBased) {
+bool EmulatedStack::StoreToSlot(vFunction& function, const host::op_t& op, Var& value, bool stackPointerBased) {
     int32_t offset = int32_t(op.addr);
     int32_t index = SlotIndex(offset, false, stackPointerBased);
     Var* entry = Entry(index);
     if (!entry) return false;
-    vSlotRecord* record = SlotRecordAt(index);
+    StackSlotRecord* record = SlotRecordAt(index);
     vSymType* type = value.Type();
     if (type && type->IsUnion() && function.debugSymbol && !HasFrameLocal(function.debugSymbol, offset)) {
         // A union needs a declared variable to be assigned member by member.
-        const vLocationWords location = {3, 0, uint32_t(offset)};
+        const LocationWords location = {3, 0, uint32_t(offset)};
         vSymTypeData* local = function.debugSymbol->AddLocal(kDataLocal, location, nullptr, type,
                                                              SlotName(offset, stackPointerBased), false);
         DeclareSlotVariable(function, *local, 0, -1, false);
@@ -225,7 +225,7 @@ bool vStack::StoreToSlot(vFunction& function, const host::op_t& op, Var& value, 
     return true;
 }
 
-int vStack::InitStack(vFunction& function) {
+int EmulatedStack::InitStack(vFunction& function) {
     Clear();
     gRegisters.NameRegister(kRegEsp, "__$VarStack", kVarName);
     CppName* prototype = function.prototype;
@@ -284,7 +284,7 @@ int vStack::InitStack(vFunction& function) {
     return 1;
 }
 
-Var* vStack::ArgumentEntry(int32_t index) {
+Var* EmulatedStack::ArgumentEntry(int32_t index) {
     if (entries.empty() || !entries.back() || entries.back()->kind != kEntryReturnAddress) {
         gMessage.Message(kMsgError, "Stack: Stack is incorrect!");
         return nullptr;
@@ -292,7 +292,7 @@ Var* vStack::ArgumentEntry(int32_t index) {
     return Entry(Depth() - 2 - index);
 }
 
-void vStack::DeclareSlotVariable(vFunction& function, vSymTypeData& data, int32_t scopeFirst, int32_t scopeLast,
+void EmulatedStack::DeclareSlotVariable(vFunction& function, vSymTypeData& data, int32_t scopeFirst, int32_t scopeLast,
                                  bool upwards) {
     int32_t keep = framePointer;
     framePointer = 1;  // debug-information offsets are frame-pointer based
@@ -301,12 +301,12 @@ void vStack::DeclareSlotVariable(vFunction& function, vSymTypeData& data, int32_
     int32_t r = ByteInWord(offset);
     framePointer = keep;
     Var* entry = Entry(index);
-    vSlotRecord* record = SlotRecordAt(index, !framePointer);
+    StackSlotRecord* record = SlotRecordAt(index, !framePointer);
     if (!entry) return;
     vSymType* type = data.GetType();
     if (data.GetName() == "__$ReturnUdt" && function.prototype) type = PointerTo(function.prototype->ReturnType());
     if (r != 0 && record) {
-        vByteSlot& byte = record->Byte(r - 1);
+        ByteSlot& byte = record->Byte(r - 1);
         byte.value.SetName(data.GetName(), kVarStack);
         byte.value.typeRef.type = type;
         byte.value.stackOffset = offset;
@@ -325,19 +325,19 @@ void vStack::DeclareSlotVariable(vFunction& function, vSymTypeData& data, int32_
     int32_t size = type ? int32_t(type->GetSize()) : 4;
     int32_t words = (size + 3) / 4;
     for (int32_t w = 1; w < words && w < kMaxEntries; ++w) {
-        vSlotRecord* next = SlotRecordAt(upwards ? index - w : index + w, !framePointer);
+        StackSlotRecord* next = SlotRecordAt(upwards ? index - w : index + w, !framePointer);
         if (!next) break;
         next->continuation = 1;
     }
     for (int b = 0; b < 3; ++b) record->Byte(b).continuation = 1;
 }
 
-void vStack::DeclareFrameSymbols(vFunction& function, vSymType* scope) {
+void EmulatedStack::DeclareFrameSymbols(vFunction& function, vSymType* scope) {
     int32_t parameter = 0;
     DeclareScope(function, scope, &parameter);
 }
 
-void vStack::DeclareScope(vFunction& function, vSymType* scope, int32_t* parameter) {
+void EmulatedStack::DeclareScope(vFunction& function, vSymType* scope, int32_t* parameter) {
     if (!scope) return;
     int32_t first = 0, last = -1;
     if (scope->tag == kTagBlock) {
@@ -372,7 +372,7 @@ void vStack::DeclareScope(vFunction& function, vSymType* scope, int32_t* paramet
     }
 }
 
-void vStack::SaveState(vFunction& function) {
+void EmulatedStack::SaveState(vFunction& function) {
     SavedState state;
     for (const auto& entry : entries) state.entries.push_back(entry ? std::make_unique<Var>(*entry) : nullptr);
     state.marks = marks;
@@ -382,7 +382,7 @@ void vStack::SaveState(vFunction& function) {
     ++function.joinSaves;
 }
 
-void vStack::RestoreStack(vFunction& function, const vInstruction& at) {
+void EmulatedStack::RestoreStack(vFunction& function, const Instruction& at) {
     if (function.joinSaves == 0 || saved.empty()) {
         gMessage.Message(kMsgWarn, "RestoreStack: Can't restore stack, instr - " + InstructionText(at));
         return;
@@ -405,7 +405,7 @@ void vStack::RestoreStack(vFunction& function, const vInstruction& at) {
     saved.pop_back();
 }
 
-void vStack::Snapshot() {
+void EmulatedStack::Snapshot() {
     snapshot.clear();
     for (const auto& entry : entries) snapshot.push_back(entry ? *entry : Var());
 }

@@ -15,7 +15,7 @@
 #include "decompiler/Registers.h"
 #include "ir/Instruction.h"
 #include "host/insn.h"
-#include "support/zArray.h"
+#include "support/Array.h"
 #include "vars/Var.h"
 
 class vSymType;
@@ -23,7 +23,7 @@ class vSymTypeData;
 class vFunction;
 
 // Kinds of entries besides the ordinary value (kind 0).
-enum vStackEntryKind : int32_t {
+enum StackEntryKind : int32_t {
     kEntryThis = -2,
     kEntryReturnAddress = -3,
     kEntryReturnUdt = -5,
@@ -32,35 +32,35 @@ enum vStackEntryKind : int32_t {
 };
 
 // A byte position 1..3 inside a word of the frame.
-struct vByteSlot {
+struct ByteSlot {
     Var value;
     int32_t word = 0;
     int32_t continuation = 0;
 };
 
-struct vSlotRecord {
-    zArray<vAccess> accesses;
+struct StackSlotRecord {
+    Array<AccessEntry> accesses;
     int32_t declared = 0;
     int32_t continuation = 0;
     // Made when a byte position is first used.
-    std::unique_ptr<std::array<vByteSlot, 3>> bytes;
+    std::unique_ptr<std::array<ByteSlot, 3>> bytes;
     int32_t scopeFirst = 0;
     int32_t scopeLast = -1;
     int32_t excluded = 0;
 
-    vByteSlot& Byte(int i);
+    ByteSlot& Byte(int i);
 };
 
-class vStack {
+class EmulatedStack {
 public:
     // The deepest the emulated stack may grow: a frame of 1 MiB, the default
     // stack reserve of a Win32 thread. A deeper stack comes from a hostile or
     // misread instruction stream, not from a real function.
     static constexpr int32_t kMaxEntries = 256 * 1024;
 
-    vStack() = default;
-    vStack(const vStack&) = delete;
-    vStack& operator=(const vStack&) = delete;
+    EmulatedStack() = default;
+    EmulatedStack(const EmulatedStack&) = delete;
+    EmulatedStack& operator=(const EmulatedStack&) = delete;
 
     int32_t Depth() const { return int32_t(entries.size()); }
     // The value at an index (made empty when first asked for); null outside.
@@ -97,8 +97,8 @@ public:
     std::string SlotName(int32_t offset, bool stackPointerBased = false) const;
     // The slot record of an entry index; null when it has none. With a frame
     // pointer the argument records skip the return address unless `raw`.
-    vSlotRecord* SlotRecordAt(int32_t index, bool raw = false);
-    vSlotRecord* SlotRecord(int32_t offset, bool stackPointerBased = false);
+    StackSlotRecord* SlotRecordAt(int32_t index, bool raw = false);
+    StackSlotRecord* SlotRecord(int32_t offset, bool stackPointerBased = false);
     Var* SlotVar(int32_t offset, bool stackPointerBased = false);
     // The value read from a slot (named on first use); null outside the stack.
     Var* ReadSlot(int32_t offset, bool stackPointerBased = false);
@@ -119,7 +119,7 @@ public:
     // the FPU stack), counted by the function's `joinSaves`.
     void SaveState(vFunction& function);
     // Restores the last saved state; a warning when there is none.
-    void RestoreStack(vFunction& function, const vInstruction& at);
+    void RestoreStack(vFunction& function, const Instruction& at);
     void Snapshot();
 
     // The entry below `index` entries below the return address, checking that
@@ -130,12 +130,12 @@ public:
     int32_t framePointer = 0;
     int32_t frameBase = 0;
     int32_t frameTop = 0;
-    zArray<int32_t> marks;
-    std::vector<vSlotRecord> localRecords;
-    std::vector<vSlotRecord> argRecords;
+    Array<int32_t> marks;
+    std::vector<StackSlotRecord> localRecords;
+    std::vector<StackSlotRecord> argRecords;
     struct SavedState {
         std::vector<std::unique_ptr<Var>> entries;
-        zArray<int32_t> marks;
+        Array<int32_t> marks;
     };
     std::vector<SavedState> saved;
     struct PendingIndex {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "support/text.h"
-#include "support/zSortedTable.h"
+#include "support/SortedTable.h"
 
 namespace {
 
@@ -14,8 +14,8 @@ constexpr size_t kLongNameLimit = 250;
 
 int CompareText(const std::string& a, const std::string& b) { return a.compare(b); }
 
-zSortedTable<std::string>& UsedNames() {
-    static zSortedTable<std::string> used(CompareText);
+SortedTable<std::string>& UsedNames() {
+    static SortedTable<std::string> used(CompareText);
     return used;
 }
 
@@ -58,7 +58,7 @@ std::string FileBaseFromName(std::string_view fullName) {
 }
 
 std::string ReserveFileBase(const std::string& base) {
-    zSortedTable<std::string>& used = UsedNames();
+    SortedTable<std::string>& used = UsedNames();
     std::string chosen = base;
     for (int n = 0; used.Find(chosen) >= 0; ++n) chosen = base + "_" + std::to_string(n);
     used.Insert(chosen);

@@ -3,7 +3,7 @@
 #include "decompiler/vFunction.h"
 #include "host/functions.h"
 #include "names/CppName.h"
-#include "support/zSortedTable.h"
+#include "support/SortedTable.h"
 #include "symbols/vSymTypeFunction.h"
 
 namespace {
@@ -12,8 +12,8 @@ int CompareStarts(vFunction* const& a, vFunction* const& b) {
     return a->start < b->start ? -1 : a->start > b->start ? 1 : 0;
 }
 
-zSortedTable<vFunction*>& Cache() {
-    static zSortedTable<vFunction*> cache(CompareStarts);
+SortedTable<vFunction*>& Cache() {
+    static SortedTable<vFunction*> cache(CompareStarts);
     return cache;
 }
 
@@ -52,7 +52,7 @@ vFunction* FindOrCreateFunction(const host::func_t* hostFunction) {
 }
 
 void ClearFunctionCache() {
-    zSortedTable<vFunction*>& cache = Cache();
+    SortedTable<vFunction*>& cache = Cache();
     for (vFunction* function : cache) delete function;
     cache.Clear();
     gCurrentFunction = nullptr;

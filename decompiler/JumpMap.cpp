@@ -2,25 +2,25 @@
 
 #include <algorithm>
 
-int32_t InstructionIndexAt(const std::vector<vInstruction>& instructions, uint32_t address) {
+int32_t InstructionIndexAt(const std::vector<Instruction>& instructions, uint32_t address) {
     auto it = std::lower_bound(instructions.begin(), instructions.end(), address,
-                               [](const vInstruction& i, uint32_t a) { return i.ea() < a; });
+                               [](const Instruction& i, uint32_t a) { return i.ea() < a; });
     if (it == instructions.end() || it->ea() != address) return -1;
     return static_cast<int32_t>(it - instructions.begin());
 }
 
-std::vector<vJumpRecord> BuildJumpMap(const std::vector<vInstruction>& instructions) {
+std::vector<JumpRecord> BuildJumpMap(const std::vector<Instruction>& instructions) {
     const int32_t count = static_cast<int32_t>(instructions.size());
-    std::vector<vJumpRecord> map(static_cast<size_t>(count) + 1);
+    std::vector<JumpRecord> map(static_cast<size_t>(count) + 1);
     bool anyRestorePoint = false;
 
     for (int32_t i = 0; i < count; ++i) {
-        const vInstruction& jump = instructions[static_cast<size_t>(i)];
+        const Instruction& jump = instructions[static_cast<size_t>(i)];
         if (!jump.IsJumpWithCodeTarget()) continue;
         int32_t target = InstructionIndexAt(instructions, jump.ops[0].addr);
         map[static_cast<size_t>(i)].target = target;
         int32_t at = target < 0 ? count : target;  // outside targets meet at the last record
-        vJumpRecord& record = map[static_cast<size_t>(at)];
+        JumpRecord& record = map[static_cast<size_t>(at)];
         if (!record.hasSources) {
             record.hasSources = true;
             if (at != 0 && at != count) {
@@ -44,7 +44,7 @@ std::vector<vJumpRecord> BuildJumpMap(const std::vector<vInstruction>& instructi
                 if (map[static_cast<size_t>(at)].sources.Empty()) break;
                 at = map[static_cast<size_t>(at)].sources[0];
             }
-            vJumpRecord& save = map[static_cast<size_t>(at)];
+            JumpRecord& save = map[static_cast<size_t>(at)];
             if (save.kind == kJumpOrdinary) save.kind = kJumpSavePoint;
             ++save.saves;
         }

@@ -9,17 +9,17 @@
 #include <vector>
 
 #include "ir/Instruction.h"
-#include "support/zArray.h"
+#include "support/Array.h"
 
-enum vJumpKind : int32_t {
+enum JumpKind : int32_t {
     kJumpOrdinary = 0,
     kJumpSavePoint = 1,     // the state is saved here before the jump is traced
     kJumpRestorePoint = 2,  // a block start reached only by jumps: the state is restored here
 };
 
-struct vJumpRecord {
+struct JumpRecord {
     bool hasSources = false;  // `sources` was created by a first jump here
-    zArray<int32_t> sources;  // instructions that transfer control here
+    Array<int32_t> sources;  // instructions that transfer control here
     int32_t target = -1;      // index of this jump's target, -1 outside the function
     int32_t kind = kJumpOrdinary;
     int32_t saves = 0;        // at a save point: how many restore points depend on it
@@ -27,7 +27,7 @@ struct vJumpRecord {
 };
 
 // Builds the map for `instructions` (in address order): count + 1 records.
-std::vector<vJumpRecord> BuildJumpMap(const std::vector<vInstruction>& instructions);
+std::vector<JumpRecord> BuildJumpMap(const std::vector<Instruction>& instructions);
 
 // Index of the instruction starting at `address`, or -1.
-int32_t InstructionIndexAt(const std::vector<vInstruction>& instructions, uint32_t address);
+int32_t InstructionIndexAt(const std::vector<Instruction>& instructions, uint32_t address);

@@ -15,25 +15,25 @@ using host::op_t;
 
 constexpr uint32_t kNoImmediate = 0xFEEEFEEEu;
 
-bool IsCall(const vInstruction& in) {
+bool IsCall(const Instruction& in) {
     return in.itype() == host::I_call || in.itype() == host::I_callfi || in.itype() == host::I_callni;
 }
 
-bool IsReg(const vInstruction& in, int index, int32_t number) {
+bool IsReg(const Instruction& in, int index, int32_t number) {
     return in.opCount > index && RegisterNumber(in.ops[index]) == number;
 }
 
-bool IsImm(const vInstruction& in, int index) { return in.opCount > index && in.ops[index].type == host::o_imm; }
+bool IsImm(const Instruction& in, int index) { return in.opCount > index && in.ops[index].type == host::o_imm; }
 
-bool IsPushImm(const vInstruction& in, uint32_t value) {
+bool IsPushImm(const Instruction& in, uint32_t value) {
     return in.itype() == host::I_push && IsImm(in, 0) && in.ops[0].value == value;
 }
 
-bool IsSubEspImm(const vInstruction& in) {
+bool IsSubEspImm(const Instruction& in) {
     return in.itype() == host::I_sub && IsReg(in, 0, kRegEsp) && IsImm(in, 1);
 }
 
-bool IsMovEaxImm(const vInstruction& in) {
+bool IsMovEaxImm(const Instruction& in) {
     return in.itype() == host::I_mov && IsReg(in, 0, kRegEax) && IsImm(in, 1);
 }
 
@@ -43,7 +43,7 @@ bool UsesSegment(const op_t& op, uint16_t segment) {
 }
 
 // The host's name of a call's code target; empty for an indirect call.
-std::string CallTargetName(const vInstruction& in) {
+std::string CallTargetName(const Instruction& in) {
     if (!IsCall(in) || in.opCount < 1) return {};
     const op_t& target = in.ops[0];
     if (target.type != host::o_near && target.type != host::o_far) return {};
@@ -67,8 +67,8 @@ private:
     int32_t Count() const { return int32_t(f.instructions.size()); }
     int32_t& Current() { return gCurrentInstruction; }
     bool AtEnd() { return Current() >= Count(); }
-    const vInstruction& Insn() { return f.instructions[size_t(Current())]; }
-    const vInstruction* Next() {
+    const Instruction& Insn() { return f.instructions[size_t(Current())]; }
+    const Instruction* Next() {
         return Current() + 1 < Count() ? &f.instructions[size_t(Current() + 1)] : nullptr;
     }
     // Traces the current instruction; false once the trace failed.
@@ -79,40 +79,40 @@ private:
 
     // Moves to the next instruction and traces it until one matches; null at
     // the end of the function (or when tracing failed).
-    const vInstruction* Advance(const std::function<bool(const vInstruction&)>& match) {
+    const Instruction* Advance(const std::function<bool(const Instruction&)>& match) {
         while (++Current() < Count()) {
             if (!Trace()) return nullptr;
             if (match(Insn())) return &Insn();
         }
         return nullptr;
     }
-    const vInstruction* AdvanceToType(uint16_t itype, uint8_t type, int index) {
-        return Advance([&](const vInstruction& in) {
+    const Instruction* AdvanceToType(uint16_t itype, uint8_t type, int index) {
+        return Advance([&](const Instruction& in) {
             return in.itype() == itype && in.opCount > index && in.ops[index].type == type;
         });
     }
-    const vInstruction* AdvanceToImm(uint16_t itype, uint32_t value, int index) {
-        return Advance([&](const vInstruction& in) {
+    const Instruction* AdvanceToImm(uint16_t itype, uint32_t value, int index) {
+        return Advance([&](const Instruction& in) {
             return in.itype() == itype && IsImm(in, index) && in.ops[index].value == value;
         });
     }
-    const vInstruction* AdvanceToReg(uint16_t itype, int32_t reg, int index) {
-        return Advance([&](const vInstruction& in) { return in.itype() == itype && IsReg(in, index, reg); });
+    const Instruction* AdvanceToReg(uint16_t itype, int32_t reg, int index) {
+        return Advance([&](const Instruction& in) { return in.itype() == itype && IsReg(in, index, reg); });
     }
-    const vInstruction* AdvanceToRegReg(uint16_t itype, int32_t reg1, int index1, int32_t reg2, int index2) {
-        return Advance([&](const vInstruction& in) {
+    const Instruction* AdvanceToRegReg(uint16_t itype, int32_t reg1, int index1, int32_t reg2, int index2) {
+        return Advance([&](const Instruction& in) {
             return in.itype() == itype && IsReg(in, index1, reg1) && IsReg(in, index2, reg2);
         });
     }
-    const vInstruction* AdvanceToRegSeg(uint16_t itype, int32_t reg, int index, uint16_t segment, int segIndex) {
-        return Advance([&](const vInstruction& in) {
+    const Instruction* AdvanceToRegSeg(uint16_t itype, int32_t reg, int index, uint16_t segment, int segIndex) {
+        return Advance([&](const Instruction& in) {
             return in.itype() == itype && IsReg(in, index, reg) && in.opCount > segIndex &&
                    UsesSegment(in.ops[segIndex], segment);
         });
     }
 
     // The index of the first instruction after `from` that matches, -1 when none.
-    int32_t Find(int32_t from, const std::function<bool(const vInstruction&)>& match) const {
+    int32_t Find(int32_t from, const std::function<bool(const Instruction&)>& match) const {
         for (int32_t i = from + 1; i >= 1 && i < Count(); ++i) {
             if (match(f.instructions[size_t(i)])) return i;
         }
@@ -120,17 +120,17 @@ private:
     }
     // Whether the instructions of an exception registration follow the current one.
     bool RegistrationFollows(int variant) const {
-        auto pushImm = [](const vInstruction& in) { return in.itype() == host::I_push && IsImm(in, 0); };
-        auto pushMinusOne = [](const vInstruction& in) { return IsPushImm(in, 0xFFFFFFFFu); };
-        auto movEaxFs = [](const vInstruction& in) {
+        auto pushImm = [](const Instruction& in) { return in.itype() == host::I_push && IsImm(in, 0); };
+        auto pushMinusOne = [](const Instruction& in) { return IsPushImm(in, 0xFFFFFFFFu); };
+        auto movEaxFs = [](const Instruction& in) {
             return in.itype() == host::I_mov && IsReg(in, 0, kRegEax) && in.opCount > 1 &&
                    UsesSegment(in.ops[1], host::R_fs);
         };
-        auto pushEax = [](const vInstruction& in) { return in.itype() == host::I_push && IsReg(in, 0, kRegEax); };
-        int32_t at = Find(gCurrentInstruction, variant == 0 ? std::function<bool(const vInstruction&)>(pushImm)
-                                                             : std::function<bool(const vInstruction&)>(pushMinusOne));
-        if (at >= 0) at = Find(at, variant == 0 ? std::function<bool(const vInstruction&)>(movEaxFs)
-                                                : std::function<bool(const vInstruction&)>(pushImm));
+        auto pushEax = [](const Instruction& in) { return in.itype() == host::I_push && IsReg(in, 0, kRegEax); };
+        int32_t at = Find(gCurrentInstruction, variant == 0 ? std::function<bool(const Instruction&)>(pushImm)
+                                                             : std::function<bool(const Instruction&)>(pushMinusOne));
+        if (at >= 0) at = Find(at, variant == 0 ? std::function<bool(const Instruction&)>(movEaxFs)
+                                                : std::function<bool(const Instruction&)>(pushImm));
         if (at >= 0) at = Find(at, pushEax);
         return at >= 0;
     }
@@ -159,9 +159,9 @@ bool Recogniser::FindStackAllocation(int32_t* slots) {
     if (IsSubEspImm(Insn())) return true;
     if (c + 1 >= Count()) return false;
     Current() = c + 1;
-    const vInstruction& next = Insn();
+    const Instruction& next = Insn();
     if (IsSubEspImm(next)) return true;
-    const vInstruction& mov = f.instructions[size_t(c)];
+    const Instruction& mov = f.instructions[size_t(c)];
     if (IsCall(next) && IsMovEaxImm(mov) && CallTargetName(next) == "__chkstk") {
         *slots = int32_t(mov.ops[1].value / 4);
         return true;
@@ -259,7 +259,7 @@ bool Recogniser::PrologSEH(vProlog* outer, int variant) {
     }
     if (!Trace()) return false;
     auto* node = new vProlog(kPrologSEH, Current());
-    const vInstruction* found = nullptr;
+    const Instruction* found = nullptr;
     if (variant == 0) {
         found = AdvanceToType(host::I_push, host::o_imm, 0);
         node->FrameData = found ? found->ops[0].value : kNoImmediate;
@@ -274,7 +274,7 @@ bool Recogniser::PrologSEH(vProlog* outer, int variant) {
         found = AdvanceToReg(host::I_push, kRegEax, 0);
     }
     if (!found) return Fail(node, "PrologSEH: Unknown type!");
-    const vInstruction* next = Next();
+    const Instruction* next = Next();
     if (next && next->itype() == host::I_mov && next->opCount > 1 && UsesSegment(next->ops[0], host::R_fs) &&
         IsReg(*next, 1, kRegEsp)) {
         ++Current();
@@ -293,7 +293,7 @@ bool Recogniser::PrologEH(vProlog* outer) {
     int32_t start = Current();
     // The pattern is checked before anything is traced, so that a function
     // that only looks like it is traced from its start as usual.
-    const vInstruction* call = Next();
+    const Instruction* call = Next();
     if (!IsMovEaxImm(Insn()) || !call || CallTargetName(*call) != "__EH_prolog") return true;
     uint32_t frameData = Insn().ops[1].value;
     if (!Trace()) return false;
@@ -327,7 +327,7 @@ int Recogniser::Dispatch() {
     f.hasFramePointer = false;
     Current() = 0;
     if (Count() == 0) return 1;
-    const vInstruction& first = Insn();
+    const Instruction& first = Insn();
     switch (first.itype()) {
         case host::I_push:
             if (IsReg(first, 0, kRegEbp)) return PrologEBP();

@@ -4,17 +4,17 @@
 #include "messages/zMessage.h"
 #include "symbols/vSymType.h"
 
-vRegisterFile gRegisters;
-vFpuStack gFpu;
+RegisterFile gRegisters;
+FpuStack gFpu;
 
 namespace {
 
 template <size_t N>
-void SetSlots(std::array<vFlagSlot, N>& slots, int32_t set, int32_t clear, int32_t mode2, int32_t mode3,
+void SetSlots(std::array<FlagSlot, N>& slots, int32_t set, int32_t clear, int32_t mode2, int32_t mode3,
               const Var* a, const Var* b, const host::op_t* op1, const host::op_t* op2) {
     for (size_t i = 0; i < N; ++i) {
         int32_t bit = int32_t(1) << i;
-        vFlagSlot& slot = slots[i];
+        FlagSlot& slot = slots[i];
         int32_t mode = (set & bit) ? 1 : (clear & bit) ? 0 : (mode2 & bit) ? 2 : (mode3 & bit) ? 3 : -1;
         if (mode < 0) continue;
         slot.mode = mode;
@@ -35,7 +35,7 @@ void SetSlots(std::array<vFlagSlot, N>& slots, int32_t set, int32_t clear, int32
 
 // The slot of the lowest bit of `bit`, or null.
 template <size_t N>
-const vFlagSlot* SlotOf(const std::array<vFlagSlot, N>& slots, int32_t bit) {
+const FlagSlot* SlotOf(const std::array<FlagSlot, N>& slots, int32_t bit) {
     for (size_t i = 0; i < N; ++i) {
         if (bit & (int32_t(1) << i)) return &slots[i];
     }
@@ -43,8 +43,8 @@ const vFlagSlot* SlotOf(const std::array<vFlagSlot, N>& slots, int32_t bit) {
 }
 
 template <size_t N>
-bool FlagValues(const std::array<vFlagSlot, N>& slots, int32_t bit, int32_t modes, Var* a, Var* b) {
-    const vFlagSlot* slot = SlotOf(slots, bit);
+bool FlagValues(const std::array<FlagSlot, N>& slots, int32_t bit, int32_t modes, Var* a, Var* b) {
+    const FlagSlot* slot = SlotOf(slots, bit);
     bool matches = slot && slot->mode != 0 && (slot->mode & modes) != 0;
     if (a) {
         if (matches) *a = slot->A;
@@ -72,24 +72,24 @@ int32_t RegisterNumber(const host::op_t& op) {
     return op.reg < 8 && op.dtyp == host::dt_dword ? op.reg + 8 : op.reg;
 }
 
-Var* vRegisterFile::Reg(int32_t number) {
+Var* RegisterFile::Reg(int32_t number) {
     int index = RegisterIndex(number);
     return index < 0 ? nullptr : &regs[size_t(index)];
 }
 
-void vRegisterFile::Record(int index, int32_t state) {
+void RegisterFile::Record(int index, int32_t state) {
     if (index < 0) return;
-    history[size_t(index)].AddUnique(vAccess(state, gCurrentInstruction));
+    history[size_t(index)].AddUnique(AccessEntry(state, gCurrentInstruction));
 }
 
-void vRegisterFile::SetRegisterState(int32_t number, int32_t state) {
+void RegisterFile::SetRegisterState(int32_t number, int32_t state) {
     Var* reg = Reg(number);
     if (!reg) return;
     reg->state = state;
     Record(RegisterIndex(number), state);
 }
 
-void vRegisterFile::NameRegister(int32_t number, const std::string& name, int32_t kind) {
+void RegisterFile::NameRegister(int32_t number, const std::string& name, int32_t kind) {
     Var* reg = Reg(number);
     if (!reg) return;
     reg->SetName(name, kind);
@@ -97,14 +97,14 @@ void vRegisterFile::NameRegister(int32_t number, const std::string& name, int32_
     Record(RegisterIndex(number), reg->state);
 }
 
-void vRegisterFile::SetRegister(const host::op_t& op, const Var& value, int32_t addressing, int32_t wholeObject) {
+void RegisterFile::SetRegister(const host::op_t& op, const Var& value, int32_t addressing, int32_t wholeObject) {
     int32_t number = RegisterNumber(op);
     SetRegister(number, value, addressing, wholeObject);
     Var* reg = Reg(number);
     if (reg && op.dtyp < reg->dataType) reg->dataType = op.dtyp;
 }
 
-void vRegisterFile::SetRegister(int32_t number, const Var& value, int32_t addressing, int32_t wholeObject) {
+void RegisterFile::SetRegister(int32_t number, const Var& value, int32_t addressing, int32_t wholeObject) {
     Var* reg = Reg(number);
     if (!reg) return;
     if (reg != &value) *reg = value;
@@ -126,7 +126,7 @@ void vRegisterFile::SetRegister(int32_t number, const Var& value, int32_t addres
     Record(RegisterIndex(number), reg->state);
 }
 
-void vRegisterFile::SetRegisterConstant(int32_t number, int32_t constant) {
+void RegisterFile::SetRegisterConstant(int32_t number, int32_t constant) {
     Var* reg = Reg(number);
     if (!reg) return;
     reg->SetConstant(constant);
@@ -134,7 +134,7 @@ void vRegisterFile::SetRegisterConstant(int32_t number, int32_t constant) {
     Record(RegisterIndex(number), reg->state);
 }
 
-void vRegisterFile::CopyRegister(const host::op_t& destination, int32_t source) {
+void RegisterFile::CopyRegister(const host::op_t& destination, int32_t source) {
     int32_t target = RegisterNumber(destination);
     Var* from = Reg(source);
     if (!from || !Reg(target) || Reg(target) == from) return;
@@ -142,11 +142,11 @@ void vRegisterFile::CopyRegister(const host::op_t& destination, int32_t source) 
     SetRegister(destination, *from, 0, from->wholeObject);
 }
 
-void vRegisterFile::MarkRegisterRead(int32_t number, bool read) {
+void RegisterFile::MarkRegisterRead(int32_t number, bool read) {
     if (read) SetRegisterState(number, kVarMovedFrom);
 }
 
-void vRegisterFile::Combine(int32_t number, int binary, int32_t constant) {
+void RegisterFile::Combine(int32_t number, int binary, int32_t constant) {
     Var* reg = Reg(number);
     if (!reg) return;
     reg->Append(binary, constant);
@@ -154,7 +154,7 @@ void vRegisterFile::Combine(int32_t number, int binary, int32_t constant) {
     Record(RegisterIndex(number), reg->state);
 }
 
-void vRegisterFile::Combine(int32_t number, int binary, const Var& value) {
+void RegisterFile::Combine(int32_t number, int binary, const Var& value) {
     Var* reg = Reg(number);
     if (!reg) return;
     reg->Append(binary, value);
@@ -162,44 +162,44 @@ void vRegisterFile::Combine(int32_t number, int binary, const Var& value) {
     Record(RegisterIndex(number), reg->state);
 }
 
-void vRegisterFile::ClearRegisters() {
+void RegisterFile::ClearRegisters() {
     for (size_t i = 0; i < regs.size(); ++i) {
         regs[i].Reset();
         regs[i].SetName("", kVarName);
         regs[i].state = kVarEmpty;
         history[i].Clear();
     }
-    for (vFlagSlot& slot : flags) slot = vFlagSlot();
+    for (FlagSlot& slot : flags) slot = FlagSlot();
 }
 
-void vRegisterFile::SaveRegisters() { saved.push_back(regs); }
+void RegisterFile::SaveRegisters() { saved.push_back(regs); }
 
-bool vRegisterFile::RestoreRegisters() {
+bool RegisterFile::RestoreRegisters() {
     if (saved.empty()) return false;
     regs = saved.back();
     saved.pop_back();
     return true;
 }
 
-void vRegisterFile::SetFlags(int32_t set, int32_t clear, int32_t mode2, int32_t mode3, const Var* a, const Var* b,
+void RegisterFile::SetFlags(int32_t set, int32_t clear, int32_t mode2, int32_t mode3, const Var* a, const Var* b,
                              const host::op_t* op1, const host::op_t* op2) {
     SetSlots(flags, set, clear, mode2, mode3, a, b, op1, op2);
 }
 
-bool vRegisterFile::GetFlagValues(int32_t bit, int32_t modes, Var* a, Var* b) const {
+bool RegisterFile::GetFlagValues(int32_t bit, int32_t modes, Var* a, Var* b) const {
     return FlagValues(flags, bit, modes, a, b);
 }
 
-bool vRegisterFile::GetFlagOperands(int32_t bit, int32_t modes, const host::op_t** op1,
+bool RegisterFile::GetFlagOperands(int32_t bit, int32_t modes, const host::op_t** op1,
                                     const host::op_t** op2) const {
-    const vFlagSlot* slot = SlotOf(flags, bit);
+    const FlagSlot* slot = SlotOf(flags, bit);
     bool matches = slot && slot->mode != 0 && (slot->mode & modes) != 0;
     if (op1) *op1 = matches ? slot->op1 : nullptr;
     if (op2) *op2 = matches ? slot->op2 : nullptr;
     return matches;
 }
 
-void vFpuStack::Push(const Var& value) {
+void FpuStack::Push(const Var& value) {
     if (depth >= kDepth) {
         gMessage.Message(kMsgWarn, "FpuRegs: Stack is full, the deepest value is lost!");
         depth = kDepth - 1;
@@ -210,7 +210,7 @@ void vFpuStack::Push(const Var& value) {
     ++depth;
 }
 
-const Var& vFpuStack::Pop() {
+const Var& FpuStack::Pop() {
     if (depth == 0) {
         gMessage.Message(kMsgWarn, "FpuRegs: Can't pop, stack is empty!");
         return lastPopped;
@@ -223,38 +223,38 @@ const Var& vFpuStack::Pop() {
     return lastPopped;
 }
 
-Var* vFpuStack::St(int i) { return i >= 0 && i < kDepth ? &st[size_t(i)] : nullptr; }
+Var* FpuStack::St(int i) { return i >= 0 && i < kDepth ? &st[size_t(i)] : nullptr; }
 
-void vFpuStack::Combine(int i, int binary, const Var& value) {
+void FpuStack::Combine(int i, int binary, const Var& value) {
     if (Var* reg = St(i)) {
         reg->Append(binary, value);
         reg->state = kVarBuilt;
     }
 }
 
-void vFpuStack::ClearFpu() {
+void FpuStack::ClearFpu() {
     for (int i = 0; i < kDepth; ++i) st[size_t(i)] = Var();
     depth = 0;
-    for (vFlagSlot& slot : fpuFlags) slot = vFlagSlot();
+    for (FlagSlot& slot : fpuFlags) slot = FlagSlot();
 }
 
-void vFpuStack::SetFpuFlags(int32_t set, int32_t clear, int32_t mode2, int32_t mode3, const Var* a, const Var* b,
+void FpuStack::SetFpuFlags(int32_t set, int32_t clear, int32_t mode2, int32_t mode3, const Var* a, const Var* b,
                             const host::op_t* op1, const host::op_t* op2) {
     SetSlots(fpuFlags, set, clear, mode2, mode3, a, b, op1, op2);
 }
 
-bool vFpuStack::GetFpuFlags(int32_t bit, int32_t modes, Var* a, Var* b) const {
+bool FpuStack::GetFpuFlags(int32_t bit, int32_t modes, Var* a, Var* b) const {
     return FlagValues(fpuFlags, bit, modes, a, b);
 }
 
-void vFpuStack::SaveFpu() {
+void FpuStack::SaveFpu() {
     SavedState state;
     state.depth = depth;
     for (int i = 0; i < depth; ++i) state.values.push_back(st[size_t(i)]);
     saved.push_back(std::move(state));
 }
 
-bool vFpuStack::RestoreFpu() {
+bool FpuStack::RestoreFpu() {
     if (saved.empty()) return false;
     for (int i = 0; i < kDepth; ++i) st[size_t(i)] = Var();
     SavedState& state = saved.back();

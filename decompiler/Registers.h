@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "host/insn.h"
-#include "support/zArray.h"
+#include "support/Array.h"
 #include "vars/Var.h"
 
 // Register numbers of the tracer: 0..7 the 16-bit registers, 8..15 eax..edi,
 // 16..19 al..bl, 20..23 ah..bh.
-enum vRegisterNumber : int32_t {
+enum RegisterId : int32_t {
     kRegEax = 8,
     kRegEcx = 9,
     kRegEdx = 10,
@@ -36,10 +36,10 @@ int RegisterIndex(int32_t number);
 int32_t RegisterNumber(const host::op_t& op);
 
 // (access state, instruction index)
-using vAccess = std::pair<int32_t, int32_t>;
+using AccessEntry = std::pair<int32_t, int32_t>;
 
 // One condition flag (or FPU flag) as the last instruction that set it left it.
-struct vFlagSlot {
+struct FlagSlot {
     int32_t mode = 0;  // 0 unknown, 1 set by a comparison or operation, 2 and 3 secondary
     Var A;
     Var B;
@@ -47,9 +47,9 @@ struct vFlagSlot {
     const host::op_t* op2 = nullptr;
 };
 
-enum vFlagBit : int32_t { kFlagCF = 1, kFlagPF = 2, kFlagZF = 4, kFlagSF = 8, kFlagOF = 16 };
+enum FlagBit : int32_t { kFlagCF = 1, kFlagPF = 2, kFlagZF = 4, kFlagSF = 8, kFlagOF = 16 };
 
-class vRegisterFile {
+class RegisterFile {
 public:
     static constexpr int kRegisters = 8;
     static constexpr int kFlags = 5;
@@ -87,15 +87,15 @@ public:
     bool GetFlagOperands(int32_t bit, int32_t modes, const host::op_t** op1, const host::op_t** op2) const;
 
     std::array<Var, kRegisters> regs;
-    std::array<vFlagSlot, kFlags> flags;
-    std::array<zArray<vAccess>, kRegisters> history;
+    std::array<FlagSlot, kFlags> flags;
+    std::array<Array<AccessEntry>, kRegisters> history;
     std::vector<std::array<Var, kRegisters>> saved;
 
 private:
     void Record(int index, int32_t state);
 };
 
-class vFpuStack {
+class FpuStack {
 public:
     static constexpr int kDepth = 8;
 
@@ -117,7 +117,7 @@ public:
     bool RestoreFpu();
 
     std::array<Var, kDepth> st;
-    std::array<vFlagSlot, 2> fpuFlags;
+    std::array<FlagSlot, 2> fpuFlags;
     int32_t depth = 0;
     struct SavedState {
         std::vector<Var> values;
@@ -128,5 +128,5 @@ public:
 };
 
 // The machine of the function being traced (one per process).
-extern vRegisterFile gRegisters;
-extern vFpuStack gFpu;
+extern RegisterFile gRegisters;
+extern FpuStack gFpu;

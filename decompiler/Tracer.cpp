@@ -25,7 +25,7 @@ Var MemoryValue(const op_t& op) {
     return value;
 }
 
-int NotFound(const char* prefix, const vInstruction& in, const char* between) {
+int NotFound(const char* prefix, const Instruction& in, const char* between) {
     std::string message = prefix;
     message += OperandTypeName(in.opCount > 0 ? in.ops[0].type : 0);
     if (in.opCount > 1) {
@@ -72,7 +72,7 @@ bool SourceValue(vFunction& f, const op_t& op, Var* out) {
     return false;
 }
 
-int TracePush(vFunction& f, const vInstruction& in) {
+int TracePush(vFunction& f, const Instruction& in) {
     Var value;
     if (in.opCount < 1 || !SourceValue(f, in.ops[0], &value)) return NotFound("Push: ", in, "");
     f.lastValue = nullptr;
@@ -81,7 +81,7 @@ int TracePush(vFunction& f, const vInstruction& in) {
     return 0;
 }
 
-int TracePop(vFunction& f, const vInstruction& in) {
+int TracePop(vFunction& f, const Instruction& in) {
     if (in.opCount < 1 || in.ops[0].type != host::o_reg || !gRegisters.Reg(in.ops[0])) {
         return NotFound("Pop: ", in, "");
     }
@@ -92,7 +92,7 @@ int TracePop(vFunction& f, const vInstruction& in) {
     return 0;
 }
 
-int TraceMov(vFunction& f, const vInstruction& in) {
+int TraceMov(vFunction& f, const Instruction& in) {
     if (in.opCount < 2) return NotFound("Mov: ", in, " = ");
     const op_t& destination = in.ops[0];
     const op_t& source = in.ops[1];
@@ -129,7 +129,7 @@ int TraceMov(vFunction& f, const vInstruction& in) {
 
 // add and sub: `esp` arithmetic moves the emulated stack; a register or
 // stack slot is combined with the source.
-int TraceAddSub(vFunction& f, const vInstruction& in, int binary) {
+int TraceAddSub(vFunction& f, const Instruction& in, int binary) {
     const char* prefix = binary == kOpAdd ? "Add: " : "Sub: ";
     const char* between = binary == kOpAdd ? " + " : " - ";
     if (in.opCount < 2) return NotFound(prefix, in, between);
@@ -180,7 +180,7 @@ bool IsStackOperand(const vFunction& function, const host::op_t& op, bool* stack
     return sp || (base == kRegEbp && function.hasFramePointer);
 }
 
-int TraceInstruction(vFunction& function, const vInstruction& instruction) {
+int TraceInstruction(vFunction& function, const Instruction& instruction) {
     switch (instruction.itype()) {
         case host::I_push:
             return TracePush(function, instruction);
@@ -201,13 +201,13 @@ int TraceInstruction(vFunction& function, const vInstruction& instruction) {
     }
 }
 
-const vInstruction* TraceOne(vFunction& function) {
+const Instruction* TraceOne(vFunction& function) {
     int32_t at = gCurrentInstruction;
     if (at < 0 || at >= int32_t(function.instructions.size())) return nullptr;
-    const vInstruction& instruction = function.instructions[size_t(at)];
+    const Instruction& instruction = function.instructions[size_t(at)];
     if (function.failed) return &instruction;
     if (size_t(at) < function.jumpMap.size()) {
-        const vJumpRecord& record = function.jumpMap[size_t(at)];
+        const JumpRecord& record = function.jumpMap[size_t(at)];
         if (record.kind == kJumpSavePoint) {
             for (int32_t i = 0; i < record.saves; ++i) function.stack.SaveState(function);
         } else if (record.kind == kJumpRestorePoint) {

@@ -14,9 +14,9 @@ class vFunction;
 // Traces the instruction at the current instruction number (after applying
 // its save or restore point) and answers its record; null when the number is
 // out of range. Nothing is traced once the function has failed.
-const vInstruction* TraceOne(vFunction& function);
+const Instruction* TraceOne(vFunction& function);
 // 0 handled, 1 not expressible, -1 error (already logged).
-int TraceInstruction(vFunction& function, const vInstruction& instruction);
+int TraceInstruction(vFunction& function, const Instruction& instruction);
 
 // Whether a memory operand addresses the emulated stack frame: its base is
 // esp, or ebp when the function has a frame pointer, and it has no index

@@ -41,11 +41,11 @@ std::string vFunction::DeclarationText() const {
     return prototype ? prototype->PrototypeText() : host::GetName(start) + "()";
 }
 
-void vFunction::AddProblem(const vProblem& problem) { problems.AddUnique(problem); }
+void vFunction::AddProblem(const Problem& problem) { problems.AddUnique(problem); }
 
 void vFunction::ReportProblems() {
     for (int i = 0; i < problems.Count(); ++i) {
-        const vProblem& problem = problems[i];
+        const Problem& problem = problems[i];
         std::string message = "Problem " + std::to_string(i) + ": ";
         if (problem.kind == kProblemEmptyType) message += "Create new empty type - " + problem.name;
         else if (problem.kind == kProblemReplacedSymbol) message += "Replace symbol - " + problem.name;
@@ -88,7 +88,7 @@ bool vFunction::ReadInstructions() {
         if (host::isData(flags)) break;
         int length = host::ua_ana0(address);
         if (length == 0) break;  // nothing decodes here: as a data byte
-        instructions.push_back(vInstruction::FromHost(host::cmd));
+        instructions.push_back(Instruction::FromHost(host::cmd));
         uint32_t next = host::isCode(flags) ? host::get_item_end(address) : address + uint32_t(length);
         address = next > address ? next : address + uint32_t(length);
     }
@@ -108,7 +108,7 @@ bool vFunction::ReadInstructions() {
 
 int vFunction::CorrectBounds() {
     if (!debugSymbol || debugSymbol->linesConverted) return 0;
-    zArray<vLineRecord>& lines = debugSymbol->lines;
+    Array<LineRecord>& lines = debugSymbol->lines;
     if (lines.Count() < 2) {
         debugSymbol->linesConverted = 1;
         return 0;

@@ -12,14 +12,14 @@
 #include "host/files.h"
 #include "ir/Instruction.h"
 #include "ir/NodeLink.h"
-#include "support/zArray.h"
+#include "support/Array.h"
 
 struct CppName;
 class vSymTypeFunction;
 
 // Something the pipeline met that a later step (or the whole-program run)
 // has to take care of.
-enum vProblemKind : int32_t {
+enum ProblemKind : int32_t {
     kProblemCallRework = 0,    // a call whose callee needs rework after tracing
     kProblemEmptyType = 1,     // a type that had to be created empty
     kProblemNoDerivedClass = 2,
@@ -27,12 +27,12 @@ enum vProblemKind : int32_t {
     kProblemReplacedSymbol = 4,
 };
 
-struct vProblem {
+struct Problem {
     int32_t kind = 0;
     void* object = nullptr;
     std::string name;
     uint32_t value = 0;
-    bool operator==(const vProblem&) const = default;
+    bool operator==(const Problem&) const = default;
 };
 
 class vFunction {
@@ -66,7 +66,7 @@ public:
     void WriteText(host::qfile* file, bool declarationOnly, bool isInline);
 
     // Adds a problem unless an equal one is recorded.
-    void AddProblem(const vProblem& problem);
+    void AddProblem(const Problem& problem);
     void ReportProblems();
 
     // Registers and the emulated stack as a trace of this function starts
@@ -84,8 +84,8 @@ public:
     vSymTypeFunction* debugSymbol = nullptr;
     CppName* prototype = nullptr;
     int32_t blockStart = 0;
-    std::vector<vInstruction> instructions;
-    std::vector<vJumpRecord> jumpMap;
+    std::vector<Instruction> instructions;
+    std::vector<JumpRecord> jumpMap;
     // The IR node tree: a head record whose Next is the first top-level node.
     NodeLink nodes;
     // Argument indices passed in ecx and edx (-1 none, -2 the hidden return-structure pointer).
@@ -94,7 +94,7 @@ public:
     bool hasFramePointer = false;
     // The exception-handling prolog node (types 3 and 4), or null; a node of the tree.
     class vProlog* ehProlog = nullptr;
-    vStack stack;
+    EmulatedStack stack;
     // Emulated-state saves made at join points and not yet restored.
     int32_t joinSaves = 0;
     // The value the last traced instruction wrote or compared (not owned).
@@ -109,8 +109,8 @@ public:
     bool headerWritten = false;
 
     bool noAssignPass = false;
-    zArray<vProblem> problems;
-    zArray<uint32_t> callees;
+    Array<Problem> problems;
+    Array<uint32_t> callees;
     int32_t restartAt = -1;
     host::qfile* logFile = nullptr;
     std::string fileBase;

@@ -16,8 +16,8 @@
 
 namespace {
 
-vSectionTable FuzzSections() {
-    vSectionTable sections;
+SectionTable FuzzSections() {
+    SectionTable sections;
     sections.records = {{0x401000, 0x402000, ".text", 0}, {0x402000, 0x403000, ".rdata", 0},
                         {0x403000, 0x404000, ".data", 0x403800}};
     return sections;
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     vCVInfo info;
     info.SetSections(FuzzSections());
-    vCvTypeReader& types = info.TypeReader();
+    CvTypeReader& types = info.TypeReader();
     types.Begin();
     switch (data[0] % 5) {
         case 0:
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             types.ReadAllTypes();
             break;
         case 1: {
-            vCvSymbolReader reader(info, types, info);
+            CvSymbolReader reader(info, types, info);
             reader.ReadSymbols(input, 0, static_cast<uint32_t>(input.Size()), nullptr, data[0] & 0x80);
             break;
         }

@@ -19,7 +19,7 @@ void Touch(ByteView bytes) {
     gSink = sum;
 }
 
-class TouchingReader : public vPdbStageReader {
+class TouchingReader : public PdbStageReader {
 public:
     void OnTypeStream(int tableIndex, const PdbStream* stream) override {
         if (tableIndex < 0 || tableIndex >= kPdbTypeTableCount) __builtin_trap();

@@ -2,15 +2,15 @@
 
 #include "host/itype.h"
 
-vInstruction vInstruction::FromHost(const host::insn_t& decoded) {
-    vInstruction record;
+Instruction Instruction::FromHost(const host::insn_t& decoded) {
+    Instruction record;
     record.insn = decoded;
     record.opCount = decoded.OperandCount();
     for (int i = 0; i < record.opCount; ++i) record.ops[i] = decoded.Operands[i];
     return record;
 }
 
-bool vInstruction::IsUnconditionalTransfer() const {
+bool Instruction::IsUnconditionalTransfer() const {
     switch (insn.itype) {
     case host::I_retn:
     case host::I_retf:
@@ -23,12 +23,12 @@ bool vInstruction::IsUnconditionalTransfer() const {
     }
 }
 
-bool vInstruction::IsJumpWithCodeTarget() const {
+bool Instruction::IsJumpWithCodeTarget() const {
     return host::IsJumpItype(insn.itype) && opCount > 0 &&
            (ops[0].type == host::o_near || ops[0].type == host::o_far);
 }
 
-bool vInstruction::HasCodeTarget() const {
+bool Instruction::HasCodeTarget() const {
     bool branch = host::IsJumpItype(insn.itype) || insn.itype == host::I_call;
     return branch && opCount > 0 && (ops[0].type == host::o_near || ops[0].type == host::o_far);
 }

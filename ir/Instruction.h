@@ -8,13 +8,13 @@
 
 #include "host/insn.h"
 
-struct vInstruction {
+struct Instruction {
     host::insn_t insn;
     int32_t opCount = 0;
     host::op_t ops[host::kMaxOperands];
 
     // Copies the host's record of the instruction decoded last.
-    static vInstruction FromHost(const host::insn_t& decoded);
+    static Instruction FromHost(const host::insn_t& decoded);
 
     uint32_t ea() const { return insn.ea; }
     uint16_t itype() const { return insn.itype; }

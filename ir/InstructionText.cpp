@@ -86,7 +86,7 @@ std::string OperandText(const host::op_t& op, bool withSegment) {
     }
 }
 
-std::string InstructionText(const vInstruction& instruction) {
+std::string InstructionText(const Instruction& instruction) {
     std::string out = text::Format("0x%08X: ", instruction.ea()) + host::InsnMnemonic(instruction.itype());
     for (int i = 0; i < instruction.opCount; ++i) {
         out += (i == 0 ? " " : ", ") + OperandText(instruction.ops[i], true);

@@ -12,4 +12,4 @@ const char* RegisterName(int number);
 const char* OperandTypeName(uint8_t type);
 // One operand as inline assembler prints it.
 std::string OperandText(const host::op_t& op, bool withSegment);
-std::string InstructionText(const vInstruction& instruction);
+std::string InstructionText(const Instruction& instruction);

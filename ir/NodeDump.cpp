@@ -88,7 +88,7 @@ void AddKindFields(DumpLine& line, const vBlock& node) {
 
 }  // namespace
 
-std::string NodeDumpLine(int depth, const NodeLink* link, const std::vector<vInstruction>& instructions) {
+std::string NodeDumpLine(int depth, const NodeLink* link, const std::vector<Instruction>& instructions) {
     DumpLine line;
     line.Append(std::string(depth > 0 ? static_cast<size_t>(depth) : 0, '\t'));
     if (!link || !link->Node) {
@@ -106,6 +106,6 @@ std::string NodeDumpLine(int depth, const NodeLink* link, const std::vector<vIns
     return line.Text();
 }
 
-void DumpNode(int depth, const NodeLink* link, const std::vector<vInstruction>& instructions, host::qfile* file) {
+void DumpNode(int depth, const NodeLink* link, const std::vector<Instruction>& instructions, host::qfile* file) {
     host::qfputs(NodeDumpLine(depth, link, instructions).c_str(), file);
 }

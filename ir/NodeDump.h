@@ -13,7 +13,7 @@ struct NodeLink;
 // of the kind, and a line feed; at most 2047 characters. `instructions` is
 // the function's instruction table (the address is that of instruction
 // Start; 0xFFFFFFFF when Start lies outside it).
-std::string NodeDumpLine(int depth, const NodeLink* link, const std::vector<vInstruction>& instructions);
+std::string NodeDumpLine(int depth, const NodeLink* link, const std::vector<Instruction>& instructions);
 
 // Writes the line to `file`.
-void DumpNode(int depth, const NodeLink* link, const std::vector<vInstruction>& instructions, host::qfile* file);
+void DumpNode(int depth, const NodeLink* link, const std::vector<Instruction>& instructions, host::qfile* file);

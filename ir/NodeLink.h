@@ -12,7 +12,7 @@
 
 class vBlock;
 template <typename T>
-class zObjectPool;
+class ObjectPool;
 
 struct NodeLink {
     vBlock* Node = nullptr;  // owned
@@ -22,7 +22,7 @@ struct NodeLink {
     NodeLink* Child = nullptr;   // first link of the node's children
 };
 
-zObjectPool<NodeLink>& NodeLinkPool();
+ObjectPool<NodeLink>& NodeLinkPool();
 
 // The first link of the list `list` designates: the link after a head record,
 // or `list` itself.

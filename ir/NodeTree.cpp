@@ -2,7 +2,7 @@
 
 #include "ir/NodeLink.h"
 #include "ir/vBlock.h"
-#include "support/zPool.h"
+#include "support/RecordPool.h"
 
 namespace {
 constexpr size_t kLinkChunk = 4096;
@@ -59,7 +59,7 @@ void Unlink(NodeLink* first, NodeLink* last) {
 // Deletes the nodes of a sibling chain and all their descendants and returns
 // the links to the pool, without recursion.
 void FreeChain(NodeLink* first) {
-    zObjectPool<NodeLink>& pool = NodeLinkPool();
+    ObjectPool<NodeLink>& pool = NodeLinkPool();
     std::vector<NodeLink*> pending;
     if (first) pending.push_back(first);
     while (!pending.empty()) {
@@ -75,10 +75,10 @@ void FreeChain(NodeLink* first) {
 
 }  // namespace
 
-zObjectPool<NodeLink>& NodeLinkPool() {
+ObjectPool<NodeLink>& NodeLinkPool() {
     // Never destroyed: node trees of objects with static lifetime may be
     // cleared after every other static is gone.
-    static auto* pool = new zObjectPool<NodeLink>(kLinkChunk, kLinkInitial);
+    static auto* pool = new ObjectPool<NodeLink>(kLinkChunk, kLinkInitial);
     return *pool;
 }
 

@@ -6,7 +6,7 @@
 #include "vars/Var.h"
 
 // Where the assignment's target lives.
-enum vAssignType : int32_t {
+enum AssignType : int32_t {
     kAssignMem = 0,
     kAssignLocal = 1,
     kAssignArg = 2,
@@ -17,7 +17,7 @@ enum vAssignType : int32_t {
 const char* AssignTypeName(int type);
 
 // What the assignment statement receives whole.
-struct vAssignPair {
+struct AssignPair {
     int32_t instruction = 0;  // -1 for an in-place update
     Var target;
     Var source;
@@ -31,7 +31,7 @@ public:
     std::unique_ptr<vBlock> Clone() const override;
 
     int32_t Type = kAssignMem;
-    vAssignPair Pair;
+    AssignPair Pair;
     const host::op_t* DestOperand = nullptr;    // not owned
     const host::op_t* SourceOperand = nullptr;  // not owned
     int32_t Print = 1;

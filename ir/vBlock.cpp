@@ -16,7 +16,7 @@ int RegisterNumber(const host::op_t& op) {
     return op.reg < 8 && op.dtyp == host::dt_dword ? op.reg + 8 : op.reg;
 }
 
-bool ValidIndex(int64_t index, const std::vector<vInstruction>& instructions) {
+bool ValidIndex(int64_t index, const std::vector<Instruction>& instructions) {
     return index >= 0 && index < static_cast<int64_t>(instructions.size());
 }
 
@@ -45,14 +45,14 @@ const char* NodeKindName(int kind) { return kind >= 0 && kind < kNodeKindCount ?
 
 const char* AdjustName(int adjust) { return adjust >= 0 && adjust <= kAdjustNotAll ? kAdjustNames[adjust] : "?"; }
 
-bool SameInstruction(const vInstruction& a, const vInstruction& b) {
+bool SameInstruction(const Instruction& a, const Instruction& b) {
     if (a.opCount != b.opCount || a.itype() != b.itype()) return false;
     for (int i = 0; i < a.opCount && i < host::kMaxOperands; ++i)
         if (!SameOperand(&a.ops[i], &b.ops[i])) return false;
     return true;
 }
 
-bool vBlock::IsSame(const vBlock& other, const std::vector<vInstruction>& instructions) const {
+bool vBlock::IsSame(const vBlock& other, const std::vector<Instruction>& instructions) const {
     if (Kind != other.Kind) return false;
     int64_t length = int64_t{End} - Start;
     if (length != int64_t{other.End} - other.Start || length < 0) return false;

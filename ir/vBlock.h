@@ -12,7 +12,7 @@
 
 struct NodeLink;
 
-enum vNodeKind : int32_t {
+enum NodeKind : int32_t {
     kNodeProlog = 0,
     kNodeAssign = 1,
     kNodeCall = 2,
@@ -43,7 +43,7 @@ enum vNodeKind : int32_t {
 constexpr int kNodeKindCount = 26;
 
 // Which bounds the bound adjustment of structuring may still move.
-enum vAdjust : int32_t {
+enum AdjustState : int32_t {
     kAdjustDone = 0,
     kAdjustNotStart = 1,
     kAdjustNotEnd = 2,
@@ -75,7 +75,7 @@ public:
     // Whether `other` holds the same code: same kind, same length, and
     // instruction by instruction the same instruction type and operands.
     // `instructions` is the function's instruction table.
-    virtual bool IsSame(const vBlock& other, const std::vector<vInstruction>& instructions) const;
+    virtual bool IsSame(const vBlock& other, const std::vector<Instruction>& instructions) const;
 
     int32_t Kind;
     int32_t Start;
@@ -89,7 +89,7 @@ protected:
 };
 
 // Whether two decoded instructions are the same code (IsSame's rule).
-bool SameInstruction(const vInstruction& a, const vInstruction& b);
+bool SameInstruction(const Instruction& a, const Instruction& b);
 
 // Operand equality: false when either operand is missing (an instruction's
 // absent second operand); otherwise the same type and data size, and then

@@ -4,13 +4,13 @@
 
 #include "host/insn.h"
 #include "ir/vBlock.h"
-#include "support/zArray.h"
+#include "support/Array.h"
 #include "vars/Var.h"
 
 struct CppName;
 
 // INLINE routines.
-enum vInlineId : int32_t {
+enum InlineKind : int32_t {
     kInlineNone = 0,
     kInlineStrlen = 1,
     kInlineStrcat = 2,
@@ -21,11 +21,11 @@ enum vInlineId : int32_t {
 };
 
 // A register an INLINE routine takes its argument in.
-struct vArgRegister {
+struct ArgRegister {
     int32_t reg = 0;
     int32_t loadIndex = 0;   // index of the instruction that loaded it
     int32_t extraBytes = 0;
-    bool operator==(const vArgRegister&) const = default;
+    bool operator==(const ArgRegister&) const = default;
 };
 
 class vCall : public vBlock {
@@ -48,7 +48,7 @@ public:
     Var RegValue2;                                    // edx at the call
     int32_t RegArg1 = -1;                             // argument in ecx; -1 none, -2 hidden return structure
     int32_t RegArg2 = -1;
-    zArray<Var*> Arguments;                           // traced argument values (owned)
+    Array<Var*> Arguments;                           // traced argument values (owned)
     int32_t RegArgCount = 0;
     int32_t RetValue = 0;
     int32_t ReturnsStruct = 0;
@@ -57,7 +57,7 @@ public:
     int32_t NoPrint = 0;
     int32_t ResultToRegister = 0;
     int32_t InlineId;
-    zArray<vArgRegister> ArgRegisters;                // INLINE
+    Array<ArgRegister> ArgRegisters;                // INLINE
     int32_t ResultRegister = 8;                       // INLINE: "eax"
     int32_t TailCall = 0;
     int32_t PlusOne = 0;

@@ -10,7 +10,7 @@
 class vSwitch;
 
 // How a condition joins the next one of a chain.
-enum vLogic : int32_t {
+enum LogicKind : int32_t {
     kLogicNone = 0,
     kLogicAnd = 1,
     kLogicOr = 2,

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "ir/vBlock.h"
-#include "support/zArray.h"
+#include "support/Array.h"
 
-enum vPrologType : int32_t {
+enum PrologKind : int32_t {
     kPrologReg = 0,  // register saves
     kPrologSP = 1,   // stack allocation
     kPrologEBP = 2,  // frame pointer
@@ -24,8 +24,8 @@ public:
     uint32_t FrameData = 0;          // SEH: the scope table; EH: the immediate loaded into eax
     vProlog* InnerProlog = nullptr;  // a nested prolog inside this one (owned)
     int32_t ResetFrame = 0;
-    zArray<uint32_t> UnwindActions;
-    zArray<uint32_t> CatchHandlers;
+    Array<uint32_t> UnwindActions;
+    Array<uint32_t> CatchHandlers;
     int32_t Allocation = 0;          // SP: stack slots reserved by the __chkstk form
 
 protected:

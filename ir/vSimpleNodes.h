@@ -47,7 +47,7 @@ public:
     int32_t EndCode;
 };
 
-enum vCatchType : int32_t {
+enum CatchType : int32_t {
     kCatchTry = 0,
     kCatchCatch = 1,
     kCatchEnd = 2,

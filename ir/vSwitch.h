@@ -3,12 +3,12 @@
 
 #include "host/insn.h"
 #include "ir/vBlock.h"
-#include "support/zArray.h"
+#include "support/Array.h"
 #include "vars/Var.h"
 
 class vIfElse;
 
-enum vSwitchType : int32_t {
+enum SwitchType : int32_t {
     kSwitchSoft = 0,   // compare chain
     kSwitchTable = 1,  // jump table
     kSwitchIndex = 2,  // byte index table in front of a jump table
@@ -18,11 +18,11 @@ enum vSwitchType : int32_t {
 // "SOFT", "TABLE", "INDEX", "MIX"; "?" otherwise.
 const char* SwitchTypeName(int type);
 
-struct vSwitchCase {
+struct SwitchCase {
     int32_t target = 0;   // target instruction number
     int32_t second = -1;  // filled by structuring
     int32_t value = 0;    // case value
-    bool operator==(const vSwitchCase&) const = default;
+    bool operator==(const SwitchCase&) const = default;
 };
 
 class vSwitch : public vBlock {
@@ -35,12 +35,12 @@ public:
     std::unique_ptr<vBlock> Clone() const override;
 
     int32_t Type = kSwitchSoft;
-    zArray<vSwitchCase> Cases;
+    Array<SwitchCase> Cases;
     int32_t DefaultTarget = 0;
     int32_t DefaultSecond = -1;
     const host::op_t* IndexOperand = nullptr;  // not owned
     Var SwitchVar;
     int32_t DefaultReturn = 0;
     int32_t Reserved = 0;
-    zArray<vIfElse*> CaseNodes;  // the CASE nodes of this switch (owned by the tree)
+    Array<vIfElse*> CaseNodes;  // the CASE nodes of this switch (owned by the tree)
 };

@@ -16,7 +16,7 @@ zMessage::~zMessage() {
     if (verbosity > 0) host::ui_output("---------------\n");
 }
 
-void zMessage::ThrowFatal() { throw zFatalError(lastFatal_); }
+void zMessage::ThrowFatal() { throw FatalError(lastFatal_); }
 
 std::string zMessage::ForOutputWindow(std::string_view line) {
     std::string converted;

@@ -11,7 +11,7 @@
 
 #include "host/files.h"
 
-enum zMessageLevel : int {
+enum MessageLevel : int {
     kMsgPlain = 0,
     kMsgInfo = 1,
     kMsgWarn = 2,
@@ -21,7 +21,7 @@ enum zMessageLevel : int {
 
 // What a level-4 message raises instead of ending the process: the guard of
 // the running command catches it.
-class zFatalError : public std::runtime_error {
+class FatalError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -48,7 +48,7 @@ public:
     // every '%' becomes '_'.
     static std::string ForOutputWindow(std::string_view line);
 
-    // Raises zFatalError with the text of the last level-4 message.
+    // Raises FatalError with the text of the last level-4 message.
     static void ThrowFatal();
 
     FatalHandler fatalHandler;

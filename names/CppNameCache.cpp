@@ -8,7 +8,7 @@
 
 #include "names/BuildCppName.h"
 #include "names/CppName.h"
-#include "support/zSortedTable.h"
+#include "support/SortedTable.h"
 #include "symbols/vMsSymType.h"
 
 namespace {
@@ -20,8 +20,8 @@ int CompareAddress(CppName* const& a, CppName* const& b) {
 int CompareName(CppName* const& a, CppName* const& b) { return a->name.compare(b->name); }
 
 struct Caches {
-    zSortedTable<CppName*> byAddress{CompareAddress};
-    zSortedTable<CppName*> byName{CompareName};
+    SortedTable<CppName*> byAddress{CompareAddress};
+    SortedTable<CppName*> byName{CompareName};
     std::vector<std::unique_ptr<CppName>> retired;
     vMsSymType* connectedRegistry = nullptr;
 };
@@ -46,7 +46,7 @@ int NameIndex(const std::string& name) {
 }
 
 // Moves a record out of the caches into the retired list.
-void Retire(zSortedTable<CppName*>& cache, int index) {
+void Retire(SortedTable<CppName*>& cache, int index) {
     CppName* record = cache[index];
     cache.RemoveAt(index);
     TheCaches().retired.emplace_back(record);

@@ -1,12 +1,12 @@
 #include "output/ImageSections.h"
 
-int vSectionTable::IndexOf(uint32_t address) const {
+int SectionTable::IndexOf(uint32_t address) const {
     for (int i = 0; i < Count(); ++i)
         if (records[static_cast<size_t>(i)].Contains(address)) return i;
     return -1;
 }
 
-int vSectionTable::IndexByName(const std::string& name) const {
+int SectionTable::IndexByName(const std::string& name) const {
     for (int i = 0; i < Count(); ++i)
         if (records[static_cast<size_t>(i)].name == name) return i;
     return -1;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-struct vSectionRecord {
+struct SectionRecord {
     uint32_t start = 0;           // image base + the section's virtual address
     uint32_t end = 0;             // start + virtual size; a section holds start <= a <= end
     std::string name;             // the 8-character name as a string
@@ -16,9 +16,9 @@ struct vSectionRecord {
     bool Contains(uint32_t address) const { return start <= address && address <= end; }
 };
 
-class vSectionTable {
+class SectionTable {
 public:
-    std::vector<vSectionRecord> records;
+    std::vector<SectionRecord> records;
 
     int Count() const { return static_cast<int>(records.size()); }
     bool Empty() const { return records.empty(); }
@@ -26,7 +26,7 @@ public:
     int IndexOf(uint32_t address) const;
     // Index of the first section of that name, or -1.
     int IndexByName(const std::string& name) const;
-    const vSectionRecord* At(int index) const {
+    const SectionRecord* At(int index) const {
         return index >= 0 && index < Count() ? &records[static_cast<size_t>(index)] : nullptr;
     }
     // Whether the section holding `address` is named ".data".

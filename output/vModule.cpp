@@ -24,13 +24,13 @@ std::string SegmentNameAt(uint32_t address) {
 
 }  // namespace
 
-bool vContribution::RangesContain(uint32_t address) const {
+bool Contribution::RangesContain(uint32_t address) const {
     for (const auto& [from, to] : ranges)
         if (from <= address && address < to) return true;
     return false;
 }
 
-vModule::vModule(std::string name, const vSectionTable& sections)
+vModule::vModule(std::string name, const SectionTable& sections)
     : name(std::move(name)), sections_(sections), contributions_(static_cast<size_t>(sections.Count())) {}
 
 // The compiland's children stay with the registry; they lose their parent.
@@ -51,26 +51,26 @@ void vModule::SetCompiland(vSymTypeCompiland* compiland) {
     compiland_ = compiland;
 }
 
-vContribution* vModule::PartFor(int section, uint32_t address, bool create) {
+Contribution* vModule::PartFor(int section, uint32_t address, bool create) {
     if (section < 0 || section >= static_cast<int>(contributions_.size())) return nullptr;
-    vContribution& whole = contributions_[static_cast<size_t>(section)];
+    Contribution& whole = contributions_[static_cast<size_t>(section)];
     if (!sections_.IsData(section)) return &whole;
     if (create && !whole.HasParts()) {
-        whole.initialised = std::make_unique<vContribution>();
-        whole.uninitialised = std::make_unique<vContribution>();
+        whole.initialised = std::make_unique<Contribution>();
+        whole.uninitialised = std::make_unique<Contribution>();
     }
     if (!whole.HasParts()) return &whole;
     bool initialised = address < sections_.At(section)->initialisedEnd;
     return initialised ? whole.initialised.get() : whole.uninitialised.get();
 }
 
-const vContribution* vModule::PartOf(int section, uint32_t address) const {
-    vContribution* part = const_cast<vModule*>(this)->PartFor(section, address, false);
+const Contribution* vModule::PartOf(int section, uint32_t address) const {
+    Contribution* part = const_cast<vModule*>(this)->PartFor(section, address, false);
     return part && !part->Empty() ? part : nullptr;
 }
 
 void vModule::AddRange(int section, uint32_t start, uint32_t size, bool lowerStart) {
-    vContribution* part = PartFor(section, start, true);
+    Contribution* part = PartFor(section, start, true);
     if (!part) return;
     uint32_t end = EndOf(start, size);
     part->ranges.emplace_back(start, end);
@@ -94,12 +94,12 @@ bool vModule::BuildContributions() {
 }
 
 uint32_t vModule::GetStart(int section, uint32_t address) const {
-    const vContribution* part = PartOf(section, address);
+    const Contribution* part = PartOf(section, address);
     return part ? part->start : 0xFFFFFFFFu;
 }
 
 uint32_t vModule::GetEnd(int section, uint32_t address) const {
-    const vContribution* part = PartOf(section, address);
+    const Contribution* part = PartOf(section, address);
     return part ? part->end : 0xFFFFFFFFu;
 }
 
@@ -109,23 +109,23 @@ bool vModule::ContainsAddress(uint32_t address) const {
 }
 
 bool vModule::RangesContain(uint32_t address) const {
-    const vContribution* part = PartOf(sections_.IndexOf(address), address);
+    const Contribution* part = PartOf(sections_.IndexOf(address), address);
     return part && part->RangesContain(address);
 }
 
 uint32_t vModule::TextStart() const {
     int text = sections_.IndexByName(".text");
-    const vSectionRecord* record = sections_.At(text);
+    const SectionRecord* record = sections_.At(text);
     return record ? GetStart(text, record->start) : 0xFFFFFFFFu;
 }
 
 std::string vModule::ContributionLines() const {
     std::string lines;
-    auto line = [&](const vContribution& part, const char* suffix) {
+    auto line = [&](const Contribution& part, const char* suffix) {
         lines += text::FormatBounded(256, "%08X - %08X %s%s\n", part.start, part.end, SegmentNameAt(part.start).c_str(),
                                      suffix);
     };
-    for (const vContribution& whole : contributions_) {
+    for (const Contribution& whole : contributions_) {
         if (whole.HasParts()) {
             if (whole.initialised && !whole.initialised->Empty()) line(*whole.initialised, "(i)");
             if (whole.uninitialised && !whole.uninitialised->Empty()) line(*whole.uninitialised, "(u)");

@@ -16,13 +16,13 @@
 class vSymTypeCompiland;
 
 // The addresses a module occupies in one section (or one part of ".data").
-struct vContribution {
+struct Contribution {
     uint32_t start = 0;  // lowest address; 0 = none
     uint32_t end = 0;    // one past the highest address
     std::vector<std::pair<uint32_t, uint32_t>> ranges;  // (start, end) as added
     // ".data" only, made on first use.
-    std::unique_ptr<vContribution> initialised;
-    std::unique_ptr<vContribution> uninitialised;
+    std::unique_ptr<Contribution> initialised;
+    std::unique_ptr<Contribution> uninitialised;
 
     bool HasParts() const { return initialised || uninitialised; }
     bool Empty() const { return start == 0 && ranges.empty(); }
@@ -32,7 +32,7 @@ struct vContribution {
 class vModule {
 public:
     // An empty module; `sections` are the image's and outlive the module.
-    vModule(std::string name, const vSectionTable& sections);
+    vModule(std::string name, const SectionTable& sections);
     ~vModule();
     vModule(const vModule&) = delete;
     vModule& operator=(const vModule&) = delete;
@@ -52,7 +52,7 @@ public:
 
     // The contribution (the ".data" part chosen by `address`) of section
     // `section`, or null when the module has none there.
-    const vContribution* PartOf(int section, uint32_t address) const;
+    const Contribution* PartOf(int section, uint32_t address) const;
     // Start and end of that contribution; -1 when none.
     uint32_t GetStart(int section, uint32_t address) const;
     uint32_t GetEnd(int section, uint32_t address) const;
@@ -75,10 +75,10 @@ public:
     std::string shortName;
 
 private:
-    vContribution* PartFor(int section, uint32_t address, bool create);
+    Contribution* PartFor(int section, uint32_t address, bool create);
 
-    const vSectionTable& sections_;
+    const SectionTable& sections_;
     vSymTypeCompiland* compiland_ = nullptr;  // owned
-    std::vector<vContribution> contributions_;  // one per image section
+    std::vector<Contribution> contributions_;  // one per image section
     bool contributionsBuilt_ = false;
 };

@@ -23,7 +23,7 @@ bool Guarded(Body body) {
     try {
         body();
         return true;
-    } catch (const zFatalError&) {
+    } catch (const FatalError&) {
         return false;  // already reported by the message log
     } catch (const std::exception& error) {
         gMessage.Message(kMsgError, std::string("Quarnix: internal error - ") + error.what());

@@ -175,7 +175,7 @@ vFunction* vBrenvik::DecompileFunction(uint32_t address, int force, int* skipped
             function->OpenLog();
             function->Decompile();
             function->CloseLog();
-        } catch (const zFatalError&) {
+        } catch (const FatalError&) {
             function->CloseLog();
             throw;  // a fatal message ends the command, not only this function
         } catch (const std::exception& error) {

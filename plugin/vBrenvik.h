@@ -8,7 +8,7 @@
 #include <string>
 
 #include "host/files.h"
-#include "support/zArray.h"
+#include "support/Array.h"
 
 class vFunction;
 
@@ -26,9 +26,9 @@ public:
     vFunction* DecompileFunction(uint32_t address, int force, int* skipped);
 
     int32_t mainKind = 0;
-    zArray<uint32_t> problemFunctions;
-    zArray<uint32_t> errorFunctions;
-    zArray<uint32_t> decompiledFunctions;
+    Array<uint32_t> problemFunctions;
+    Array<uint32_t> errorFunctions;
+    Array<uint32_t> decompiledFunctions;
     host::qfile* logFile = nullptr;
     std::string logName;
     int32_t cppFiles = -1;

@@ -172,7 +172,7 @@ bool HasDeclaratorInside(const vSymType* type) {
 }  // namespace
 
 std::string CppDeclaration(const vSymType* type, const std::string& inner, uint16_t qualifiers) {
-    vSymDepthGuard guard;
+    SymDepthGuard guard;
     if (guard.Exceeded()) return inner;
     if (!type) return " " + inner;
     if (type->tag == kTagPointerType && HasDeclaratorInside(type)) {
@@ -247,7 +247,7 @@ std::string EnumDefinition(const vSymTypeEnum& enumType, int indent, const std::
 }
 
 std::string ClassDefinition(const vSymTypeUDT& udt, int indent, const std::string& varName) {
-    vSymDepthGuard guard;
+    SymDepthGuard guard;
     if (guard.Exceeded()) return {};
     const std::string shortName = udt.GetShortName();
     if (text::StartsWith(shortName, "stlp_std::") || text::StartsWith(shortName, "std::")) return {};

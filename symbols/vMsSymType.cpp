@@ -17,7 +17,7 @@ void vMsSymType::Adopt(vSymType* object) {
 }
 
 void vMsSymType::EnterSymbol(vSymTypeHashTable* object) {
-    if (object->name.empty() || object->table != vNameTableId::None) return;
+    if (object->name.empty() || object->table != NameTableId::None) return;
     symbolNames_.Insert(object);
     addressIndexStale_ = true;
 }
@@ -215,7 +215,7 @@ vSymTypeThunk* vMsSymType::CreateThunk(vSymTypeCompiland* compiland, const std::
 
 vSymTypeHierarchyPoint* vMsSymType::CreateLabel(vSymTypeCompiland* compiland, const std::string& name,
                                                 uint32_t address) {
-    const vLocationWords location = {1, 0, address};
+    const LocationWords location = {1, 0, address};
     auto* label = new vSymTypeHierarchyPoint(this, kTagLabel, name, compiland, location);
     label->flags = kSymSizeKnown | kSymFixed;
     Adopt(label);
@@ -286,14 +286,14 @@ void vMsSymType::ResolvePendingArrays() {
     pendingArrays_.Clear();
 }
 
-zArray<vSymTypeData*> vMsSymType::TakeGlobals() {
-    zArray<vSymTypeData*> taken = globals_;
+Array<vSymTypeData*> vMsSymType::TakeGlobals() {
+    Array<vSymTypeData*> taken = globals_;
     globals_.Free();
     return taken;
 }
 
-zArray<vSymTypePublic*> vMsSymType::TakePublics() {
-    zArray<vSymTypePublic*> taken = publics_;
+Array<vSymTypePublic*> vMsSymType::TakePublics() {
+    Array<vSymTypePublic*> taken = publics_;
     publics_.Free();
     return taken;
 }
@@ -340,10 +340,10 @@ void vMsSymType::DeleteObject(vSymType* object) {
 }
 
 void vMsSymType::Rename(vSymTypeHashTable* object, const std::string& name) {
-    vNameTableId table = object->table;
-    if (table == vNameTableId::Types) typeNames_.Remove(object);
+    NameTableId table = object->table;
+    if (table == NameTableId::Types) typeNames_.Remove(object);
     else LeaveSymbolTable(object);
     object->name = name;
-    if (table == vNameTableId::Types) typeNames_.Insert(object);
+    if (table == NameTableId::Types) typeNames_.Insert(object);
     else EnterSymbol(object);
 }

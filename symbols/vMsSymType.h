@@ -12,7 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "symbols/vSymNameTable.h"
+#include "symbols/SymNameTable.h"
 #include "symbols/vSymType.h"
 #include "symbols/vSymTypeBasic.h"
 #include "symbols/vSymTypeCompiland.h"
@@ -103,14 +103,14 @@ public:
 
     // --- completion of a load ---
     // The unparented global data (still owned by the registry); the list is emptied.
-    zArray<vSymTypeData*> TakeGlobals();
+    Array<vSymTypeData*> TakeGlobals();
     // The publics; the list is emptied and the caller owns them.
-    zArray<vSymTypePublic*> TakePublics();
-    const zArray<vSymTypeData*>& Globals() const { return globals_; }
-    const zArray<vSymTypePublic*>& Publics() const { return publics_; }
+    Array<vSymTypePublic*> TakePublics();
+    const Array<vSymTypeData*>& Globals() const { return globals_; }
+    const Array<vSymTypePublic*>& Publics() const { return publics_; }
     // The unparented constants, in creation order.
-    const zArray<vSymTypeData*>& Constants() const { return constants_; }
-    const zArray<vSymTypeUDT*>& CollectedUnions() const { return unions_; }
+    const Array<vSymTypeData*>& Constants() const { return constants_; }
+    const Array<vSymTypeUDT*>& CollectedUnions() const { return unions_; }
     // Repairs the layout of every union collected by AddMember; empties the list.
     void RepairCollectedUnions();
     // Sorts a compiland's children by section key and address.
@@ -154,15 +154,15 @@ private:
     void BuildAddressIndex();
     static uint32_t SymbolExtent(const vSymType* symbol);
 
-    zArray<vSymType*> types_;  // owning; deleted slots are null
-    zArray<vSymTypeData*> constants_;  // owning
-    zArray<vSymTypePublic*> publics_;  // owning
-    zArray<vSymTypeData*> globals_;
-    zArray<vSymTypeUDT*> unions_;
+    Array<vSymType*> types_;  // owning; deleted slots are null
+    Array<vSymTypeData*> constants_;  // owning
+    Array<vSymTypePublic*> publics_;  // owning
+    Array<vSymTypeData*> globals_;
+    Array<vSymTypeUDT*> unions_;
     std::unordered_set<const vSymTypeUDT*> collectedUnions_;
-    zArray<vSymTypeArray*> pendingArrays_;
-    vSymNameTable typeNames_{vNameTableId::Types};
-    vSymNameTable symbolNames_{vNameTableId::Symbols};
+    Array<vSymTypeArray*> pendingArrays_;
+    SymNameTable typeNames_{NameTableId::Types};
+    SymNameTable symbolNames_{NameTableId::Symbols};
     std::vector<vSymType*> addressIndex_;
     bool addressIndexStale_ = true;
     std::vector<std::string> moduleNames_;

@@ -13,7 +13,7 @@ void vSymType::SetName(const std::string&) {}
 
 void vSymType::SetType(vSymType*) {}
 
-vSymType* vSymType::StripDeclarators(vDeclaratorList&) { return nullptr; }
+vSymType* vSymType::StripDeclarators(TypeDeclaratorList&) { return nullptr; }
 
 bool vSymType::IsEqual(const vSymType* other) const { return other && other->tag == tag; }
 

@@ -9,13 +9,13 @@
 #include <string>
 
 #include "host/files.h"
-#include "support/zArray.h"
+#include "support/Array.h"
 
 class vMsSymType;
 class vSymTypeUDT;
 
 // Symbol tags, numbered as in the debug interface the model follows.
-enum vSymTag : uint32_t {
+enum SymTag : uint32_t {
     kTagNull = 0,
     kTagCompiland = 2,
     kTagFunction = 5,
@@ -53,7 +53,7 @@ constexpr uint16_t kModVolatile = 2;
 constexpr uint16_t kModUnaligned = 4;
 
 // Access codes of members, methods and bases.
-enum vSymAccess : uint32_t {
+enum SymAccess : uint32_t {
     kAccessPrivate = 1,
     kAccessProtected = 2,
     kAccessPublic = 3,
@@ -61,12 +61,12 @@ enum vSymAccess : uint32_t {
 
 // One level removed by StripDeclarators: the pointer or array object and its
 // declarator kind (2 pointer, 3 reference, 4 array).
-struct vDeclaratorLevel {
+struct TypeDeclarator {
     class vSymType* type;
     int kind;
-    bool operator==(const vDeclaratorLevel&) const = default;
+    bool operator==(const TypeDeclarator&) const = default;
 };
-using vDeclaratorList = zArray<vDeclaratorLevel>;
+using TypeDeclaratorList = Array<TypeDeclarator>;
 
 class vSymType {
 public:
@@ -88,7 +88,7 @@ public:
     virtual void SetType(vSymType* type);
     // Appends the pointer and array levels above the base type to `list` and
     // answers that base type.
-    virtual vSymType* StripDeclarators(vDeclaratorList& list);
+    virtual vSymType* StripDeclarators(TypeDeclaratorList& list);
     virtual bool IsEqual(const vSymType* other) const;
     virtual int GetChildCount() const { return 0; }
     virtual vSymType* GetChild(int index) const;
@@ -126,7 +126,7 @@ private:
 };
 
 // Which name table of the registry holds a named object.
-enum class vNameTableId : uint8_t { None, Types, Symbols };
+enum class NameTableId : uint8_t { None, Types, Symbols };
 
 // Base of every object with a name; the link chains it into a bucket of one
 // of the registry's name hash tables.
@@ -144,7 +144,7 @@ public:
 
     std::string name;
     vSymTypeHashTable* hashLink = nullptr;
-    vNameTableId table = vNameTableId::None;
+    NameTableId table = NameTableId::None;
 };
 
 // The name without qualification: the whole name when it holds a '<',
@@ -164,12 +164,12 @@ inline std::string ShortNameOfType(const vSymType* type) { return type ? type->G
 
 // Limits the depth of the recursive walks over the graph, so that a cycle
 // built from hostile debug information ends instead of overflowing the stack.
-class vSymDepthGuard {
+class SymDepthGuard {
 public:
-    vSymDepthGuard() { ++depth_; }
-    ~vSymDepthGuard() { --depth_; }
-    vSymDepthGuard(const vSymDepthGuard&) = delete;
-    vSymDepthGuard& operator=(const vSymDepthGuard&) = delete;
+    SymDepthGuard() { ++depth_; }
+    ~SymDepthGuard() { --depth_; }
+    SymDepthGuard(const SymDepthGuard&) = delete;
+    SymDepthGuard& operator=(const SymDepthGuard&) = delete;
     bool Exceeded() const { return depth_ > kMaxDepth; }
 
 private:

@@ -28,12 +28,12 @@ std::string vSymTypeTypedef::GetDeclaration(const std::string& varName, int colu
 
 // The questions a typedef passes on to the type it names.
 #define FORWARD_TO_UNDERLYING(call, neutral)         \
-    vSymDepthGuard guard;                            \
+    SymDepthGuard guard;                            \
     if (!underlying || guard.Exceeded()) return neutral; \
     return underlying->call
 
 uint32_t vSymTypeTypedef::GetSize() const { FORWARD_TO_UNDERLYING(GetSize(), 0); }
-vSymType* vSymTypeTypedef::StripDeclarators(vDeclaratorList& list) { FORWARD_TO_UNDERLYING(StripDeclarators(list), nullptr); }
+vSymType* vSymTypeTypedef::StripDeclarators(TypeDeclaratorList& list) { FORWARD_TO_UNDERLYING(StripDeclarators(list), nullptr); }
 bool vSymTypeTypedef::IsBasic() const { FORWARD_TO_UNDERLYING(IsBasic(), false); }
 bool vSymTypeTypedef::IsPointer() const { FORWARD_TO_UNDERLYING(IsPointer(), false); }
 bool vSymTypeTypedef::IsVoidPointer() const { FORWARD_TO_UNDERLYING(IsVoidPointer(), false); }
@@ -49,7 +49,7 @@ bool vSymTypeTypedef::IsUnion() const { FORWARD_TO_UNDERLYING(IsUnion(), false);
 
 // A typedef equals what the other object considers equal to its underlying type.
 bool vSymTypeTypedef::IsEqual(const vSymType* other) const {
-    vSymDepthGuard guard;
+    SymDepthGuard guard;
     if (!other || !underlying || guard.Exceeded()) return false;
     return other->IsEqual(underlying);
 }

@@ -7,7 +7,7 @@
 // Basic kinds: 0 none, 1 void, 2 char, 3 wchar_t, 4 short, 5 unsigned short,
 // 6 int, 7 unsigned int, 8 float, 10 bool, 13 long, 14 unsigned long,
 // 15 double.
-enum vBasicKind : uint32_t {
+enum BasicKind : uint32_t {
     kBasicNone = 0,
     kBasicVoid = 1,
     kBasicChar = 2,
@@ -31,7 +31,7 @@ public:
     const char* GetTagName() const override { return "SymTagBaseType"; }
     std::string GetDeclaration(const std::string& varName, int column) const override;
     uint32_t GetSize() const override { return size; }
-    vSymType* StripDeclarators(vDeclaratorList&) override { return this; }
+    vSymType* StripDeclarators(TypeDeclaratorList&) override { return this; }
     bool IsEqual(const vSymType* other) const override;
     bool IsBasic() const override { return true; }
     bool IsBasicKind(uint32_t kind) const override { return basicKind == kind; }
@@ -47,7 +47,7 @@ public:
         : vSymTypeHashTable(owner, kTagSpecialType, std::move(name)), specialKind(specialKind) {}
 
     const char* GetTagName() const override { return "SymTagSpecialType"; }
-    vSymType* StripDeclarators(vDeclaratorList&) override { return this; }
+    vSymType* StripDeclarators(TypeDeclaratorList&) override { return this; }
     bool IsEqual(const vSymType* other) const override;
     bool IsSpecial() const override { return true; }
 
@@ -65,7 +65,7 @@ public:
     std::string GetDeclaration(const std::string& varName, int column) const override;
     uint32_t GetSize() const override;
     vSymType* GetType() const override { return underlying; }
-    vSymType* StripDeclarators(vDeclaratorList& list) override;
+    vSymType* StripDeclarators(TypeDeclaratorList& list) override;
     bool IsEqual(const vSymType* other) const override;
     bool IsBasic() const override;
     bool IsPointer() const override;

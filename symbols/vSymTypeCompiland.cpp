@@ -39,8 +39,8 @@ void vSymTypeCompiland::AddChild(vSymType* child) {
     children.InsertAt(low, child);
 }
 
-void vSymTypeCompiland::SortChildren(const vSectionKeyFn& sectionKey) {
-    sectionKey_ = sectionKey ? sectionKey : vSectionKeyFn([](uint32_t) { return 0; });
+void vSymTypeCompiland::SortChildren(const SectionKeyFn& sectionKey) {
+    sectionKey_ = sectionKey ? sectionKey : SectionKeyFn([](uint32_t) { return 0; });
     struct Keyed {
         int section;
         uint32_t address;

@@ -8,7 +8,7 @@
 
 // The ordering key of an address among a compiland's children: -1 for the
 // image section ".data", otherwise the index of the section holding it.
-using vSectionKeyFn = std::function<int(uint32_t address)>;
+using SectionKeyFn = std::function<int(uint32_t address)>;
 
 class vSymTypeCompiland : public vSymType {
 public:
@@ -31,13 +31,13 @@ public:
     bool RemoveChild(vSymType* child) { return children.Remove(child); }
     // Orders the children by (section key, address); ties keep their order.
     // Children added later keep that order.
-    void SortChildren(const vSectionKeyFn& sectionKey);
+    void SortChildren(const SectionKeyFn& sectionKey);
 
     uint32_t moduleIndex;  // index into the registry's module-name list; -1 none
-    zArray<vSymType*> children;
+    Array<vSymType*> children;
 
 private:
-    vSectionKeyFn sectionKey_;  // set once the children are sorted
+    SectionKeyFn sectionKey_;  // set once the children are sorted
 };
 
 class vSymTypeThunk : public vSymTypeHashTable {

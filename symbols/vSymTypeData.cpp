@@ -17,7 +17,7 @@ uint32_t vSymTypeData::GetAddress() const {
 
 uint32_t vSymTypeData::GetSize() const {
     if (dataKind == kDataMember) return BitLength();
-    vSymDepthGuard guard;
+    SymDepthGuard guard;
     if (guard.Exceeded()) return 0;
     return SizeOf(type);
 }

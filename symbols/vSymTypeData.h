@@ -4,7 +4,7 @@
 
 #include "symbols/vSymType.h"
 
-enum vDataKind : uint32_t {
+enum DataKind : uint32_t {
     kDataUnknown = 0,
     kDataLocal = 1,
     kDataStaticLocal = 2,

@@ -13,7 +13,7 @@ public:
     const char* GetTagName() const override { return "SymTagEnum"; }
     std::string GetDeclaration(const std::string& varName, int column) const override;
     uint32_t GetSize() const override { return 4; }
-    vSymType* StripDeclarators(vDeclaratorList&) override { return this; }
+    vSymType* StripDeclarators(TypeDeclaratorList&) override { return this; }
     bool IsEqual(const vSymType* other) const override;
     bool IsEnum() const override { return true; }
     void PrintDeclaration(host::qfile* file, int indent, const std::string& varName) const override;
@@ -25,5 +25,5 @@ public:
 
     uint16_t property;
     vSymType* underlying;
-    zArray<vSymTypeData*> enumerators;
+    Array<vSymTypeData*> enumerators;
 };

@@ -30,7 +30,7 @@ vSymTypeBlock* vSymTypeFunction::AddBlock(vSymTypeBlock* enclosing, uint32_t blo
     return block;
 }
 
-vSymTypeData* vSymTypeFunction::AddLocal(uint32_t dataKind, const vLocationWords& location, vSymTypeBlock* enclosing,
+vSymTypeData* vSymTypeFunction::AddLocal(uint32_t dataKind, const LocationWords& location, vSymTypeBlock* enclosing,
                                          vSymType* type, const std::string& localName, bool fixed) {
     vSymType* localParent = enclosing ? static_cast<vSymType*>(enclosing) : this;
     auto* local = new vSymTypeData(Owner(), localName, dataKind, localParent, type);
@@ -41,7 +41,7 @@ vSymTypeData* vSymTypeFunction::AddLocal(uint32_t dataKind, const vLocationWords
     return local;
 }
 
-vSymTypeHierarchyPoint* vSymTypeFunction::AddHierarchyPoint(uint32_t pointTag, const vLocationWords& location,
+vSymTypeHierarchyPoint* vSymTypeFunction::AddHierarchyPoint(uint32_t pointTag, const LocationWords& location,
                                                             const std::string& pointName) {
     auto* point = new vSymTypeHierarchyPoint(Owner(), pointTag, pointName, this, location);
     point->flags = kSymSizeKnown | kSymFixed;
@@ -51,7 +51,7 @@ vSymTypeHierarchyPoint* vSymTypeFunction::AddHierarchyPoint(uint32_t pointTag, c
 }
 
 void vSymTypeFunction::AddLine(uint32_t file, uint32_t line, uint32_t offset) {
-    const vLineRecord* lastFile = nullptr;
+    const LineRecord* lastFile = nullptr;
     for (int i = lines.Count() - 1; i >= 0; --i) {
         if (lines[i].flags & kLineFile) {
             lastFile = &lines[i];

@@ -12,14 +12,14 @@ class vSymTypeHierarchyPoint;
 // One record of a function's line table: a file record {4, 0, file index} or
 // a line record {0, line, address}. Bit 0 of the flags marks the first
 // record, bit 1 the last.
-struct vLineRecord {
+struct LineRecord {
     uint32_t flags;
     uint32_t value;
     uint32_t address;
-    bool operator==(const vLineRecord&) const = default;
+    bool operator==(const LineRecord&) const = default;
 };
 
-enum vLineFlag : uint32_t {
+enum LineFlag : uint32_t {
     kLineFirst = 1,
     kLineLast = 2,
     kLineFile = 4,
@@ -28,7 +28,7 @@ enum vLineFlag : uint32_t {
 // The three location words of a local, parameter or hierarchy point: a kind
 // byte in the low byte of the first (1 offset from the function start,
 // 2 register, 3 frame-relative), a register number, an offset.
-using vLocationWords = uint32_t[3];
+using LocationWords = uint32_t[3];
 
 class vSymTypeFunction : public vSymTypeHashTable {
 public:
@@ -53,10 +53,10 @@ public:
     // A block inside `enclosing` (or directly inside the function).
     vSymTypeBlock* AddBlock(vSymTypeBlock* enclosing, uint32_t blockAddress, uint32_t blockLength, bool sizeKnown);
     // A local or parameter placed in `enclosing` (or the function).
-    vSymTypeData* AddLocal(uint32_t dataKind, const vLocationWords& location, vSymTypeBlock* enclosing,
+    vSymTypeData* AddLocal(uint32_t dataKind, const LocationWords& location, vSymTypeBlock* enclosing,
                            vSymType* type, const std::string& localName, bool fixed);
     // A debug start/end point (tags 21, 22) or a label (tag 9) of the function.
-    vSymTypeHierarchyPoint* AddHierarchyPoint(uint32_t pointTag, const vLocationWords& location,
+    vSymTypeHierarchyPoint* AddHierarchyPoint(uint32_t pointTag, const LocationWords& location,
                                               const std::string& pointName = {});
     // Line table: a file change appends a file record in place of the line.
     void AddLine(uint32_t file, uint32_t line, uint32_t offset);
@@ -68,8 +68,8 @@ public:
     uint32_t noAssignPass = 0;    // skip the register assignment-point pass for this function
     uint32_t linesConverted = 0;  // line addresses were turned into instruction indices
     uint32_t length;              // bytes; -1 unknown
-    zArray<vLineRecord> lines;
-    zArray<vSymType*> children;  // blocks, locals, parameters, labels, debug points
+    Array<LineRecord> lines;
+    Array<vSymType*> children;  // blocks, locals, parameters, labels, debug points
 };
 
 class vSymTypeBlock : public vSymType {
@@ -86,14 +86,14 @@ public:
     uint32_t address;
     uint32_t length;
     vSymType* parent;  // the enclosing block or the function
-    zArray<vSymType*> children;
+    Array<vSymType*> children;
 };
 
 // Labels (tag 9) and debug start/end points (21, 22).
 class vSymTypeHierarchyPoint : public vSymTypeHashTable {
 public:
     vSymTypeHierarchyPoint(vMsSymType* owner, uint32_t tag, std::string name, vSymType* parent,
-                           const vLocationWords& location)
+                           const LocationWords& location)
         : vSymTypeHashTable(owner, tag, std::move(name)),
           parent(parent),
           words{location[0], location[1]},

@@ -13,19 +13,19 @@ const char* CallingConventionName(uint32_t code) {
 }
 
 std::string vSymTypeFunctionSignature::GetName() const {
-    vSymDepthGuard guard;
+    SymDepthGuard guard;
     if (guard.Exceeded()) return {};
     return NameOf(returnType);
 }
 
 uint32_t vSymTypeFunctionSignature::GetSize() const {
-    vSymDepthGuard guard;
+    SymDepthGuard guard;
     if (guard.Exceeded()) return 0;
     return SizeOf(returnType);
 }
 
 std::string vSymTypeFunctionSignature::GetDeclaration(const std::string& varName, int) const {
-    vSymDepthGuard guard;
+    SymDepthGuard guard;
     if (guard.Exceeded()) return {};
     return NameOf(returnType) + " (" + CallingConventionName(callingConvention) + " *" + varName + ")" +
            ArgumentTypeList(*this);
@@ -34,7 +34,7 @@ std::string vSymTypeFunctionSignature::GetDeclaration(const std::string& varName
 // Arguments are compared only by tag, so two signatures with the same declared
 // count and return type always match.
 bool vSymTypeFunctionSignature::IsEqual(const vSymType* other) const {
-    vSymDepthGuard guard;
+    SymDepthGuard guard;
     if (!other || other->tag != tag || guard.Exceeded()) return false;
     auto* f = static_cast<const vSymTypeFunctionSignature*>(other);
     return f->declaredCount == declaredCount && SameType(returnType, f->returnType);

@@ -6,7 +6,7 @@
 class vSymTypeFunctionArg;
 
 // CodeView calling-convention codes used throughout.
-enum vCallingConvention : uint32_t {
+enum CallConvention : uint32_t {
     kCallCdecl = 0,
     kCallFastcall = 4,
     kCallStdcall = 7,
@@ -32,7 +32,7 @@ public:
     uint32_t GetSize() const override;
     vSymType* GetType() const override { return returnType; }
     void SetType(vSymType* type) override { returnType = type; }
-    vSymType* StripDeclarators(vDeclaratorList&) override { return this; }
+    vSymType* StripDeclarators(TypeDeclaratorList&) override { return this; }
     bool IsEqual(const vSymType* other) const override;
 
     // Appends an argument (`SizeKnown` set; `Fixed` only when a type is given).
@@ -40,7 +40,7 @@ public:
 
     vSymType* returnType = nullptr;
     int32_t declaredCount;
-    zArray<vSymTypeFunctionArg*> arguments;
+    Array<vSymTypeFunctionArg*> arguments;
     uint32_t callingConvention;  // CodeView code, kCallNone for none
     vSymType* thisType = nullptr;
     int32_t thisAdjust = 0;

@@ -11,20 +11,20 @@ std::string vSymTypePointer::Sigil(bool shortName) const {
 
 // "char*", "const char*", and "int Pt::*" with a blank before the class.
 std::string vSymTypePointer::GetShortName() const {
-    vSymDepthGuard guard;
+    SymDepthGuard guard;
     if (guard.Exceeded()) return {};
     return QualifiedTypeText(pointee, ShortNameOfType(pointee), pointeeModifiers) + (memberClass ? " " : "") +
            Sigil(true);
 }
 
 std::string vSymTypePointer::GetName() const {
-    vSymDepthGuard guard;
+    SymDepthGuard guard;
     if (guard.Exceeded()) return {};
     return QualifiedTypeText(pointee, NameOf(pointee), pointeeModifiers) + (memberClass ? " " : "") + Sigil();
 }
 
 int vSymTypePointer::GetShortNameLength() const {
-    vSymDepthGuard guard;
+    SymDepthGuard guard;
     if (guard.Exceeded()) return 0;
     return static_cast<int>(GetShortName().size());
 }
@@ -33,7 +33,7 @@ int vSymTypePointer::GetShortNameLength() const {
 // pointer to such a pointer adds one star after it. A pointer to a member
 // function names its class: "int (__thiscall Pt::*name)(int)".
 std::string vSymTypePointer::GetDeclaration(const std::string& varName, int column) const {
-    vSymDepthGuard guard;
+    SymDepthGuard guard;
     if (guard.Exceeded()) return {};
     if (memberClass && pointee && pointee->tag == kTagFunctionType) return CppDeclaration(this, varName, 0);
     if (pointee && pointee->tag == kTagFunctionType) return pointee->GetDeclaration(varName, column);
@@ -44,8 +44,8 @@ std::string vSymTypePointer::GetDeclaration(const std::string& varName, int colu
     return AlignDeclaration(GetShortName(), column, varName);
 }
 
-vSymType* vSymTypePointer::StripDeclarators(vDeclaratorList& list) {
-    vSymDepthGuard guard;
+vSymType* vSymTypePointer::StripDeclarators(TypeDeclaratorList& list) {
+    SymDepthGuard guard;
     if (guard.Exceeded()) return nullptr;
     list.Add({this, reference == 1 ? 3 : 2});
     return pointee ? pointee->StripDeclarators(list) : nullptr;
@@ -55,7 +55,7 @@ vSymType* vSymTypePointer::StripDeclarators(vDeclaratorList& list) {
 // member, of an equal class) to an equal type, and an array of its pointee
 // type (neither a reference nor a pointer to a member equals an array).
 bool vSymTypePointer::IsEqual(const vSymType* other) const {
-    vSymDepthGuard guard;
+    SymDepthGuard guard;
     if (!other || guard.Exceeded()) return false;
     if (other->tag == kTagPointerType) {
         auto* p = static_cast<const vSymTypePointer*>(other);
@@ -76,19 +76,19 @@ bool vSymTypePointer::IsPointerTo(uint32_t t) const { return reference != 1 && p
 bool vSymTypePointer::IsReferenceTo(uint32_t t) const { return reference == 1 && pointee && pointee->tag == t; }
 
 std::string vSymTypeArray::GetName() const {
-    vSymDepthGuard guard;
+    SymDepthGuard guard;
     if (guard.Exceeded()) return {};
     return NameOf(element) + "[]";
 }
 
 int vSymTypeArray::GetShortNameLength() const {
-    vSymDepthGuard guard;
+    SymDepthGuard guard;
     if (guard.Exceeded()) return 0;
     return static_cast<int>(NameOf(element).size());
 }
 
 uint32_t vSymTypeArray::GetSize() const {
-    vSymDepthGuard guard;
+    SymDepthGuard guard;
     if (guard.Exceeded()) return 0;
     return SizeOf(element) * static_cast<uint32_t>(count);
 }
@@ -108,15 +108,15 @@ std::string vSymTypeArray::GetDeclaration(const std::string& varName, int column
     return AlignDeclaration(ShortNameOfType(level), column, varName) + dimensions;
 }
 
-vSymType* vSymTypeArray::StripDeclarators(vDeclaratorList& list) {
-    vSymDepthGuard guard;
+vSymType* vSymTypeArray::StripDeclarators(TypeDeclaratorList& list) {
+    SymDepthGuard guard;
     if (guard.Exceeded()) return nullptr;
     list.Add({this, 4});
     return element ? element->StripDeclarators(list) : nullptr;
 }
 
 bool vSymTypeArray::IsEqual(const vSymType* other) const {
-    vSymDepthGuard guard;
+    SymDepthGuard guard;
     if (!other || guard.Exceeded()) return false;
     if (other->tag == kTagArrayType) {
         auto* a = static_cast<const vSymTypeArray*>(other);

@@ -15,7 +15,7 @@ public:
     int GetShortNameLength() const override;
     uint32_t GetSize() const override { return 4; }
     vSymType* GetType() const override { return pointee; }
-    vSymType* StripDeclarators(vDeclaratorList& list) override;
+    vSymType* StripDeclarators(TypeDeclaratorList& list) override;
     bool IsEqual(const vSymType* other) const override;
     bool IsPointer() const override { return reference != 1; }
     bool IsVoidPointer() const override;
@@ -49,7 +49,7 @@ public:
     uint32_t GetSize() const override;
     vSymType* GetType() const override { return element; }
     void SetType(vSymType* type) override { element = type; }
-    vSymType* StripDeclarators(vDeclaratorList& list) override;
+    vSymType* StripDeclarators(TypeDeclaratorList& list) override;
     bool IsEqual(const vSymType* other) const override;
     bool IsArray() const override { return true; }
 

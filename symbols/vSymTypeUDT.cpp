@@ -68,13 +68,13 @@ vSymTypeBaseClass* vSymTypeUDT::AddBaseClass(vSymTypeUDT* base, uint16_t attribu
 }
 
 void vSymTypeUDT::AddDerived(vSymTypeUDT* derivedClass) {
-    zArray<vSymTypeUDT*> visited;
+    Array<vSymTypeUDT*> visited;
     AddDerivedOnce(derivedClass, visited);
 }
 
 // Each class of the hierarchy is visited once, so a cyclic hierarchy from
 // damaged debug information ends.
-void vSymTypeUDT::AddDerivedOnce(vSymTypeUDT* derivedClass, zArray<vSymTypeUDT*>& visited) {
+void vSymTypeUDT::AddDerivedOnce(vSymTypeUDT* derivedClass, Array<vSymTypeUDT*>& visited) {
     if (!derivedClass || visited.Contains(this)) return;
     visited.Add(this);
     derived.AddUnique(derivedClass);
@@ -125,7 +125,7 @@ vSymTypeVTable* vSymTypeUDT::AddVTable(vSymType* shapeOrPointer, bool fixed) {
 }
 
 void vSymTypeUDT::AddVfptr(uint32_t offset, uint32_t tableAddress) {
-    for (const vVfptr& v : vfptrs)
+    for (const Vfptr& v : vfptrs)
         if (v.table == tableAddress) return;
     vfptrs.Add({offset, tableAddress});
 }

@@ -14,7 +14,7 @@ class vSymTypeVTable;
 class vSymTypeFunctionSignature;
 class vSymTypeVTableShape;
 
-enum vUdtKind : uint32_t {
+enum UdtKind : uint32_t {
     kUdtStruct = 0,
     kUdtClass = 1,
     kUdtUnion = 2,
@@ -24,7 +24,7 @@ enum vUdtKind : uint32_t {
 constexpr uint16_t kPropertyForwardRef = 0x80;
 
 // Method properties (CodeView).
-enum vMethodProperty : uint32_t {
+enum MethodProperty : uint32_t {
     kMethodVanilla = 0,
     kMethodVirtual = 1,
     kMethodStatic = 2,
@@ -36,7 +36,7 @@ enum vMethodProperty : uint32_t {
 
 // A virtual-table pointer of an object: its byte offset and the address of
 // the table it points to.
-struct vVfptr {
+struct Vfptr {
     uint32_t offset;
     uint32_t table;
 };
@@ -49,7 +49,7 @@ public:
     const char* GetTagName() const override { return "SymTagUDT"; }
     std::string GetDeclaration(const std::string& varName, int column) const override;
     uint32_t GetSize() const override { return size; }
-    vSymType* StripDeclarators(vDeclaratorList&) override { return this; }
+    vSymType* StripDeclarators(TypeDeclaratorList&) override { return this; }
     bool IsEqual(const vSymType* other) const override;
     bool IsUDT() const override { return true; }
     bool IsUnion() const override { return udtKind == kUdtUnion; }
@@ -112,15 +112,15 @@ public:
     uint16_t property;
     uint32_t size;  // bytes
     vSymType* vtableShape = nullptr;
-    zArray<vVfptr> vfptrs;
-    zArray<vSymType*> otherChildren;  // methods, static members, friends, nested types, vtables
-    zArray<vSymTypeData*> members;    // Member and BaseMember data, by offset (a union: arrival order)
-    zArray<vSymTypeUDT*> derived;     // every class deriving from this one, directly or not
+    Array<Vfptr> vfptrs;
+    Array<vSymType*> otherChildren;  // methods, static members, friends, nested types, vtables
+    Array<vSymTypeData*> members;    // Member and BaseMember data, by offset (a union: arrival order)
+    Array<vSymTypeUDT*> derived;     // every class deriving from this one, directly or not
 
 private:
-    bool IsDerivedFrom(const std::string& baseName, zArray<const vSymTypeUDT*>& visited) const;
-    uint32_t GetBaseClassOffset(const std::string& baseName, zArray<const vSymTypeUDT*>& visited) const;
-    void AddDerivedOnce(vSymTypeUDT* derived, zArray<vSymTypeUDT*>& visited);
+    bool IsDerivedFrom(const std::string& baseName, Array<const vSymTypeUDT*>& visited) const;
+    uint32_t GetBaseClassOffset(const std::string& baseName, Array<const vSymTypeUDT*>& visited) const;
+    void AddDerivedOnce(vSymTypeUDT* derived, Array<vSymTypeUDT*>& visited);
     vSymTypeData* AddMemberIntoCoveringUnion(vSymTypeData* covering, const std::string& name, vSymType* type,
                                              uint32_t bitOffset, uint32_t bitLength, uint32_t access, bool fixed,
                                              bool sizeKnown);

@@ -45,7 +45,7 @@ vSymTypeData* vSymTypeUDT::FindMemberByOffset(uint32_t bitOffset, vSymTypeData**
 }
 
 vSymTypeUDT* vSymTypeUDT::FindInnermostUDT(uint32_t& byteOffset) {
-    vSymDepthGuard guard;
+    SymDepthGuard guard;
     if (guard.Exceeded()) return nullptr;
     vSymTypeUDT* udt = this;
     uint32_t offset = byteOffset;
@@ -100,7 +100,7 @@ vSymTypeUDT* vSymTypeUDT::FindInnermostUDT(uint32_t& byteOffset) {
 }
 
 uint32_t vSymTypeUDT::GetVTableAt(uint32_t offset) const {
-    for (const vVfptr& v : vfptrs)
+    for (const Vfptr& v : vfptrs)
         if (v.offset == offset) return v.table;
     return kNone;
 }
@@ -157,11 +157,11 @@ vSymTypeUDT* vSymTypeUDT::GetBase(int index) const {
 // The walks over the bases visit each class once, so a cyclic hierarchy
 // from damaged debug information ends quickly.
 bool vSymTypeUDT::IsDerivedFrom(const std::string& baseName) const {
-    zArray<const vSymTypeUDT*> visited;
+    Array<const vSymTypeUDT*> visited;
     return IsDerivedFrom(baseName, visited);
 }
 
-bool vSymTypeUDT::IsDerivedFrom(const std::string& baseName, zArray<const vSymTypeUDT*>& visited) const {
+bool vSymTypeUDT::IsDerivedFrom(const std::string& baseName, Array<const vSymTypeUDT*>& visited) const {
     if (visited.Contains(this)) return false;
     visited.Add(this);
     for (const vSymTypeData* member : members) {
@@ -172,12 +172,12 @@ bool vSymTypeUDT::IsDerivedFrom(const std::string& baseName, zArray<const vSymTy
 }
 
 uint32_t vSymTypeUDT::GetBaseClassOffset(const std::string& baseName) const {
-    zArray<const vSymTypeUDT*> visited;
+    Array<const vSymTypeUDT*> visited;
     return GetBaseClassOffset(baseName, visited);
 }
 
 // Each base's own bases are searched before the base itself is compared.
-uint32_t vSymTypeUDT::GetBaseClassOffset(const std::string& baseName, zArray<const vSymTypeUDT*>& visited) const {
+uint32_t vSymTypeUDT::GetBaseClassOffset(const std::string& baseName, Array<const vSymTypeUDT*>& visited) const {
     if (visited.Contains(this) || baseName == GetShortName()) return 0;
     visited.Add(this);
     for (const vSymTypeData* member : members) {

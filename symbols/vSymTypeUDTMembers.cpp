@@ -21,7 +21,7 @@ vSymTypeUDT* NewAnonymous(vMsSymType* registry, uint32_t size, uint32_t kind) {
 
 vSymTypeData* vSymTypeUDT::AddMember(const std::string& memberName, vSymType* type, uint32_t bitOffset,
                                      uint32_t bitLength, uint32_t access, bool isStatic, bool fixed, bool sizeKnown) {
-    vSymDepthGuard guard;
+    SymDepthGuard guard;
     if (guard.Exceeded()) return nullptr;
     vMsSymType* registry = Owner();
     if (IsUnion() && type && registry) registry->CollectUnion(this);

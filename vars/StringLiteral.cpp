@@ -76,7 +76,7 @@ StringLiteral ReadStringLiteral(vSymType* entityType, uint32_t address) {
     StringLiteral literal;
     vSymType* base = nullptr;
     if (entityType) {
-        vDeclaratorList levels;
+        TypeDeclaratorList levels;
         base = entityType->StripDeclarators(levels);
     }
     literal.wide = IsWideLiteralElement(base);

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "support/zPool.h"
+#include "support/RecordPool.h"
 #include "vars/DataWidth.h"
 
 VarHooks gVarHooks;
@@ -19,10 +19,10 @@ bool InTail(const Var* head, const Var* element) {
 }
 }  // namespace
 
-zObjectPool<Var>& VarPool() {
+ObjectPool<Var>& VarPool() {
     // Never destroyed: heads embedded in objects with static lifetime may
     // return their elements after every other static is gone.
-    static auto* pool = new zObjectPool<Var>(kVarChunk, kVarInitial);
+    static auto* pool = new ObjectPool<Var>(kVarChunk, kVarInitial);
     return *pool;
 }
 
@@ -64,7 +64,7 @@ void Var::ReleaseTail() {
     // Iteratively, so that long chains never recurse: each element is cut
     // off before it goes back to the pool.
     Var* element = std::exchange(next, nullptr);
-    zObjectPool<Var>& pool = VarPool();
+    ObjectPool<Var>& pool = VarPool();
     while (element) {
         Var* following = std::exchange(element->next, nullptr);
         pool.Delete(element);

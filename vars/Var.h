@@ -21,17 +21,17 @@ struct CppName;
 class vSymType;
 class Var;
 template <typename T>
-class zObjectPool;
+class ObjectPool;
 
 // The type of a leaf: the type itself, the symbol it was taken from (a data
 // symbol, a structure, a function signature) and the member or argument
 // index in that symbol (for a leaf taken from a global, the byte offset
 // inside it); -1 for none. Neither pointer is owned.
-struct vTypeRef {
+struct TypeRef {
     vSymType* type = nullptr;
     vSymType* owner = nullptr;
     int32_t index = -1;
-    bool operator==(const vTypeRef&) const = default;
+    bool operator==(const TypeRef&) const = default;
 };
 
 // What a leaf is (`Var::kind`).
@@ -108,7 +108,7 @@ extern VarHooks gVarHooks;
 
 // The process-wide pool of chain elements (16384 per chunk, 81920 at start),
 // made on first use and kept until the process ends.
-zObjectPool<Var>& VarPool();
+ObjectPool<Var>& VarPool();
 
 // Whether an operator O joining a chain whose main operator is I needs the
 // chain in parentheses; the chain is O's left or right operand.
@@ -146,7 +146,7 @@ public:
     int32_t addressing = kAddrValue;
     uint8_t dataType = 2;
     CppName* entity = nullptr;  // not owned
-    vTypeRef typeRef;
+    TypeRef typeRef;
     int32_t value = 0;
     int32_t stackOffset = 0;
     int32_t auxA = 0;
@@ -159,8 +159,8 @@ public:
     ParenField brackets;         // closing "]" after this element
     Var* prev = nullptr;
     Var* next = nullptr;         // owned
-    vVarPhraseSource* phraseSource = nullptr;  // not owned
-    mutable vVarPhraseList* phrase = nullptr;  // owned; made from phraseSource when first printed
+    VarPhraseSource* phraseSource = nullptr;  // not owned
+    mutable VarPhraseList* phrase = nullptr;  // owned; made from phraseSource when first printed
     int32_t conditionState = kCondPlain;
     int32_t declaredHere = 0;
     int32_t sequence = -1;

@@ -3,7 +3,7 @@
 // makes of set-on-condition idioms.
 #include <string>
 
-#include "support/zPool.h"
+#include "support/RecordPool.h"
 #include "symbols/vMsSymType.h"
 #include "vars/Var.h"
 #include "vars/VarGroup.h"
@@ -27,7 +27,7 @@ void Var::MakeGroup() {
     entity = inner.entity;
     conditionState = inner.conditionState;
     state = kVarBuilt;
-    phrase = new vVarGroup(std::move(inner));
+    phrase = new VarGroup(std::move(inner));
 }
 
 void Var::Enclose() {

@@ -9,9 +9,9 @@
 
 #include "vars/Var.h"
 
-class vVarGroup : public vVarPhraseList {
+class VarGroup : public VarPhraseList {
 public:
-    explicit vVarGroup(Var chain) : chain_(std::move(chain)) {}
+    explicit VarGroup(Var chain) : chain_(std::move(chain)) {}
 
     std::string Text() override {
         if (!wrapped_) return chain_.Text();
@@ -20,8 +20,8 @@ public:
         text += ')';
         return text;
     }
-    vVarPhraseList* Copy() const override {
-        auto* copy = new vVarGroup(chain_);
+    VarPhraseList* Copy() const override {
+        auto* copy = new VarGroup(chain_);
         copy->wrapped_ = wrapped_;
         return copy;
     }

@@ -10,14 +10,14 @@ class Var;
 // A list of phrases held by a leaf (a call with its arguments, a conditional
 // expression split into phrases). The leaf owns the list: deleting it
 // releases the list's references to its phrases.
-class vVarPhraseList {
+class VarPhraseList {
 public:
-    virtual ~vVarPhraseList() = default;
+    virtual ~VarPhraseList() = default;
     // The rendered text of the list.
     virtual std::string Text() = 0;
     // A new list holding further references to the same phrases (what copying
     // the leaf gives the copy).
-    virtual vVarPhraseList* Copy() const = 0;
+    virtual VarPhraseList* Copy() const = 0;
     // Encloses the whole list in one pair of parentheses.
     virtual void Wrap() = 0;
     // A variable named `name` inside the list: true and the element, else false.
@@ -26,10 +26,10 @@ public:
 
 // Makes the phrase list of a leaf when it is first printed (a call whose
 // result is used where the register is read). Not owned by the leaf.
-class vVarPhraseSource {
+class VarPhraseSource {
 public:
-    virtual vVarPhraseList* MakePhraseList() = 0;
+    virtual VarPhraseList* MakePhraseList() = 0;
 
 protected:
-    ~vVarPhraseSource() = default;
+    ~VarPhraseSource() = default;
 };

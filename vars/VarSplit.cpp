@@ -3,7 +3,7 @@
 #include "cpp/CppOperatorCode.h"
 #include <utility>
 
-#include "support/zPool.h"
+#include "support/RecordPool.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // chain, with the parentheses its neighbouring operators ask for.
 #include <utility>
 
-#include "support/zPool.h"
+#include "support/RecordPool.h"
 #include "vars/Var.h"
 
 namespace {

@@ -19,7 +19,7 @@ std::vector<uint8_t> ReadCorpusFile(const char* name) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class CountingReader : public vPdbStageReader {
+class CountingReader : public PdbStageReader {
 public:
     void OnTypeStream(int, const PdbStream* stream) override {
         if (stream) bytes += stream->size;

@@ -11,7 +11,7 @@
 #include <new>
 #include <string>
 
-#include "support/zPool.h"
+#include "support/RecordPool.h"
 #include "vars/Var.h"
 
 namespace {
@@ -33,7 +33,7 @@ constexpr int64_t kExpressions = 1000000;
 // Runs `body` once per iteration and reports what reached the system allocator.
 template <typename Body>
 void Measure(benchmark::State& state, Body body) {
-    zPool& pool = VarPool().Pool();
+    RecordPool& pool = VarPool().Pool();
     size_t blocksBefore = pool.SystemAllocations();
     size_t newsBefore = gNewCalls.load();
     size_t characters = 0;

@@ -24,7 +24,7 @@ inline ByteView ViewOf(const Bytes& bytes) { return ByteView(bytes.data(), bytes
 std::string MakeTempFolder();
 
 // Records every call of the loader, in order.
-class RecordingReader : public vPdbStageReader {
+class RecordingReader : public PdbStageReader {
 public:
     struct Call {
         enum Kind { kTypes, kSymbols, kLines } kind = kTypes;

@@ -16,9 +16,9 @@ constexpr uint32_t kText = 0x401000, kData = 0x403000;
 
 struct Loaded {
     vCVInfo info;
-    vCvSymbolReader reader{info, info.TypeReader(), info};
+    CvSymbolReader reader{info, info.TypeReader(), info};
     Loaded() {
-        vSectionTable sections;
+        SectionTable sections;
         sections.records = {{kText, kText + 0x1000, ".text", 0}, {kData, kData + 0x1000, ".data", kData + 0x100}};
         info.SetSections(sections);
         info.TypeReader().Begin();
@@ -208,8 +208,8 @@ TEST(CvSymbols, OldStyleLineInformation) {
     vSymTypeFunction* function = FunctionNamed(l.info, "f");
     ASSERT_TRUE(function);
     int file = l.info.AddModuleName("a.c");
-    std::vector<vLineRecord> want = {{kLineFile | kLineFirst, 0, uint32_t(file)}, {kLineLast, 11, kText + 0x14}};
-    EXPECT_EQ(std::vector<vLineRecord>(function->lines.begin(), function->lines.end()), want);
+    std::vector<LineRecord> want = {{kLineFile | kLineFirst, 0, uint32_t(file)}, {kLineLast, 11, kText + 0x14}};
+    EXPECT_EQ(std::vector<LineRecord>(function->lines.begin(), function->lines.end()), want);
 
     // A block whose pairs run beyond the data is left out.
     lines.bytes.resize(lines.bytes.size() - 4);

@@ -15,7 +15,7 @@ namespace {
 
 struct Reader {
     vMsSymType registry;
-    vCvTypeReader types{registry};
+    CvTypeReader types{registry};
     explicit Reader(const TypeStream& stream) {
         types.Begin();
         types.SetCurrentStream(0, ViewOf(stream.bytes));
@@ -260,7 +260,7 @@ TEST(CvTypes, AnonymousTypesOfARealDatabaseStayApart) {
         ExtractMsf700(ReadFileBytes(std::string(QUARNIX_TEST_DATA) + "/corpus/msvc/xcpt4.pdb"));
     ASSERT_GT(streams.size(), 2u);
     vMsSymType registry;
-    vCvTypeReader types{registry};
+    CvTypeReader types{registry};
     types.Begin();
     ASSERT_TRUE(types.SetTypeStream(0, ViewOf(streams[2].bytes)));
     types.ReadAllTypes();

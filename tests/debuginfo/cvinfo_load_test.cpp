@@ -87,7 +87,7 @@ TEST(CvInfoLoad, RsdsReferenceAndItsDump) {
     // Queries on the sections: the end of a section is inside it.
     int text = info.GetTextSectionIndex();
     ASSERT_GE(text, 0);
-    const vSectionRecord& record = info.Sections().records[static_cast<size_t>(text)];
+    const SectionRecord& record = info.Sections().records[static_cast<size_t>(text)];
     EXPECT_EQ(info.GetSectionIndex(record.end), text);
     EXPECT_TRUE(info.IsInSection(record.start, ".text"));
     EXPECT_EQ(info.SegmentOffsetToAddress(0, 5), 0u);
@@ -95,7 +95,7 @@ TEST(CvInfoLoad, RsdsReferenceAndItsDump) {
     EXPECT_EQ(info.SegmentOffsetToAddress(uint32_t(text) + 1, 5), record.start + 5);
     int data = info.Sections().IndexByName(".data");
     ASSERT_GE(data, 0);
-    const vSectionRecord& dataRecord = info.Sections().records[static_cast<size_t>(data)];
+    const SectionRecord& dataRecord = info.Sections().records[static_cast<size_t>(data)];
     EXPECT_GT(dataRecord.initialisedEnd, dataRecord.start);
     EXPECT_TRUE(info.IsInitialisedData(dataRecord.start));
     EXPECT_FALSE(info.IsInitialisedData(dataRecord.initialisedEnd));

@@ -35,7 +35,7 @@ struct Capture {
 
 // The frame of `push ebp; mov ebp, esp; sub esp, 16` in a function of two
 // argument words: arg1, arg0, return address, saved ebp, four locals.
-void FramePointerLayout(vStack& stack) {
+void FramePointerLayout(EmulatedStack& stack) {
     stack.Clear();
     stack.PushNamed("arg1", 0);
     stack.PushNamed("arg0", 0);
@@ -48,7 +48,7 @@ void FramePointerLayout(vStack& stack) {
 }
 
 // Without a frame pointer: two argument words, the return address, `sub esp, 8`, `push esi`.
-void StackPointerLayout(vStack& stack) {
+void StackPointerLayout(EmulatedStack& stack) {
     stack.Clear();
     stack.PushNamed("arg1", 0);
     stack.PushNamed("arg0", 0);
@@ -75,7 +75,7 @@ TEST(StackSlots, IndicesAndNames) {
         {false, 5, 4, "__$Var7"},   {false, 8, 3, "__$Var4"},   {false, 12, 2, "__$Var0"},
         {false, 16, 1, "__$Arg0"},  {false, 20, 0, "__$Arg4"},  {false, 24, -1, ""},
     };
-    vStack stack;
+    EmulatedStack stack;
     for (const Case& c : cases) {
         if (c.framePointer) FramePointerLayout(stack);
         else StackPointerLayout(stack);
@@ -87,7 +87,7 @@ TEST(StackSlots, IndicesAndNames) {
 }
 
 TEST(StackSlots, CheckedOffsetOutsideTheStackIsAnError) {
-    vStack stack;
+    EmulatedStack stack;
     FramePointerLayout(stack);
     Capture capture;
     EXPECT_EQ(stack.SlotIndex(-20, true, false), -1);
@@ -96,7 +96,7 @@ TEST(StackSlots, CheckedOffsetOutsideTheStackIsAnError) {
 }
 
 TEST(StackSlots, RecordsAndReads) {
-    vStack stack;
+    EmulatedStack stack;
     FramePointerLayout(stack);
     // Locals from the saved ebp up to the frame top; arguments above the return address.
     EXPECT_EQ(stack.localRecords.size(), 5u);
@@ -115,14 +115,14 @@ TEST(StackSlots, RecordsAndReads) {
 }
 
 TEST(StackSlots, PopsRemoveMarksAndGrowthIsBounded) {
-    vStack stack;
+    EmulatedStack stack;
     stack.PushNamed("", kEntryReturnAddress);
     ASSERT_TRUE(stack.ReserveSlots(3));
     EXPECT_EQ(stack.marks.Count(), 1);
     stack.PopN(3);
     EXPECT_TRUE(stack.marks.Empty());
     Capture capture;
-    EXPECT_FALSE(stack.PushEmpty(vStack::kMaxEntries));
+    EXPECT_FALSE(stack.PushEmpty(EmulatedStack::kMaxEntries));
     EXPECT_EQ(gLines.rfind("Error: Stack: ", 0), 0u) << gLines;
     EXPECT_EQ(stack.Depth(), 1);
     stack.Pop();
@@ -144,8 +144,8 @@ TEST(Registers, WidthsShareOneValueAndHistoryKeepsDistinctPairs) {
     gRegisters.SetRegisterState(kRegEax, kVarMovedFrom);
     gRegisters.SetRegisterState(0, kVarMovedFrom);  // ax, same instruction and state
     ASSERT_EQ(gRegisters.history[0].Count(), 2);
-    EXPECT_EQ(gRegisters.history[0][0], vAccess(kVarSet, 7));
-    EXPECT_EQ(gRegisters.history[0][1], vAccess(kVarMovedFrom, 7));
+    EXPECT_EQ(gRegisters.history[0][0], AccessEntry(kVarSet, 7));
+    EXPECT_EQ(gRegisters.history[0][1], AccessEntry(kVarMovedFrom, 7));
     gRegisters.SaveRegisters();
     gRegisters.SetRegisterConstant(kRegEax, 9);
     EXPECT_TRUE(gRegisters.RestoreRegisters());
@@ -225,7 +225,7 @@ protected:
         record->isVariadic = variadic;
         return record;
     }
-    static std::vector<std::string> Names(const vStack& stack) {
+    static std::vector<std::string> Names(const EmulatedStack& stack) {
         std::vector<std::string> names;
         for (const auto& entry : stack.entries) names.push_back(entry ? entry->name : "<empty>");
         return names;

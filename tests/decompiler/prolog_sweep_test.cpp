@@ -35,7 +35,7 @@ namespace {
 
 std::string gErrors;
 
-bool IsCall(const vInstruction& in) { return in.itype() >= host::I_call && in.itype() <= host::I_callni; }
+bool IsCall(const Instruction& in) { return in.itype() >= host::I_call && in.itype() <= host::I_callni; }
 
 bool RegisterOperand(const host::op_t& op, uint16_t reg) {
     return op.type == host::o_reg && op.reg == reg && op.dtyp == host::dt_dword;
@@ -44,12 +44,12 @@ bool RegisterOperand(const host::op_t& op, uint16_t reg) {
 // Whether the first instruction starts one of the recognised frame patterns.
 bool StartsWithProlog(const vFunction& f) {
     if (f.instructions.empty()) return false;
-    const vInstruction& first = f.instructions[0];
+    const Instruction& first = f.instructions[0];
     if (first.itype() == host::I_push) return true;
     if (first.itype() == host::I_sub) return RegisterOperand(first.ops[0], 4) && first.ops[1].type == host::o_imm;
     if (first.itype() == host::I_mov && RegisterOperand(first.ops[0], 0) && f.instructions.size() > 1) {
         if (first.ops[1].segreg() == host::R_fs && first.ops[1].type != host::o_imm) return true;
-        const vInstruction& call = f.instructions[1];
+        const Instruction& call = f.instructions[1];
         return first.ops[1].type == host::o_imm && IsCall(call) && call.ops[0].type == host::o_near &&
                host::GetName(call.ops[0].addr) == "__EH_prolog";
     }
@@ -155,7 +155,7 @@ TEST(FrameSymbols, BlockScopedLocalsTakeTheirNamesAndScope) {
     EXPECT_EQ(f->stack.SlotRecord(-4)->scopeLast, -1);
 
     Var* i = f->stack.SlotVar(-8);
-    vSlotRecord* record = f->stack.SlotRecord(-8);
+    StackSlotRecord* record = f->stack.SlotRecord(-8);
     ASSERT_TRUE(i && record);
     EXPECT_EQ(i->name, "i");
     EXPECT_EQ(i->kind, kVarStack);

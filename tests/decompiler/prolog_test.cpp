@@ -33,14 +33,14 @@ struct Code {
         uint32_t rel = target - next;
         return (*this)({0xE8, uint8_t(rel), uint8_t(rel >> 8), uint8_t(rel >> 16), uint8_t(rel >> 24)});
     }
-    std::vector<vInstruction> Decode() const {
-        std::vector<vInstruction> out;
+    std::vector<Instruction> Decode() const {
+        std::vector<Instruction> out;
         size_t at = 0;
         while (at < bytes.size()) {
             host::insn_t insn;
             int length = host::DecodeInstruction(bytes.data() + at, bytes.size() - at, kBase + uint32_t(at), &insn);
             if (length <= 0) break;
-            out.push_back(vInstruction::FromHost(insn));
+            out.push_back(Instruction::FromHost(insn));
             at += size_t(length);
         }
         return out;

@@ -13,7 +13,7 @@ namespace {
 std::string TextOf(std::vector<uint8_t> bytes) {
     host::insn_t insn;
     EXPECT_GT(host::DecodeInstruction(bytes.data(), bytes.size(), 0x401000, &insn), 0);
-    return InstructionText(vInstruction::FromHost(insn));
+    return InstructionText(Instruction::FromHost(insn));
 }
 
 TEST(InstructionText, OperandForms) {

@@ -21,7 +21,7 @@ namespace {
 
 using irtest::Addresses;
 
-std::string LineOf(vBlock* node, const std::vector<vInstruction>& table, int depth = 0) {
+std::string LineOf(vBlock* node, const std::vector<Instruction>& table, int depth = 0) {
     NodeLink head;
     NodeLink* link = Append(&head, node);
     std::string line = NodeDumpLine(depth, link, table);
@@ -30,7 +30,7 @@ std::string LineOf(vBlock* node, const std::vector<vInstruction>& table, int dep
 }
 
 TEST(NodeDump, EveryKind) {
-    const std::vector<vInstruction> table = Addresses(0x401000, 40);
+    const std::vector<Instruction> table = Addresses(0x401000, 40);
     struct Row {
         std::function<vBlock*()> make;
         const char* line;
@@ -128,7 +128,7 @@ TEST(NodeDump, EveryKind) {
 // the original is removed with its link. A copy owns its own Vars,
 // arguments and inner prolog.
 TEST(NodeClone, CopiesOwnWhatTheOriginalOwned) {
-    const std::vector<vInstruction> table = Addresses(0x401000, 30);
+    const std::vector<Instruction> table = Addresses(0x401000, 30);
     auto original = std::make_unique<vSwitch>(kSwitchTable, 20, 22, kAdjustDone);
     original->DefaultTarget = 28;
     original->Cases.Add({24, -1, 0});
@@ -172,7 +172,7 @@ TEST(NodeClone, CopiesOwnWhatTheOriginalOwned) {
 }
 
 TEST(NodeDump, StartOutsideTheTableAndVeryLongLines) {
-    const std::vector<vInstruction> table = Addresses(0x401000, 2);
+    const std::vector<Instruction> table = Addresses(0x401000, 2);
     EXPECT_EQ(LineOf(new vDummy(5, 6, kAdjustDone), table), "DUMMY: (FFFFFFFF) Start: 5, End: 6, Adjust: DONE\n");
     EXPECT_EQ(LineOf(new vDummy(-1, 0, kAdjustDone), table), "DUMMY: (FFFFFFFF) Start: -1, End: 0, Adjust: DONE\n");
 
@@ -185,7 +185,7 @@ TEST(NodeDump, StartOutsideTheTableAndVeryLongLines) {
 // The pass dump's walk: a parent, its children one level deeper, then its
 // next sibling.
 TEST(NodeDump, HandBuiltTreeDumpsDepthFirst) {
-    const std::vector<vInstruction> table = Addresses(0x401000, 12, 3);
+    const std::vector<Instruction> table = Addresses(0x401000, 12, 3);
     NodeLink head;
     auto* prolog = new vProlog(kPrologEBP, 0);
     prolog->End = 1;

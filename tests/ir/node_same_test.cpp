@@ -11,7 +11,7 @@ namespace {
 using irtest::Decode;
 
 TEST(NodeSame, InstructionsDecideAfterKindAndLength) {
-    const std::vector<vInstruction> table = {
+    const std::vector<Instruction> table = {
         Decode({0x8B, 0x01}, 0x1000),                    // 0 mov eax, [ecx]
         Decode({0x8B, 0x02}, 0x1002),                    // 1 mov eax, [edx]
         Decode({0x8B, 0x01}, 0x1004),                    // 2 mov eax, [ecx]
@@ -60,7 +60,7 @@ TEST(NodeSame, InstructionsDecideAfterKindAndLength) {
 // Operand equality as the structuring passes ask it of single operands; a
 // missing second operand is never equal.
 TEST(NodeSame, OperandEquality) {
-    const std::vector<vInstruction> table = {
+    const std::vector<Instruction> table = {
         Decode({0x8B, 0x41, 0x08}, 0x1000),  // 0 mov eax, [ecx+8]
         Decode({0x89, 0x41, 0x08}, 0x1003),  // 1 mov [ecx+8], eax
         Decode({0x8B, 0x42, 0x08}, 0x1006),  // 2 mov eax, [edx+8]
@@ -71,7 +71,7 @@ TEST(NodeSame, OperandEquality) {
         Decode({0x83, 0xE8, 0x05}, 0x1013),  // 7 sub eax, 5
     };
     auto op = [&](int instruction, int operand) -> const host::op_t* {
-        const vInstruction& record = table[static_cast<size_t>(instruction)];
+        const Instruction& record = table[static_cast<size_t>(instruction)];
         return operand < record.opCount ? &record.ops[operand] : nullptr;
     };
     struct Row {

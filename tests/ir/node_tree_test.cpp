@@ -8,7 +8,7 @@
 #include "ir/vCycle.h"
 #include "ir/vIfElse.h"
 #include "ir/vSimpleNodes.h"
-#include "support/zPool.h"
+#include "support/RecordPool.h"
 
 namespace {
 

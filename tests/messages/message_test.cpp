@@ -105,7 +105,7 @@ TEST_F(MessageLogTest, BoxLevelAndFatal) {
 
     box.clear();
     log.boxLevel = 4;
-    EXPECT_THROW(log.Message(4, "F: fatal"), zFatalError);
+    EXPECT_THROW(log.Message(4, "F: fatal"), FatalError);
     EXPECT_EQ(box, "F: fatal\n\n");
     EXPECT_EQ(hooked.substr(hooked.size() - 16), "Fatal: F: fatal\n");
 

@@ -3,22 +3,22 @@
 // placing of addresses, the alignment of data starts and the user-code range.
 #include <gtest/gtest.h>
 
-#include "output/vModuleList.h"
+#include "output/ModuleList.h"
 #include "symbols/vMsSymType.h"
 
 namespace {
 
 constexpr uint32_t kText = 0x401000, kData = 0x403000;
 
-vSectionTable Sections() {
-    vSectionTable sections;
+SectionTable Sections() {
+    SectionTable sections;
     sections.records = {{kData, kData + 0x1000, ".data", kData + 0x800}, {kText, kText + 0x1000, ".text", 0}};
     return sections;
 }
 
 struct Fixture {
-    vSectionTable sections = Sections();
-    vModuleList list{sections};
+    SectionTable sections = Sections();
+    ModuleList list{sections};
     vModule* Add(const std::string& name, uint32_t code, uint32_t codeSize) {
         vModule* module = list.Add(std::make_unique<vModule>(name, sections));
         if (codeSize) module->AddRange(1, code, codeSize);
@@ -82,7 +82,7 @@ TEST(Modules, OrderPlacementAndAlignment) {
 TEST(Modules, CompilandChildrenGiveTheRanges) {
     vMsSymType registry;
     gSymTypes = &registry;
-    vSectionTable sections = Sections();
+    SectionTable sections = Sections();
     {
         vModule module("m.obj", sections);
         vSymTypeCompiland* compiland = module.GetCompiland(true);

@@ -293,13 +293,13 @@ struct BoundsTest : DriverTest {
 TEST_F(BoundsTest, LinesOnInstructionsBecomeInstructionIndices) {
     vFunction* f = Prepare("?CollatzSteps@@YAHI@Z");
     ASSERT_TRUE(f && f->debugSymbol);
-    zArray<vLineRecord> before = f->debugSymbol->lines;
+    Array<LineRecord> before = f->debugSymbol->lines;
     ASSERT_GE(before.Count(), 2);
     Decompile(f->start);
     EXPECT_TRUE(f->decompiled);
     EXPECT_FALSE(f->boundsChanged);
     EXPECT_EQ(f->debugSymbol->linesConverted, 1u);
-    const zArray<vLineRecord>& after = f->debugSymbol->lines;
+    const Array<LineRecord>& after = f->debugSymbol->lines;
     for (int i = 1; i < after.Count(); ++i) {
         if (after[i].flags & kLineFile) continue;
         ASSERT_LT(after[i].address, f->instructions.size());
@@ -336,7 +336,7 @@ TEST_F(BoundsTest, ALineInAnotherFunctionJoinsIt) {
     }
     ASSERT_TRUE(next);
     uint32_t nextStart = next->startEA, nextEnd = next->endEA;
-    f->debugSymbol->lines.Add(vLineRecord{0, 99, nextStart});
+    f->debugSymbol->lines.Add(LineRecord{0, 99, nextStart});
 
     Decompile(f->start);
     EXPECT_TRUE(f->boundsChanged);

@@ -9,22 +9,22 @@
 namespace {
 
 // Decodes consecutive instructions from `bytes` placed at 0x401000.
-std::vector<vInstruction> Decode(std::initializer_list<uint8_t> bytes) {
+std::vector<Instruction> Decode(std::initializer_list<uint8_t> bytes) {
     std::vector<uint8_t> code(bytes);
-    std::vector<vInstruction> out;
+    std::vector<Instruction> out;
     uint32_t offset = 0;
     while (offset < code.size()) {
         host::insn_t insn;
         int length = host::DecodeInstruction(code.data() + offset, code.size() - offset, 0x401000 + offset, &insn);
         EXPECT_GT(length, 0);
         if (length <= 0) break;
-        out.push_back(vInstruction::FromHost(insn));
+        out.push_back(Instruction::FromHost(insn));
         offset += uint32_t(length);
     }
     return out;
 }
 
-std::vector<int> Sources(const vJumpRecord& r) { return std::vector<int>(r.sources.begin(), r.sources.end()); }
+std::vector<int> Sources(const JumpRecord& r) { return std::vector<int>(r.sources.begin(), r.sources.end()); }
 
 TEST(JumpMap, ForwardJumpOverAReturnMakesRestoreAndSavePoints) {
     // 0 cmp eax,1 / 1 jz L / 2 ret / 3 L: inc eax / 4 ret

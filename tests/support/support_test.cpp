@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "support/text.h"
-#include "support/zArray.h"
-#include "support/zPool.h"
-#include "support/zSortedTable.h"
+#include "support/Array.h"
+#include "support/RecordPool.h"
+#include "support/SortedTable.h"
 
 namespace {
 
-std::vector<int> Items(const zArray<int>& a) { return std::vector<int>(a.begin(), a.end()); }
+std::vector<int> Items(const Array<int>& a) { return std::vector<int>(a.begin(), a.end()); }
 
-TEST(zArray, CapacityGrowsByHalfAndAtLeastSixteen) {
-    zArray<int> a;
+TEST(Array, CapacityGrowsByHalfAndAtLeastSixteen) {
+    Array<int> a;
     std::vector<int> capacities;
     for (int i = 0; i < 200; ++i) {
         a.Add(i);
@@ -25,22 +25,22 @@ TEST(zArray, CapacityGrowsByHalfAndAtLeastSixteen) {
     EXPECT_EQ(capacities, (std::vector<int>{16, 32, 48, 72, 108, 162, 243}));
 }
 
-TEST(zArray, RemovalRules) {
+TEST(Array, RemovalRules) {
     struct Case {
         const char* what;
-        void (*act)(zArray<int>&);
+        void (*act)(Array<int>&);
         std::vector<int> expected;
     };
     const Case cases[] = {
-        {"remove by index moves the last element into the gap", [](zArray<int>& a) { a.RemoveAt(1); }, {10, 50, 30, 40}},
-        {"remove the last by index", [](zArray<int>& a) { a.RemoveAt(4); }, {10, 20, 30, 40}},
-        {"remove by value keeps the order", [](zArray<int>& a) { a.Remove(20); }, {10, 30, 40, 50}},
-        {"remove an absent value changes nothing", [](zArray<int>& a) { a.Remove(99); }, {10, 20, 30, 40, 50}},
-        {"insert at the front shifts", [](zArray<int>& a) { a.InsertFront(5); }, {5, 10, 20, 30, 40, 50}},
-        {"add unique keeps one copy", [](zArray<int>& a) { a.AddUnique(30); a.AddUnique(60); }, {10, 20, 30, 40, 50, 60}},
+        {"remove by index moves the last element into the gap", [](Array<int>& a) { a.RemoveAt(1); }, {10, 50, 30, 40}},
+        {"remove the last by index", [](Array<int>& a) { a.RemoveAt(4); }, {10, 20, 30, 40}},
+        {"remove by value keeps the order", [](Array<int>& a) { a.Remove(20); }, {10, 30, 40, 50}},
+        {"remove an absent value changes nothing", [](Array<int>& a) { a.Remove(99); }, {10, 20, 30, 40, 50}},
+        {"insert at the front shifts", [](Array<int>& a) { a.InsertFront(5); }, {5, 10, 20, 30, 40, 50}},
+        {"add unique keeps one copy", [](Array<int>& a) { a.AddUnique(30); a.AddUnique(60); }, {10, 20, 30, 40, 50, 60}},
     };
     for (const Case& c : cases) {
-        zArray<int> a;
+        Array<int> a;
         for (int v : {10, 20, 30, 40, 50}) a.Add(v);
         c.act(a);
         EXPECT_EQ(Items(a), c.expected) << c.what;
@@ -49,8 +49,8 @@ TEST(zArray, RemovalRules) {
 
 int CompareInts(const int& a, const int& b) { return a < b ? -1 : a > b ? 1 : 0; }
 
-TEST(zSortedTable, KeepsOrderAndSearches) {
-    zSortedTable<int> t(CompareInts);
+TEST(SortedTable, KeepsOrderAndSearches) {
+    SortedTable<int> t(CompareInts);
     for (int v : {50, 10, 40, 20, 30, 20}) t.Insert(v);
     EXPECT_EQ(std::vector<int>(t.begin(), t.end()), (std::vector<int>{10, 20, 20, 30, 40, 50}));
     EXPECT_EQ(t.Find(10), 0);
@@ -63,9 +63,9 @@ TEST(zSortedTable, KeepsOrderAndSearches) {
     EXPECT_EQ(t.Find(50), 4);
 }
 
-TEST(zSortedTable, EqualElementsGoAfterPresentOnes) {
+TEST(SortedTable, EqualElementsGoAfterPresentOnes) {
     struct Item { int key; int arrival; };
-    zSortedTable<Item*> t([](Item* const& a, Item* const& b) { return a->key - b->key; });
+    SortedTable<Item*> t([](Item* const& a, Item* const& b) { return a->key - b->key; });
     Item items[] = {{2, 0}, {1, 1}, {2, 2}, {2, 3}};
     for (Item& i : items) t.Insert(&i);
     ASSERT_EQ(t.Count(), 4);
@@ -76,8 +76,8 @@ TEST(zSortedTable, EqualElementsGoAfterPresentOnes) {
     EXPECT_EQ(index, 1);
 }
 
-TEST(zPool, ReusesRecordsAndGrowsByChunks) {
-    zPool pool(24, 4, 8);
+TEST(RecordPool, ReusesRecordsAndGrowsByChunks) {
+    RecordPool pool(24, 4, 8);
     EXPECT_EQ(pool.SystemAllocations(), 1u);
     EXPECT_EQ(pool.FreeCount(), 8u);
     std::vector<void*> taken;
@@ -93,16 +93,16 @@ TEST(zPool, ReusesRecordsAndGrowsByChunks) {
     EXPECT_EQ(pool.InUse(), 9u);
 }
 
-TEST(zPool, ChunkSizeDefaultsToSixtyFourKilobytes) {
-    zPool pool(32, 0, 0);
+TEST(RecordPool, ChunkSizeDefaultsToSixtyFourKilobytes) {
+    RecordPool pool(32, 0, 0);
     EXPECT_EQ(pool.ChunkSize(), 65536u / 32);
     EXPECT_EQ(pool.SystemAllocations(), 0u);
 }
 
-TEST(zPool, SwitchedOffUsesTheSystemAllocator) {
-    zPool::pooling = false;
-    zPool pool(16, 4, 100);
-    zPool::pooling = true;
+TEST(RecordPool, SwitchedOffUsesTheSystemAllocator) {
+    RecordPool::pooling = false;
+    RecordPool pool(16, 4, 100);
+    RecordPool::pooling = true;
     EXPECT_FALSE(pool.Pooled());
     EXPECT_EQ(pool.SystemAllocations(), 0u);
     void* a = pool.Alloc();
@@ -113,14 +113,14 @@ TEST(zPool, SwitchedOffUsesTheSystemAllocator) {
     EXPECT_EQ(pool.InUse(), 0u);
 }
 
-TEST(zObjectPool, ConstructsAndDestroys) {
+TEST(ObjectPool, ConstructsAndDestroys) {
     static int destroyed = 0;
     struct Record {
         std::string name;
         explicit Record(std::string n) : name(std::move(n)) {}
         ~Record() { ++destroyed; }
     };
-    zObjectPool<Record> pool(16, 0);
+    ObjectPool<Record> pool(16, 0);
     Record* r = pool.New("abc");
     EXPECT_EQ(r->name, "abc");
     pool.Delete(r);

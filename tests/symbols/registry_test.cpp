@@ -15,15 +15,15 @@ struct RegistryTest : ::testing::Test {
 };
 
 TEST(NameTableTest, OneAtATimeHashOverSignedCharacters) {
-    EXPECT_EQ(vSymNameTable::Hash(""), 0u);
-    EXPECT_EQ(vSymNameTable::Hash("a"), 0xCA2E9442u);
-    EXPECT_EQ(vSymNameTable::Hash("The quick brown fox jumps over the lazy dog"), 0x519E91F5u);
-    EXPECT_EQ(vSymNameTable::Hash("\xE9t\xE9"), 0x8C711B75u);  // bytes above 0x7F count as negative
+    EXPECT_EQ(SymNameTable::Hash(""), 0u);
+    EXPECT_EQ(SymNameTable::Hash("a"), 0xCA2E9442u);
+    EXPECT_EQ(SymNameTable::Hash("The quick brown fox jumps over the lazy dog"), 0x519E91F5u);
+    EXPECT_EQ(SymNameTable::Hash("\xE9t\xE9"), 0x8C711B75u);  // bytes above 0x7F count as negative
 }
 
 TEST_F(RegistryTest, LookUpByNameFollowsTheBucketChains) {
     // "f3" and "f117" share bucket 747: the first entered is found first.
-    ASSERT_EQ(vSymNameTable::Hash("f3") % 4096, vSymNameTable::Hash("f117") % 4096);
+    ASSERT_EQ(SymNameTable::Hash("f3") % 4096, SymNameTable::Hash("f117") % 4096);
     auto* f3 = registry.CreateFunction(compiland, "f3", 0x1000, 4, nullptr, true, true);
     auto* f117 = registry.CreateFunction(compiland, "f117", 0x1010, 4, nullptr, true, true);
     auto* again = registry.CreateFunction(compiland, "f3", 0x1020, 4, nullptr, true, true);
@@ -258,7 +258,7 @@ TEST_F(RegistryTest, DrainingAndDeletingSymbols) {
     registry.CreatePublic(0, "_pub", 0x1000, 4);
     auto* f = registry.CreateFunction(compiland, "f", 0x1000, 4, nullptr, true, true);
 
-    zArray<vSymTypeData*> globals = registry.TakeGlobals();
+    Array<vSymTypeData*> globals = registry.TakeGlobals();
     ASSERT_EQ(globals.Count(), 1);
     EXPECT_TRUE(registry.Globals().Empty());
     registry.MoveToCompiland(compiland, early);
@@ -267,7 +267,7 @@ TEST_F(RegistryTest, DrainingAndDeletingSymbols) {
     EXPECT_EQ(compiland->GetChild(1), early);
     EXPECT_EQ(registry.FindSymbolByAddress(0x3000), early);
 
-    zArray<vSymTypePublic*> publics = registry.TakePublics();
+    Array<vSymTypePublic*> publics = registry.TakePublics();
     ASSERT_EQ(publics.Count(), 1);
     EXPECT_TRUE(registry.Publics().Empty());
     delete publics[0];  // the caller owns what it took

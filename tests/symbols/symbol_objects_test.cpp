@@ -30,7 +30,7 @@ TEST_F(SymbolObjectsTest, TagNamesOfEveryClass) {
     auto* f = registry.CreateFunction(compiland, "f", 0x1000, 16, nullptr, true, true);
     auto* udt = registry.CreateUDT("S", 4, kUdtStruct, 0, true);
     auto* signature = registry.CreateFunctionType(kCallCdecl, 1, true, true);
-    const vLocationWords at = {1, 0, 4};
+    const LocationWords at = {1, 0, 4};
     const std::pair<const vSymType*, const char*> cases[] = {
         {compiland, "SymTagCompiland"},
         {f, "SymTagFunction"},
@@ -195,14 +195,14 @@ TEST_F(SymbolObjectsTest, StripDeclaratorsListsLevelsDownToTheBase) {
     auto* alias = registry.CreateTypedef(array, "SArray", true);
     auto* reference = registry.CreatePointer(alias, true, 1u << 5);
 
-    vDeclaratorList levels;
+    TypeDeclaratorList levels;
     EXPECT_EQ(reference->StripDeclarators(levels), udt);
     ASSERT_EQ(levels.Count(), 3);
-    EXPECT_EQ(levels[0], (vDeclaratorLevel{reference, 3}));
-    EXPECT_EQ(levels[1], (vDeclaratorLevel{array, 4}));
-    EXPECT_EQ(levels[2], (vDeclaratorLevel{pointer, 2}));
+    EXPECT_EQ(levels[0], (TypeDeclarator{reference, 3}));
+    EXPECT_EQ(levels[1], (TypeDeclarator{array, 4}));
+    EXPECT_EQ(levels[2], (TypeDeclarator{pointer, 2}));
 
-    vDeclaratorList none;
+    TypeDeclaratorList none;
     EXPECT_EQ(registry.CreateVTableShape(1, true)->StripDeclarators(none), nullptr);
     EXPECT_EQ(registry.CreatePointer(nullptr, true)->StripDeclarators(none), nullptr);
 }
@@ -211,10 +211,10 @@ TEST_F(SymbolObjectsTest, DumpLines) {
     auto* compiland = registry.CreateCompiland(0);
     auto* function = registry.CreateFunction(compiland, "?run@@YAXXZ", 0x401000, 0x20, nullptr, true, true);
     auto* thunk = registry.CreateThunk(compiland, "j_exit", 0, 0x401100, 6, true);
-    const vLocationWords start = {1, 0, 3};
+    const LocationWords start = {1, 0, 3};
     auto* debugStart = function->AddHierarchyPoint(kTagFuncDebugStart, start);
     auto* global = registry.CreateGlobalData(compiland, "g_count", 0, 0x403000, t.intType, true);
-    const vLocationWords frame = {3, 0, static_cast<uint32_t>(-8)};
+    const LocationWords frame = {3, 0, static_cast<uint32_t>(-8)};
     auto* local = function->AddLocal(kDataLocal, frame, nullptr, t.doubleType, "x", true);
     auto* udt = registry.CreateUDT("S", 8, kUdtStruct, 0, true);
     auto* member = udt->AddMember("field", t.shortType, 16, 16, 3, false, true, true);
@@ -248,10 +248,10 @@ TEST_F(SymbolObjectsTest, FunctionChildrenAndLineTable) {
     auto* function = registry.CreateFunction(compiland, "f", 0x1000, 0x40, nullptr, true, true);
     auto* outer = function->AddBlock(nullptr, 0x1010, 0x20, true);
     auto* inner = function->AddBlock(outer, 0x1018, 0x8, true);
-    const vLocationWords param = {3, 0, 8};
+    const LocationWords param = {3, 0, 8};
     auto* p = function->AddLocal(kDataParam, param, nullptr, t.intType, "p", true);
     auto* q = function->AddLocal(kDataLocal, param, inner, t.intType, "q", true);
-    const vLocationWords labelAt = {1, 0, 0x30};
+    const LocationWords labelAt = {1, 0, 0x30};
     auto* label = function->AddHierarchyPoint(kTagLabel, labelAt, "done");
 
     EXPECT_EQ(function->GetChildCount(), 3);
@@ -273,7 +273,7 @@ TEST_F(SymbolObjectsTest, FunctionChildrenAndLineTable) {
     function->AddLine(5, 40, 12);
     function->AddLine(5, 41, 16);
     function->MarkLineBounds();
-    const vLineRecord expected[] = {
+    const LineRecord expected[] = {
         {kLineFile | kLineFirst, 0, 2}, {0, 11, 0x1004}, {0, 12, 0x1009}, {kLineFile, 0, 5}, {kLineLast, 41, 0x1010},
     };
     ASSERT_EQ(function->lines.Count(), 5);
@@ -465,7 +465,7 @@ TEST_F(SymbolObjectsTest, CyclesFromDamagedDebugInformationEnd) {
     array->SetType(array);
     EXPECT_LT(array->GetName().size(), 1000u);  // cut at the depth limit
     EXPECT_EQ(array->GetSize(), 0u);
-    vDeclaratorList levels;
+    TypeDeclaratorList levels;
     EXPECT_EQ(array->StripDeclarators(levels), nullptr);
 }
 

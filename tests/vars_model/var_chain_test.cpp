@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "cpp/CppOperatorCode.h"
-#include "support/zPool.h"
+#include "support/RecordPool.h"
 #include "symbols/vMsSymType.h"
 #include "tests/vars_model/VarBuilders.h"
 #include "vars/PostIncrement.h"
@@ -28,7 +28,7 @@ TEST(VarChain, FreshElement) {
 }
 
 TEST(VarChain, ElementsComeFromThePoolAndGoBack) {
-    zPool& pool = VarPool().Pool();
+    RecordPool& pool = VarPool().Pool();
     size_t before = pool.InUse();
     {
         Var chain = Join(Join("a", kOpAdd, "b"), kOpMul, Join("c", kOpSub, "d"));
@@ -50,7 +50,7 @@ TEST(VarChain, ElementsComeFromThePoolAndGoBack) {
 }
 
 TEST(VarChain, CopyAndMoveWithinOneChain) {
-    zPool& pool = VarPool().Pool();
+    RecordPool& pool = VarPool().Pool();
     size_t before = pool.InUse();
     {
         Var chain = Join(Join("a", kOpAdd, "b"), kOpAdd, "c");

@@ -216,7 +216,7 @@ TEST(VarPrint, EmptyAndUnknownWarn) {
 }
 
 // A phrase list standing in for the statement side.
-class FakePhrases : public vVarPhraseList {
+class FakePhrases : public VarPhraseList {
 public:
     explicit FakePhrases(std::string text, int* live = nullptr) : text_(std::move(text)), live_(live) {
         if (live_) ++*live_;
@@ -225,7 +225,7 @@ public:
         if (live_) --*live_;
     }
     std::string Text() override { return text_; }
-    vVarPhraseList* Copy() const override { return new FakePhrases(text_, live_); }
+    VarPhraseList* Copy() const override { return new FakePhrases(text_, live_); }
     void Wrap() override { text_ = "(" + text_ + ")"; }
     bool FindVariable(const std::string&, Var**) override { return false; }
 
@@ -234,9 +234,9 @@ private:
     int* live_;
 };
 
-class FakeSource : public vVarPhraseSource {
+class FakeSource : public VarPhraseSource {
 public:
-    vVarPhraseList* MakePhraseList() override {
+    VarPhraseList* MakePhraseList() override {
         ++made;
         return new FakePhrases("f(x)");
     }

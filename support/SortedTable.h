@@ -3,16 +3,16 @@
 // the order (an element equal to present ones goes after them).
 #pragma once
 
-#include "support/zArray.h"
+#include "support/Array.h"
 
 template <typename T>
-class zSortedTable {
+class SortedTable {
 public:
     // Answers <0, 0 or >0 as a orders before, with or after b.
     using Compare = int (*)(const T& a, const T& b);
 
-    zSortedTable() = default;
-    explicit zSortedTable(Compare compare) : compare_(compare) {}
+    SortedTable() = default;
+    explicit SortedTable(Compare compare) : compare_(compare) {}
 
     void SetCompare(Compare compare) { compare_ = compare; }
 
@@ -58,5 +58,5 @@ public:
 
 private:
     Compare compare_ = nullptr;
-    zArray<T> items_;
+    Array<T> items_;
 };

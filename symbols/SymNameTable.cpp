@@ -1,6 +1,6 @@
-#include "symbols/vSymNameTable.h"
+#include "symbols/SymNameTable.h"
 
-uint32_t vSymNameTable::Hash(std::string_view name) {
+uint32_t SymNameTable::Hash(std::string_view name) {
     uint32_t h = 0;
     for (char c : name) {
         h += static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)));
@@ -13,8 +13,8 @@ uint32_t vSymNameTable::Hash(std::string_view name) {
     return h;
 }
 
-void vSymNameTable::Insert(vSymTypeHashTable* object) {
-    if (!object || object->name.empty() || object->table != vNameTableId::None) return;
+void SymNameTable::Insert(vSymTypeHashTable* object) {
+    if (!object || object->name.empty() || object->table != NameTableId::None) return;
     if (!buckets_) buckets_ = std::make_unique<vSymTypeHashTable*[]>(kBuckets);  // zeroed
     vSymTypeHashTable** link = &buckets_[Hash(object->name) % kBuckets];
     while (*link) link = &(*link)->hashLink;
@@ -23,13 +23,13 @@ void vSymNameTable::Insert(vSymTypeHashTable* object) {
     object->table = id_;
 }
 
-bool vSymNameTable::Remove(vSymTypeHashTable* object) {
+bool SymNameTable::Remove(vSymTypeHashTable* object) {
     if (!buckets_ || !object || object->table != id_) return false;
     for (vSymTypeHashTable** link = &buckets_[Hash(object->name) % kBuckets]; *link; link = &(*link)->hashLink) {
         if (*link == object) {
             *link = object->hashLink;
             object->hashLink = nullptr;
-            object->table = vNameTableId::None;
+            object->table = NameTableId::None;
             return true;
         }
     }

@@ -1,4 +1,4 @@
-#include "output/vModuleList.h"
+#include "output/ModuleList.h"
 
 #include <algorithm>
 #include <string>
@@ -18,24 +18,24 @@ std::string FolderOf(const std::string& name) {
 
 }  // namespace
 
-vModule* vModuleList::Add(std::unique_ptr<vModule> module) {
+vModule* ModuleList::Add(std::unique_ptr<vModule> module) {
     modules_.push_back(std::move(module));
     userCodeKnown_ = false;
     return modules_.back().get();
 }
 
-void vModuleList::RemoveAt(int index) {
+void ModuleList::RemoveAt(int index) {
     if (index < 0 || index >= Count()) return;
     modules_.erase(modules_.begin() + index);
     userCodeKnown_ = false;
 }
 
-void vModuleList::Clear() {
+void ModuleList::Clear() {
     modules_.clear();
     userCodeKnown_ = false;
 }
 
-void vModuleList::Sort() {
+void ModuleList::Sort() {
     std::stable_sort(modules_.begin(), modules_.end(), [](const auto& a, const auto& b) {
         uint32_t x = a->TextStart(), y = b->TextStart();
         return x < y;  // kNone (no ".text") sorts last
@@ -43,14 +43,14 @@ void vModuleList::Sort() {
     userCodeKnown_ = false;
 }
 
-void vModuleList::AlignDataStarts() {
-    const vSectionRecord* first = sections_.At(0);
+void ModuleList::AlignDataStarts() {
+    const SectionRecord* first = sections_.At(0);
     if (!first || first->name != ".data") return;
     int data = 0;
     for (int i = 0; i + 1 < Count(); ++i) {
         uint32_t end = At(i)->GetEnd(data, 0);
         if (end == kNone) continue;
-        auto* part = const_cast<vContribution*>(At(i + 1)->PartOf(data, end));
+        auto* part = const_cast<Contribution*>(At(i + 1)->PartOf(data, end));
         if (!part || end < part->start) continue;
         // The first range at or after the previous module's end (the end is
         // exclusive, so a range starting there does not overlap it).
@@ -68,7 +68,7 @@ void vModuleList::AlignDataStarts() {
 // goes to the module before k. Data goes to the module whose code refers to
 // it first, when that is k or the nearest module before k, else to the
 // nearest module before k that has data in the same section.
-vModule* vModuleList::FindModuleForAddress(uint32_t address) const {
+vModule* ModuleList::FindModuleForAddress(uint32_t address) const {
     if (Empty()) return nullptr;
     int section = sections_.IndexOf(address);
     int k = -1;
@@ -82,11 +82,11 @@ vModule* vModuleList::FindModuleForAddress(uint32_t address) const {
     if (k < 0) return At(Count() - 1);
     if (k == 0) return At(0);
     vModule* previous = At(k - 1);
-    const vSectionRecord* record = sections_.At(section);
+    const SectionRecord* record = sections_.At(section);
     if (record && record->name == ".text") return previous;
 
     int text = sections_.IndexByName(".text");
-    const vSectionRecord* textRecord = sections_.At(text);
+    const SectionRecord* textRecord = sections_.At(text);
     uint32_t reference = kNone;
     host::xrefblk_t xref;
     for (bool ok = xref.first_to(address, host::XREF_ALL); ok; ok = xref.next_to()) {
@@ -98,24 +98,24 @@ vModule* vModuleList::FindModuleForAddress(uint32_t address) const {
     if (reference == kNone) return previous;
     for (int j = k; j >= 0; --j) {
         vModule* module = At(j);
-        const vContribution* code = textRecord ? module->PartOf(text, reference) : nullptr;
+        const Contribution* code = textRecord ? module->PartOf(text, reference) : nullptr;
         if (code && code->RangesContain(reference)) return module;
         if (j < k && module->PartOf(section, address)) return module;
     }
     return previous;
 }
 
-vModule* vModuleList::FindModuleContaining(uint32_t address) const {
+vModule* ModuleList::FindModuleContaining(uint32_t address) const {
     for (const auto& module : modules_)
         if (module->RangesContain(address)) return module.get();
     return nullptr;
 }
 
-void vModuleList::ComputeUserCode() const {
+void ModuleList::ComputeUserCode() const {
     if (userCodeKnown_) return;
     userCodeKnown_ = true;
     userStart_ = userEnd_ = 0;
-    const vSectionRecord* text = sections_.At(sections_.IndexByName(".text"));
+    const SectionRecord* text = sections_.At(sections_.IndexByName(".text"));
     if (!text) return;
     userStart_ = text->start;
     userEnd_ = text->end;
@@ -132,17 +132,17 @@ void vModuleList::ComputeUserCode() const {
     }
 }
 
-uint32_t vModuleList::UserCodeStart() const {
+uint32_t ModuleList::UserCodeStart() const {
     ComputeUserCode();
     return userStart_;
 }
 
-uint32_t vModuleList::UserCodeEnd() const {
+uint32_t ModuleList::UserCodeEnd() const {
     ComputeUserCode();
     return userEnd_;
 }
 
-bool vModuleList::IsInUserCode(uint32_t address) const {
+bool ModuleList::IsInUserCode(uint32_t address) const {
     ComputeUserCode();
     return userStart_ != 0 && userStart_ <= address && address <= userEnd_;
 }

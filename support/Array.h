@@ -14,7 +14,7 @@
 #include <vector>
 
 template <typename T>
-class zArray {
+class Array {
 public:
     using size_type = int;
 

@@ -11,9 +11,9 @@
 #include "output/ImageSections.h"
 #include "output/vModule.h"
 
-class vModuleList {
+class ModuleList {
 public:
-    explicit vModuleList(const vSectionTable& sections) : sections_(sections) {}
+    explicit ModuleList(const SectionTable& sections) : sections_(sections) {}
 
     int Count() const { return static_cast<int>(modules_.size()); }
     bool Empty() const { return modules_.empty(); }
@@ -49,7 +49,7 @@ public:
 private:
     void ComputeUserCode() const;
 
-    const vSectionTable& sections_;
+    const SectionTable& sections_;
     std::vector<std::unique_ptr<vModule>> modules_;
     mutable bool userCodeKnown_ = false;
     mutable uint32_t userStart_ = 0, userEnd_ = 0;

@@ -10,11 +10,11 @@
 
 #include "symbols/vSymType.h"
 
-class vSymNameTable {
+class SymNameTable {
 public:
     static constexpr uint32_t kBuckets = 4096;
 
-    explicit vSymNameTable(vNameTableId id) : id_(id) {}
+    explicit SymNameTable(NameTableId id) : id_(id) {}
 
     static uint32_t Hash(std::string_view name);
 
@@ -41,6 +41,6 @@ public:
     }
 
 private:
-    vNameTableId id_;
+    NameTableId id_;
     std::unique_ptr<vSymTypeHashTable*[]> buckets_;
 };

@@ -1,9 +1,9 @@
-#include "support/zPool.h"
+#include "support/RecordPool.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-bool zPool::pooling = true;
+bool RecordPool::pooling = true;
 
 namespace {
 constexpr size_t kAlignment = alignof(std::max_align_t);
@@ -14,18 +14,18 @@ size_t RoundedSize(size_t size) {
 }
 }  // namespace
 
-zPool::zPool(size_t elementSize, size_t chunkSize, size_t initialCount)
+RecordPool::RecordPool(size_t elementSize, size_t chunkSize, size_t initialCount)
     : elementSize_(RoundedSize(elementSize)),
       chunkSize_(chunkSize ? chunkSize : std::max<size_t>(1, 65536 / elementSize_)),
       pooled_(pooling) {
     if (pooled_ && initialCount) AddBlock(initialCount);
 }
 
-zPool::~zPool() {
+RecordPool::~RecordPool() {
     for (void* block : blocks_) std::free(block);
 }
 
-void zPool::AddBlock(size_t count) {
+void RecordPool::AddBlock(size_t count) {
     char* block = static_cast<char*>(std::malloc(count * elementSize_));
     if (!block) throw std::bad_alloc();
     blocks_.push_back(block);
@@ -39,7 +39,7 @@ void zPool::AddBlock(size_t count) {
     freeCount_ += count;
 }
 
-void* zPool::Alloc() {
+void* RecordPool::Alloc() {
     ++inUse_;
     if (!pooled_) {
         ++systemAllocations_;
@@ -54,7 +54,7 @@ void* zPool::Alloc() {
     return record;
 }
 
-void zPool::Free(void* record) {
+void RecordPool::Free(void* record) {
     if (!record) return;
     --inUse_;
     if (!pooled_) {

@@ -13,15 +13,15 @@
 #include <utility>
 #include <vector>
 
-class zPool {
+class RecordPool {
 public:
     // The process-wide switch; on unless a caller turns it off before making pools.
     static bool pooling;
 
-    zPool(size_t elementSize, size_t chunkSize, size_t initialCount);
-    ~zPool();
-    zPool(const zPool&) = delete;
-    zPool& operator=(const zPool&) = delete;
+    RecordPool(size_t elementSize, size_t chunkSize, size_t initialCount);
+    ~RecordPool();
+    RecordPool(const RecordPool&) = delete;
+    RecordPool& operator=(const RecordPool&) = delete;
 
     void* Alloc();
     void Free(void* record);
@@ -49,9 +49,9 @@ private:
 
 // A pool of objects of one type: constructs on New, destroys on Delete.
 template <typename T>
-class zObjectPool {
+class ObjectPool {
 public:
-    zObjectPool(size_t chunkSize, size_t initialCount) : pool_(sizeof(T), chunkSize, initialCount) {}
+    ObjectPool(size_t chunkSize, size_t initialCount) : pool_(sizeof(T), chunkSize, initialCount) {}
 
     template <typename... Args>
     T* New(Args&&... args) { return new (pool_.Alloc()) T(std::forward<Args>(args)...); }
@@ -62,8 +62,8 @@ public:
         pool_.Free(object);
     }
 
-    zPool& Pool() { return pool_; }
+    RecordPool& Pool() { return pool_; }
 
 private:
-    zPool pool_;
+    RecordPool pool_;
 };
