@@ -2,9 +2,11 @@
 
 #include <string>
 
+#include "decompiler/Registers.h"
 #include "decompiler/vFunction.h"
 #include "names/CppName.h"
 #include "names/CurrentFunction.h"
+#include "operands/OperandHooks.h"
 #include "symbols/vSymType.h"
 #include "vars/Var.h"
 
@@ -29,6 +31,14 @@ bool EntityDatum(const CppName& entity, vSymType** type, uint32_t* address) {
     return true;
 }
 
+Var* ReadRegister(int32_t number) {
+    Var* chain = gRegisters.Reg(number);
+    if (chain) gRegisters.MarkRegisterRead(number, true);
+    return chain;
+}
+
+bool CurrentIsCompiling() { return gCurrentFunction && gCurrentFunction->compiling; }
+
 }  // namespace
 
 void InstallLayerHooks() {
@@ -36,4 +46,6 @@ void InstallLayerHooks() {
     names::gCurrentFunctionHooks.reportEmptyType = ReportEmptyTypeOfCurrent;
     gVarHooks.entityName = EntityName;
     gVarHooks.entityDatum = EntityDatum;
+    operands::gOperandHooks.registerChain = ReadRegister;
+    operands::gOperandHooks.compiling = CurrentIsCompiling;
 }
