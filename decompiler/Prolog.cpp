@@ -232,6 +232,9 @@ bool Recogniser::PrologEBP() {
         // register of an optimised function, and the pushes are register saves.
         f.hasFramePointer = false;
         if (!f.PrepareTrace()) return false;
+        // The search traced the body: its nodes go, the body is traced again.
+        DestroyTree(&f.nodes);
+        f.blockStart = 0;
         Current() = start;
         return PrologReg(nullptr);
     }

@@ -67,11 +67,6 @@ int RegisterIndex(int32_t number) {
     return -1;
 }
 
-int32_t RegisterNumber(const host::op_t& op) {
-    if (op.type != host::o_reg) return -1;
-    return op.reg < 8 && op.dtyp == host::dt_dword ? op.reg + 8 : op.reg;
-}
-
 Var* RegisterFile::Reg(int32_t number) {
     int index = RegisterIndex(number);
     return index < 0 ? nullptr : &regs[size_t(index)];

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/insn.h"
+#include "ir/Instruction.h"
 #include "support/Array.h"
 #include "vars/Var.h"
 
@@ -31,9 +32,6 @@ enum RegisterId : int32_t {
 // The register index (0..7) that a register number shares its value with;
 // -1 for a number that is no general register.
 int RegisterIndex(int32_t number);
-// The tracer's number of a register operand: `reg`, plus 8 for a dword
-// register below 8; -1 for any other operand type.
-int32_t RegisterNumber(const host::op_t& op);
 
 // (access state, instruction index)
 using AccessEntry = std::pair<int32_t, int32_t>;

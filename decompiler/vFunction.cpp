@@ -58,6 +58,7 @@ void vFunction::Reset() {
     jumpMap.clear();
     failed = compiling = decompiled = boundsChanged = exception = headerWritten = false;
     callees.Clear();
+    restartAt = fallbackAt = -1;
 }
 
 int vFunction::Decompile() {
@@ -222,11 +223,15 @@ bool vFunction::PrepareTrace() {
 
 int vFunction::CreateNodes() {
     do {
+        fallbackAt = restartAt;
         restartAt = -1;
         gCurrentInstruction = 0;
         blockStart = 0;
         if (!PrepareTrace()) return 0;
-        DestroyTree(&nodes);  // every iteration builds the tree afresh
+        // Every iteration builds the tree and the store records afresh.
+        stores.clear();
+        assignAt.clear();
+        DestroyTree(&nodes);
         ehProlog = nullptr;
         lastValue = nullptr;
         if (!RecogniseProlog(*this)) {
@@ -236,6 +241,10 @@ int vFunction::CreateNodes() {
         if (debugSymbol) stack.DeclareFrameSymbols(*this, debugSymbol);
         stack.Snapshot();
         SettlePrologEnd(*this);
+        // The body's nodes start after the prolog.
+        if (nodes.Next && nodes.Next->Node && nodes.Next->Node->Kind == kNodeProlog) {
+            blockStart = nodes.Next->Node->End + 1;
+        }
         for (; gCurrentInstruction < int32_t(instructions.size()) && !failed; ++gCurrentInstruction) {
             TraceOne(*this);
         }
@@ -253,6 +262,7 @@ void vFunction::Compile() {
     // The compile pass re-traces from a fresh machine; its local records
     // start empty so that their access histories are its own.
     int32_t frameTop = stack.frameTop;
+    stores.clear();
     PrepareTrace();
     stack.frameTop = frameTop;
     stack.CloseLocalArea(false);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "host/files.h"
 #include "ir/Instruction.h"
 #include "ir/NodeLink.h"
+#include "ir/vAssign.h"
 #include "support/Array.h"
 
 struct CppName;
@@ -76,6 +78,13 @@ public:
     // the first catch block, and how many catch blocks there are (no catch
     // structure is read yet).
     bool IsFirstCatchEntry() const { return false; }
+    // Whether the instruction is a catch block's return (no catch structure
+    // is read yet).
+    bool IsCatchReturn(int32_t) const { return false; }
+    // The ASSIGN node an assignment-point pass placed at an instruction, or null.
+    vAssign* AssignAt(int32_t instruction) const {
+        return instruction >= 0 && size_t(instruction) < assignAt.size() ? assignAt[size_t(instruction)] : nullptr;
+    }
     int CatchBlockCount() const { return 0; }
 
     // --- data -------------------------------------------------------------
@@ -97,8 +106,22 @@ public:
     EmulatedStack stack;
     // Emulated-state saves made at join points and not yet restored.
     int32_t joinSaves = 0;
+    // The stores into memory outside the frame seen while the nodes were
+    // built: instruction, destination and stored value (empty for an
+    // operation on the destination itself).
+    std::vector<std::unique_ptr<AssignPair>> stores;
+    // Per instruction: the ASSIGN node placed there (the node belongs to the tree).
+    std::vector<vAssign*> assignAt;
     // The value the last traced instruction wrote or compared (not owned).
     Var* lastValue = nullptr;
+    // The post-increment pairing: the length of the pending statements when
+    // the tracer paired a dereference with an increment (-1 when nothing is
+    // recorded), and the dereference's sequence number.
+    int32_t pendingLabelAt = -1;
+    int32_t pendingLabel = 0;
+    // Statements compiled and waiting to be inserted (statement compilation
+    // is not built yet: none).
+    int32_t PendingCount() const { return 0; }
 
     // Status flags, cleared together at the start of each Decompile.
     bool failed = false;
@@ -112,6 +135,9 @@ public:
     Array<Problem> problems;
     Array<uint32_t> callees;
     int32_t restartAt = -1;
+    // The instruction at which this iteration of node creation runs the
+    // inline-assembly fallback: where the previous one asked for the restart.
+    int32_t fallbackAt = -1;
     host::qfile* logFile = nullptr;
     std::string fileBase;
 

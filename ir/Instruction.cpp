@@ -1,7 +1,5 @@
 #include "ir/Instruction.h"
 
-#include "host/itype.h"
-
 Instruction Instruction::FromHost(const host::insn_t& decoded) {
     Instruction record;
     record.insn = decoded;
@@ -24,14 +22,46 @@ bool Instruction::IsUnconditionalTransfer() const {
 }
 
 bool Instruction::IsJumpWithCodeTarget() const {
-    return host::IsJumpItype(insn.itype) && opCount > 0 &&
-           (ops[0].type == host::o_near || ops[0].type == host::o_far);
+    return IsJump() && opCount > 0 && (ops[0].type == host::o_near || ops[0].type == host::o_far);
 }
 
 bool Instruction::HasCodeTarget() const {
-    bool branch = host::IsJumpItype(insn.itype) || insn.itype == host::I_call;
+    bool branch = IsJump() || insn.itype == host::I_call;
     return branch && opCount > 0 && (ops[0].type == host::o_near || ops[0].type == host::o_far);
 }
+
+bool Instruction::IsCall() const {
+    return insn.itype == host::I_call || insn.itype == host::I_callfi || insn.itype == host::I_callni;
+}
+
+int32_t RegisterNumber(const host::op_t& op) {
+    if (op.type != host::o_reg) return -1;
+    return op.reg < 8 && op.dtyp == host::dt_dword ? op.reg + 8 : op.reg;
+}
+
+int32_t FpuRegister(const host::op_t& op) { return op.type == host::o_fpreg ? op.reg : -1; }
+
+int32_t SegmentRegister(const host::op_t& op) {
+    switch (op.type) {
+        case host::o_mem:
+        case host::o_far:
+        case host::o_near:
+        case host::o_phrase:
+        case host::o_displ: {
+            int32_t segment = op.segreg();
+            return segment < 4 ? segment + 29 : segment;
+        }
+        default:
+            return -1;
+    }
+}
+
+uint32_t OperandAddress(const host::op_t& op) {
+    bool address = op.type == host::o_mem || op.type == host::o_far || op.type == host::o_near;
+    return address ? op.addr : kNoOperandValue;
+}
+
+uint32_t OperandImmediate(const host::op_t& op) { return op.type == host::o_imm ? op.value : kNoOperandValue; }
 
 int BaseRegister(const host::op_t& op) {
     if (op.type != host::o_phrase && op.type != host::o_displ) return -1;
@@ -39,12 +69,22 @@ int BaseRegister(const host::op_t& op) {
 }
 
 int IndexRegister(const host::op_t& op) {
-    bool memory = op.type == host::o_mem || op.type == host::o_phrase || op.type == host::o_displ;
     int index = (op.specflag2 >> 3) & 7;
-    return memory && op.specflag1 && index != 4 ? index + 8 : -1;
+    return IsMemoryOperand(op) && op.specflag1 && index != 4 ? index + 8 : -1;
 }
 
 int IndexScale(const host::op_t& op) {
     int bits = op.specflag2 >> 6;
     return op.specflag1 && bits ? 1 << bits : 0;
+}
+
+int32_t Displacement(const host::op_t& op) { return op.type == host::o_displ ? int32_t(op.addr) : 0; }
+
+bool IsMemoryOperand(const host::op_t& op) {
+    return op.type == host::o_mem || op.type == host::o_phrase || op.type == host::o_displ;
+}
+
+bool IsStackBased(const host::op_t& op, bool hasFramePointer) {
+    int base = BaseRegister(op);
+    return base == 12 || (base == 13 && hasFramePointer);
 }

@@ -2,6 +2,7 @@
 
 #include "host/itype.h"
 #include "support/text.h"
+#include "vars/NumberFormat.h"
 
 namespace {
 
@@ -12,28 +13,23 @@ const char* const kRegisterNames[] = {
 };
 
 std::string Register(int number) { return RegisterName(number); }
+std::string Segment(const host::op_t& op) { return text::Format("%s:", RegisterName(SegmentRegister(op))); }
 
-std::string Segment(const host::op_t& op) {
-    int segment = op.segreg();
-    if (segment < 4) segment += 29;
-    return Register(segment) + ":";
-}
+std::string Immediate(uint32_t value) { return FormatNumber(value, kNumAsm); }
 
-// Assembler style: below 10 in decimal, else hexadecimal with an "h" suffix
-// and a leading zero when the first digit is a letter.
-std::string Immediate(uint32_t value) {
-    if (value < 10) return text::Format("%d", value);
-    size_t length = text::Format("%X", value).size();
-    int width = length <= 2 ? 2 : length <= 4 ? 4 : 8;
-    std::string digits = text::Format("%0*X", width, value);
-    return text::Format("%s%sh", digits[0] >= 'A' ? "0" : "", digits.c_str());
-}
+std::string Address(uint32_t value) { return FormatNumber(value, kNumHex8); }
 
 }  // namespace
 
 const char* RegisterName(int number) {
     if (number < 0 || number >= int(std::size(kRegisterNames))) return "?";
     return kRegisterNames[number];
+}
+
+const char* FpuRegisterName(int index) {
+    static const char* const names[] = {"st",    "st(1)", "st(2)", "st(3)", "st(4)",
+                                        "st(5)", "st(6)", "st(7)", "ctrl",  "stat"};
+    return index >= 0 && index < int(std::size(names)) ? names[index] : "?";
 }
 
 const char* OperandTypeName(uint8_t type) {
@@ -47,16 +43,19 @@ std::string OperandText(const host::op_t& op, bool withSegment) {
     using namespace host;
     switch (op.type) {
         case o_reg:
-            return Register(op.reg < 8 && op.dtyp == dt_dword ? op.reg + 8 : op.reg);
+            return Register(RegisterNumber(op));
         case o_mem: {
             std::string out = withSegment ? Segment(op) : "";
             if (IndexRegister(op) >= 0) {
-                out += text::Format("0x%08X[", op.addr);
+                out += Address(op.addr);
+                out += '[';
                 out += Register(IndexRegister(op));
                 if (IndexScale(op)) out += text::Format("*%d", IndexScale(op));
                 return out + "]";
             }
-            return out + text::Format("[0x%08X]", op.addr);
+            out += '[';
+            out += Address(op.addr);
+            return out + "]";
         }
         case o_phrase:
         case o_displ: {
@@ -78,18 +77,25 @@ std::string OperandText(const host::op_t& op, bool withSegment) {
             return Immediate(op.value);
         case o_far:
         case o_near:
-            return text::Format("0x%08X", op.addr);
+            return Address(op.addr);
         case o_fpreg:
-            return op.reg == 0 ? "st" : op.reg < 8 ? text::Format("st(%d)", op.reg) : op.reg == 8 ? "ctrl" : "stat";
+            return FpuRegisterName(FpuRegister(op));
         default:
             return OperandTypeName(op.type);
     }
 }
 
 std::string InstructionText(const Instruction& instruction) {
-    std::string out = text::Format("0x%08X: ", instruction.ea()) + host::InsnMnemonic(instruction.itype());
+    std::string out = Address(instruction.ea());
+    out += ": ";
+    out += host::InsnMnemonic(instruction.itype());
     for (int i = 0; i < instruction.opCount; ++i) {
-        out += (i == 0 ? " " : ", ") + OperandText(instruction.ops[i], true);
+        out += i == 0 ? " " : ", ";
+        out += OperandText(instruction.ops[i], true);
     }
-    return out + text::Format(" (aux:0x%04X insn:0x%02X)", instruction.insn.auxpref, instruction.insn.insnpref);
+    out += " (aux:";
+    out += FormatNumber(instruction.insn.auxpref, kNumHex4);
+    out += " insn:";
+    out += FormatNumber(instruction.insn.insnpref, kNumHex2);
+    return out + ")";
 }

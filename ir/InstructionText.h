@@ -8,6 +8,9 @@
 // The name of a register in the tracer's numbering ("eax", "al", "fs", ...);
 // "?" outside it.
 const char* RegisterName(int number);
+// The name of an x87 register by index: "st", "st(1)" .. "st(7)", "ctrl",
+// "stat"; "?" beyond.
+const char* FpuRegisterName(int index);
 // The type name of an operand ("o_reg", "o_mem", ...).
 const char* OperandTypeName(uint8_t type);
 // One operand as inline assembler prints it.

@@ -12,10 +12,6 @@ constexpr const char* kKindNames[kNodeKindCount] = {
 
 constexpr const char* kAdjustNames[] = {"DONE", "NOT_START", "NOT_END", "NOT_ALL"};
 
-int RegisterNumber(const host::op_t& op) {
-    return op.reg < 8 && op.dtyp == host::dt_dword ? op.reg + 8 : op.reg;
-}
-
 bool ValidIndex(int64_t index, const std::vector<Instruction>& instructions) {
     return index >= 0 && index < static_cast<int64_t>(instructions.size());
 }

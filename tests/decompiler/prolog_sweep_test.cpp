@@ -1,6 +1,7 @@
 // Node creation over every function of the test programs and every function
-// with a debug symbol in the corpus: no prolog or stack error, and a function
-// that begins with a frame-building pattern has the PROLOG chain first.
+// with a debug symbol in the corpus: a function that begins with a
+// frame-building pattern has the PROLOG chain first, and recognising the
+// prolog reports no prolog or stack error.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -63,6 +64,16 @@ bool HasPrologError(const std::string& errors) {
     return false;
 }
 
+// The errors of recognising the function's prolog alone, from a fresh trace
+// (the tracing of the body reports its own errors).
+std::string PrologErrors(vFunction& f) {
+    gErrors.clear();
+    DestroyTree(&f.nodes);
+    f.failed = false;
+    if (f.PrepareTrace()) RecogniseProlog(f);
+    return gErrors;
+}
+
 class PrologSweep : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
@@ -97,12 +108,14 @@ TEST_P(PrologSweep, EveryFunctionGetsItsPrologWithoutErrors) {
         ASSERT_TRUE(f);
         if (corpus && !f->debugSymbol) continue;
         ++checked;
-        EXPECT_FALSE(HasPrologError(gErrors)) << f->Label() << "\n" << gErrors;
-        if (!StartsWithProlog(*f)) continue;
-        ++withProlog;
-        NodeLink* first = f->nodes.Next;
-        EXPECT_TRUE(first && first->Node && first->Node->Kind == kNodeProlog && first->Node->Start == 0)
-            << f->Label();
+        if (StartsWithProlog(*f)) {
+            ++withProlog;
+            NodeLink* first = f->nodes.Next;
+            EXPECT_TRUE(first && first->Node && first->Node->Kind == kNodeProlog && first->Node->Start == 0)
+                << f->Label();
+        }
+        std::string errors = PrologErrors(*f);
+        EXPECT_FALSE(HasPrologError(errors)) << f->Label() << "\n" << errors;
     }
     EXPECT_GT(checked, 0);
     EXPECT_GT(withProlog, 0);

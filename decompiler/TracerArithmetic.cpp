@@ -1,0 +1,218 @@
+// Arithmetic: add, sub (with the stack-pointer forms), inc, dec, neg, not,
+// mul, imul, div, idiv and the shifts, with the rules that keep
+// set-on-condition idioms comparisons.
+#include "decompiler/Registers.h"
+#include "decompiler/TracerSupport.h"
+#include "ir/InstructionText.h"
+#include "symbols/vSymType.h"
+#include "vars/PostIncrement.h"
+#include "vars/VarOperator.h"
+
+namespace tracer {
+
+namespace {
+
+// `add esp, imm` / `sub esp, imm`: whole words pushed or popped.
+int MoveStack(Step& s, int binary) {
+    int64_t words = int64_t(int32_t(s.Op(1).value)) / 4;
+    if (binary == kOpAdd) words = -words;
+    s.f.lastValue = nullptr;  // it may be an entry that goes
+    // A 32-bit immediate gives at most 2^29 words: the stack's limit bounds
+    // growing, its depth shrinking.
+    if (words > 0) return s.f.stack.PushEmpty(int32_t(words)) ? 0 : -1;
+    s.f.stack.PopN(int32_t(-words));
+    return 0;
+}
+
+// `sub eax, edx` after `cdq` (and `xor eax, edx`): the absolute-value idiom,
+// whose subtraction adds nothing to the value.
+bool AbsoluteValueIdiom(const Step& s) {
+    if (s.Reg(0) != kRegEax || s.Reg(1) != kRegEdx) return false;
+    const Instruction* before = s.Before(1);
+    if (before && before->itype() == host::I_cdq) return true;
+    const Instruction* cdq = s.Before(2);
+    return before && cdq && cdq->itype() == host::I_cdq && before->itype() == host::I_xor && before->opCount > 1 &&
+           RegisterNumber(before->ops[0]) == kRegEax && RegisterNumber(before->ops[1]) == kRegEdx;
+}
+
+// In the compile phase an addition or subtraction of 1 on a register may
+// pair a pending dereference with this increment (`*p++`).
+void IncrementHook(Step& s, const Var& value) {
+    int32_t sequence = 0;
+    if (s.compiling && PostIncrementHook(value, &sequence)) {
+        s.f.pendingLabel = sequence;
+        s.f.pendingLabelAt = s.f.PendingCount();
+    }
+}
+
+}  // namespace
+
+int TraceAddSub(Step& s, int binary) {
+    const char* prefix = binary == kOpAdd ? "Add: " : "Sub: ";
+    const char* between = binary == kOpAdd ? " + " : " - ";
+    bool destination = s.IsReg(0) || s.IsMem(0);
+    bool source = s.IsReg(1) || s.IsImm(1) || (s.IsMem(1) && !s.IsMem(0));
+    if (s.in.opCount < 2 || !destination || !source) return NotFound(s, prefix, between);
+    if (s.Reg(0) == kRegEsp && s.IsImm(1)) return MoveStack(s, binary);
+    SetFlags(31, 0, 0, nullptr, nullptr, &s.Op(0), &s.Op(1));
+    if (binary == kOpSub && AbsoluteValueIdiom(s)) {
+        s.f.lastValue = gRegisters.Reg(kRegEax);
+        return 0;
+    }
+    if (s.IsReg(0) && s.IsImm(1)) {
+        Var* value = gRegisters.Reg(s.Reg(0));
+        int32_t k = int32_t(s.Op(1).value);
+        if (k == 1) IncrementHook(s, *value);
+        if (binary == kOpAdd && (value->IsConditional() || value->IsComparison()) && value->AddToConditional(k)) {
+            return Settle(s, 0, &s.Op(1));
+        }
+        if (binary == kOpSub && k == 1 && value->IsComparison()) {
+            InvertBoolean(*value);
+            value->Append(kOpSub, 1);
+            return Settle(s, 0, &s.Op(1));
+        }
+    }
+    Var operand;
+    if (Read(s, 1, &operand) < 0) return -1;
+    return Combine(s, 0, binary, &operand, &s.Op(1));
+}
+
+int TraceIncDec(Step& s, int binary) {
+    bool inc = binary == kOpAdd;
+    const char* prefix = inc ? "Inc: " : "Dec: ";
+    if (s.in.opCount < 1 || !(s.IsReg(0) || s.IsMem(0))) return NotFoundOne(s, prefix, 0, inc ? " ++ not found!" : " -- not found!");
+    int result = 0;
+    if (s.IsReg(0)) {
+        Var* value = gRegisters.Reg(s.Reg(0));
+        IncrementHook(s, *value);
+        if (inc ? IncrementBoolean(*value) : DecrementBoolean(*value)) {
+            result = Settle(s, 0, nullptr);
+        } else {
+            Var one(1);
+            result = Combine(s, 0, binary, &one, nullptr);
+        }
+    } else {
+        Var one(1);
+        result = Combine(s, 0, binary, &one, nullptr);
+    }
+    if (result < 0) return result;
+    SetFlags(30, 0, 0, s.f.lastValue, nullptr, nullptr, nullptr);
+    return 0;
+}
+
+int TraceNeg(Step& s) {
+    if (s.in.opCount < 1 || !(s.IsReg(0) || s.IsMem(0))) return NotFound(s, "Neg: ", nullptr);
+    SetFlags(31, 0, 0, nullptr, nullptr, &s.Op(0), nullptr);
+    if (s.IsReg(0) && NegateBoolean(*gRegisters.Reg(s.Reg(0)))) return Settle(s, 0, nullptr);
+    return Combine(s, 0, kOpNegate, nullptr, nullptr);
+}
+
+int TraceNot(Step& s) {
+    if (s.in.opCount < 1 || !(s.IsReg(0) || s.IsMem(0))) return NotFoundOne(s, "Not: ", 0, " ~ not found!");
+    if (Combine(s, 0, kOpNot, nullptr, nullptr) < 0) return -1;
+    SetFlags(1, 0, 0, s.IsReg(0) ? s.f.lastValue : nullptr, nullptr, nullptr, nullptr);
+    return 0;
+}
+
+int TraceMul(Step& s) {
+    int result = 0;
+    if (s.in.opCount == 1) {
+        // eax := eax * operand; a dword product reaches edx.
+        if (!(s.IsReg(0) || s.IsMem(0))) return NotFoundOne(s, "Imul: EAX * ", 0, " not found!");
+        Var operand;
+        if (Read(s, 0, &operand) < 0) return -1;
+        gRegisters.Combine(kRegEax, kOpMul, operand);
+        if (s.Op(0).dtyp == host::dt_dword) gRegisters.SetRegisterState(kRegEdx, kVarSet);
+        s.f.lastValue = gRegisters.Reg(kRegEax);
+    } else if (s.in.opCount == 2) {
+        if (!s.IsReg(0) || !(s.IsReg(1) || s.IsMem(1) || s.IsImm(1))) return NotFound(s, "Imul: ", " * ");
+        Var operand;
+        if (Read(s, 1, &operand) < 0) return -1;
+        result = Combine(s, 0, kOpMul, &operand, &s.Op(1));
+    } else {
+        if (!s.IsReg(0) || !(s.IsReg(1) || s.IsMem(1)) || !s.IsImm(2)) {
+            std::string message = "Imul: ";
+            message += OperandTypeName(s.Type(0));
+            message += " = ";
+            message += OperandTypeName(s.Type(1));
+            message += " * ";
+            message += OperandTypeName(s.Type(2));
+            return Error(message + " not found!");
+        }
+        Var factor(int32_t(s.Op(2).value));
+        if (s.IsReg(1) && s.Reg(1) == s.Reg(0)) {
+            result = Combine(s, 0, kOpMul, &factor, &s.Op(2));
+        } else {
+            // r := (second operand) * imm
+            Var product;
+            if (Read(s, 1, &product) < 0) return -1;
+            product.Append(kOpMul, factor);
+            product.state = kVarBuilt;
+            result = Write(s, 0, product, &s.Op(1));
+        }
+    }
+    if (result < 0) return result;
+    SetFlags(17, 0, 0, s.f.lastValue, nullptr, nullptr, nullptr);
+    return 0;
+}
+
+int TraceDiv(Step& s) {
+    // The host lists the accumulator first: the divisor is the second operand.
+    if (s.in.opCount < 2 || !(s.IsReg(1) || s.IsMem(1))) return NotFoundOne(s, "Idiv: EAX / ", 1, " not found!");
+    Var divisor;
+    if (Read(s, 1, &divisor) < 0) return -1;
+    Var dividend = *gRegisters.Reg(kRegEax);
+    gRegisters.MarkRegisterRead(kRegEax, true);
+    gRegisters.SetRegister(kRegEdx, dividend, 0, dividend.wholeObject);
+    gRegisters.Combine(kRegEax, kOpDiv, divisor);
+    gRegisters.Combine(kRegEdx, kOpMod, divisor);
+    s.f.lastValue = gRegisters.Reg(kRegEax);
+    SetFlags(1, 0, 0, nullptr, nullptr, &s.Op(1), nullptr);
+    return 0;
+}
+
+namespace {
+
+// Whether a value is the difference of two pointers to elements of `size`
+// bytes: its last operator is + or -, and a side is such a pointer.
+bool PointerDifference(const Var& value, uint32_t size) {
+    int last = value.LastOperator();
+    if (last != kOpAdd && last != kOpSub) return false;
+    for (const Var* side : {&value, static_cast<const Var*>(value.Last())}) {
+        vSymType* type = side->Type();
+        if (type && type->IsPointer() && type->GetType() && type->GetType()->GetSize() == size) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int TraceShift(Step& s, int binary) {
+    bool sar = s.in.itype() == host::I_sar;
+    const char* prefix = sar ? "Sar: " : binary == kOpShl ? "Shl: " : "Shr: ";
+    const char* between = binary == kOpShl ? " << " : " >> ";
+    if (s.in.opCount < 2 || !(s.IsReg(0) || s.IsMem(0)) || !(s.IsReg(1) || s.IsImm(1))) {
+        return NotFound(s, prefix, between);
+    }
+    SetFlags(31, 0, 0, nullptr, nullptr, &s.Op(0), &s.Op(1));
+    if (sar && s.IsReg(0) && s.IsImm(1)) {
+        // The processor counts modulo 32.
+        uint32_t n = s.Op(1).value & 31;
+        Var* value = gRegisters.Reg(s.Reg(0));
+        // Operand resolution's bit-field rewrite (a signed field shifted left
+        // and back) takes this case first once it exists.
+        if (n == 0 || PointerDifference(*value, uint32_t(1) << n)) {
+            s.f.lastValue = value;  // the difference already counts elements
+            return 0;
+        }
+        if (n < 31) {
+            Var divisor(int32_t(uint32_t(1) << n));
+            return Combine(s, 0, kOpDiv, &divisor, &s.Op(1));
+        }
+    }
+    Var count;
+    if (Read(s, 1, &count) < 0) return -1;
+    return Combine(s, 0, binary, &count, &s.Op(1));
+}
+
+}  // namespace tracer

@@ -1,0 +1,242 @@
+#include "decompiler/TracerSupport.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "decompiler/Registers.h"
+#include "ir/InstructionText.h"
+#include "messages/zMessage.h"
+#include "operands/ResolveOperand.h"
+#include "symbols/vSymType.h"
+
+namespace tracer {
+
+namespace {
+
+Var gScratch;
+
+}  // namespace
+
+bool IsFrameSlot(const host::op_t& op, bool hasFramePointer) {
+    return IsMemoryOperand(op) && IsStackBased(op, hasFramePointer) && IndexRegister(op) < 0;
+}
+
+namespace {
+
+// The slot offset of a stack-based operand and whether it is esp based.
+int32_t SlotOffset(const host::op_t& op, bool* stackPointerBased) {
+    *stackPointerBased = BaseRegister(op) == kRegEsp;
+    return Displacement(op);
+}
+
+// Writes through fs address the thread's information block, not data of the
+// program: they make no store records.
+bool ThroughFs(const host::op_t& op) { return SegmentRegister(op) == kRegFs; }
+
+// The value a memory operand outside the frame stands for.
+void ResolveMemory(Var& target, const host::op_t& op, int32_t addressing) {
+    operands::ResolveOperand(target, op, addressing, 0);
+    // A resolved operand is a set value, also while resolution leaves
+    // addresses it cannot name as empty leaves.
+    if (target.state == kVarEmpty) target.state = kVarSet;
+}
+
+// A store record for operand `op` at the current instruction; its target is
+// the resolved destination. Null in the compile phase and for fs writes.
+AssignPair* NewStore(Step& s, const host::op_t& op) {
+    if (s.compiling || ThroughFs(op)) return nullptr;
+    s.f.stores.push_back(std::make_unique<AssignPair>());
+    AssignPair* record = s.f.stores.back().get();
+    record->instruction = s.at;
+    ResolveMemory(record->target, op, 0);
+    return record;
+}
+
+// The stack slot an operand names; null (after the "Stack: Out of stack!"
+// error) outside the emulated stack.
+Var* CheckedSlot(Step& s, const host::op_t& op, bool* stackPointerBased) {
+    int32_t offset = SlotOffset(op, stackPointerBased);
+    if (s.f.stack.SlotIndex(offset, true, *stackPointerBased) < 0) return nullptr;
+    return s.f.stack.SlotVar(offset, *stackPointerBased);
+}
+
+}  // namespace
+
+bool Step::IsReg(int k) const { return Type(k) == host::o_reg && RegisterIndex(Reg(k)) >= 0; }
+
+bool Step::IsStack(int k) const { return k < in.opCount && IsFrameSlot(in.ops[k], f.hasFramePointer); }
+
+const Instruction* Step::Before(int back) const {
+    int32_t i = at - back;
+    return back > 0 && i >= 0 && i < int32_t(f.instructions.size()) ? &f.instructions[size_t(i)] : nullptr;
+}
+
+int NotFound(const Step& s, const char* prefix, const char* between) {
+    std::string message = prefix;
+    message += OperandTypeName(s.Type(0));
+    if (between) {
+        message += between;
+        message += OperandTypeName(s.Type(1));
+    }
+    return Error(message + " not found!");
+}
+
+int NotFoundOne(const Step& s, const char* prefix, int k, const char* ending) {
+    std::string message = prefix;
+    message += OperandTypeName(s.Type(k));
+    return Error(message + ending);
+}
+
+int Error(const std::string& message) {
+    gMessage.Message(kMsgError, message);
+    return -1;
+}
+
+Var& Scratch() { return gScratch; }
+
+int Read(Step& s, const host::op_t& op, Var* out, int32_t addressing) {
+    if (op.type == host::o_reg || op.type == host::o_imm) {
+        operands::ResolveOperand(*out, op, addressing, 0);
+        if (op.type == host::o_imm) {
+            out->state = kVarSet;
+        } else if (out->IsSingle() && out->name.empty() && !out->phrase && out->kind != kVarConstant) {
+            // A register without a value of its own reads as itself.
+            int32_t state = out->state;
+            out->SetName(RegisterName(RegisterNumber(op)), kVarRegister);
+            out->dataType = op.dtyp;
+            out->state = state == kVarEmpty ? kVarUnknown : state;
+        }
+        return 0;
+    }
+    if (IsFrameSlot(op, s.f.hasFramePointer)) {
+        bool spBased = false;
+        if (!CheckedSlot(s, op, &spBased)) return -1;
+        Var* slot = s.f.stack.ReadSlot(Displacement(op), spBased);
+        *out = *slot;
+        if (op.dtyp < out->dataType) out->dataType = op.dtyp;
+        return 0;
+    }
+    ResolveMemory(*out, op, addressing);
+    return 0;
+}
+
+int Read(Step& s, int k, Var* out, int32_t addressing) {
+    if (k >= s.in.opCount) return -1;
+    return Read(s, s.in.ops[k], out, addressing);
+}
+
+bool HandOver(Step& s, const host::op_t* destination, const host::op_t* source, const Var& value, bool inPlace) {
+    if (!s.compiling) return false;
+    vAssign* node = s.f.AssignAt(s.at);
+    if (!node) return false;
+    node->DestOperand = destination;
+    node->SourceOperand = inPlace ? nullptr : source;
+    node->Pair.instruction = inPlace ? -1 : s.at;
+    if (inPlace) {
+        node->Pair.target = value;
+        node->Pair.source.Reset();
+    } else {
+        if (node->Type == kAssignMem && destination) ResolveMemory(node->Pair.target, *destination, 0);
+        node->Pair.source = value;
+    }
+    // Operand resolution's bit-field assignment (a member set to 0 or 1 from
+    // `x & ~m` or `x | m`) runs on the pair here once it exists.
+    return true;
+}
+
+int Write(Step& s, int k, const Var& value, const host::op_t* sourceOp) {
+    const host::op_t& op = s.Op(k);
+    if (HandOver(s, &op, sourceOp, value, false)) {
+        s.f.lastValue = nullptr;
+        return 0;
+    }
+    if (s.IsReg(k)) {
+        gRegisters.SetRegister(op, value, 0, value.wholeObject);
+        s.f.lastValue = gRegisters.Reg(s.Reg(k));
+        return 0;
+    }
+    if (s.IsStack(k)) {
+        bool spBased = false;
+        if (!CheckedSlot(s, op, &spBased)) return -1;
+        Var copy = value;
+        s.f.stack.StoreToSlot(s.f, op, copy, spBased);
+        s.f.lastValue = s.f.stack.SlotVar(Displacement(op), spBased);
+        return 0;
+    }
+    if (s.IsMem(k)) {
+        if (AssignPair* record = NewStore(s, op)) {
+            record->source = value;
+            s.f.lastValue = &record->target;
+        } else {
+            ResolveMemory(Scratch(), op, 0);
+            s.f.lastValue = &Scratch();
+        }
+        return 0;
+    }
+    return -1;
+}
+
+Var* HeldValue(Step& s, int k) {
+    if (s.IsReg(k)) return gRegisters.Reg(s.Reg(k));
+    if (!s.IsStack(k)) return nullptr;
+    bool spBased = false;
+    if (!CheckedSlot(s, s.Op(k), &spBased)) return nullptr;
+    return s.f.stack.ReadSlot(Displacement(s.Op(k)), spBased);
+}
+
+int Settle(Step& s, int k, const host::op_t* sourceOp) {
+    const host::op_t& op = s.Op(k);
+    if (s.IsReg(k)) {
+        int32_t number = s.Reg(k);
+        gRegisters.SetRegisterState(number, kVarBuilt);
+        s.f.lastValue = gRegisters.Reg(number);
+    } else {
+        bool spBased = false;
+        Var* slot = CheckedSlot(s, op, &spBased);
+        if (!slot) return -1;
+        slot->state = kVarBuilt;
+        s.f.stack.StoreToSlot(s.f, op, *slot, spBased);
+        s.f.lastValue = slot;
+    }
+    HandOver(s, &op, sourceOp, *s.f.lastValue, sourceOp == nullptr);
+    return 0;
+}
+
+int Combine(Step& s, int k, int binary, const Var* source, const host::op_t* sourceOp) {
+    const host::op_t& op = s.Op(k);
+    Var* target = nullptr;
+    if (s.IsReg(k) || s.IsStack(k)) {
+        target = HeldValue(s, k);
+        if (!target) return -1;
+    } else if (s.IsMem(k)) {
+        AssignPair* record = NewStore(s, op);
+        target = record ? &record->target : &Scratch();
+        if (!record) ResolveMemory(*target, op, 0);
+    } else {
+        return -1;
+    }
+    // Operand resolution's apply operation (member and element access on
+    // typed pointers) takes this combination over once it exists.
+    if (source) target->Append(binary, *source);
+    else target->AppendPrefix(binary);
+    target->state = kVarBuilt;
+    if (s.IsReg(k) || s.IsStack(k)) return Settle(s, k, sourceOp);
+    s.f.lastValue = target;
+    HandOver(s, &op, sourceOp, *target, source == nullptr);
+    return 0;
+}
+
+void SetFlags(int32_t set, int32_t clear, int32_t mode2, const Var* a, const Var* b, const host::op_t* op1,
+              const host::op_t* op2) {
+    gRegisters.SetFlags(set, clear, mode2, 0, a, b, op1, op2);
+}
+
+int32_t ValueSize(const Var& value) {
+    static const int32_t kSizes[] = {1, 2, 4, 4, 8};
+    int32_t size = value.dataType < std::size(kSizes) ? kSizes[value.dataType] : 4;
+    uint32_t typeSize = value.Type() ? value.Type()->GetSize() : 0;
+    if (typeSize > 0 && typeSize < uint32_t(size)) size = int32_t(typeSize);
+    return size;
+}
+
+}  // namespace tracer
