@@ -74,6 +74,9 @@ public:
     // Registers and the emulated stack as a trace of this function starts
     // them; false after InitStack reported an error.
     bool PrepareTrace();
+    // Node creation over the instructions and jump map already read: the
+    // prolog, every instruction traced, the dump "000"; 0 on failure.
+    int CreateNodes();
     // Whether the instruction before the current one is the one just before
     // the first catch block, and how many catch blocks there are (no catch
     // structure is read yet).
@@ -149,7 +152,6 @@ private:
     // Checks the debug symbol's line records against the instructions; answers
     // 1 when the bounds were corrected, 0 when they stand, -1 on failure.
     int CorrectBounds();
-    int CreateNodes();
     void Compile();
     void RunStatementPasses();
     void InsertDeclarations();

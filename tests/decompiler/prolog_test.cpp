@@ -14,38 +14,14 @@
 #include "host/insn.h"
 #include "standin/insn.h"
 #include "tests/decompiler/AnalysedImage.h"
+#include "tests/decompiler/MachineCode.h"
 
 namespace {
 
 std::string gLines;
 
-constexpr uint32_t kBase = 0x401000;
-
-// Machine code assembled at kBase, decoded into a function's instructions.
-struct Code {
-    std::vector<uint8_t> bytes;
-    Code& operator()(std::initializer_list<uint8_t> more) {
-        bytes.insert(bytes.end(), more);
-        return *this;
-    }
-    Code& Call(uint32_t target) {
-        uint32_t next = kBase + uint32_t(bytes.size()) + 5;
-        uint32_t rel = target - next;
-        return (*this)({0xE8, uint8_t(rel), uint8_t(rel >> 8), uint8_t(rel >> 16), uint8_t(rel >> 24)});
-    }
-    std::vector<Instruction> Decode() const {
-        std::vector<Instruction> out;
-        size_t at = 0;
-        while (at < bytes.size()) {
-            host::insn_t insn;
-            int length = host::DecodeInstruction(bytes.data() + at, bytes.size() - at, kBase + uint32_t(at), &insn);
-            if (length <= 0) break;
-            out.push_back(Instruction::FromHost(insn));
-            at += size_t(length);
-        }
-        return out;
-    }
-};
+constexpr uint32_t kBase = decompilertest::kCodeBase;
+using decompilertest::Code;
 
 vProlog* Inner(const vFunction& f, int depth) {
     auto* p = static_cast<vProlog*>(f.nodes.Next->Node);
