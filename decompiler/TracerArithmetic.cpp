@@ -161,8 +161,8 @@ int TraceDiv(Step& s) {
     if (s.in.opCount < 2 || !(s.IsReg(1) || s.IsMem(1))) return NotFoundOne(s, "Idiv: EAX / ", 1, " not found!");
     Var divisor;
     if (Read(s, 1, &divisor) < 0) return -1;
-    Var dividend = *gRegisters.Reg(kRegEax);
-    gRegisters.MarkRegisterRead(kRegEax, true);
+    Var dividend;
+    if (Read(s, 0, &dividend) < 0) return -1;  // the accumulator
     gRegisters.SetRegister(kRegEdx, dividend, 0, dividend.wholeObject);
     gRegisters.Combine(kRegEax, kOpDiv, divisor);
     gRegisters.Combine(kRegEdx, kOpMod, divisor);

@@ -60,6 +60,12 @@ Var* CheckedSlot(Step& s, const host::op_t& op, bool* stackPointerBased) {
     return s.f.stack.SlotVar(offset, *stackPointerBased);
 }
 
+// The handlers check their forms first; a destination of another type is
+// still an error of its own.
+int BadDestination(const Step& s, int k) {
+    return Error(std::string("Trace: Destination ") + OperandTypeName(s.Type(k)) + " not found!");
+}
+
 }  // namespace
 
 bool Step::IsReg(int k) const { return Type(k) == host::o_reg && RegisterIndex(Reg(k)) >= 0; }
@@ -173,7 +179,7 @@ int Write(Step& s, int k, const Var& value, const host::op_t* sourceOp) {
         }
         return 0;
     }
-    return -1;
+    return BadDestination(s, k);
 }
 
 Var* HeldValue(Step& s, int k) {
@@ -213,7 +219,7 @@ int Combine(Step& s, int k, int binary, const Var* source, const host::op_t* sou
         target = record ? &record->target : &Scratch();
         if (!record) ResolveMemory(*target, op, 0);
     } else {
-        return -1;
+        return BadDestination(s, k);
     }
     // Operand resolution's apply operation (member and element access on
     // typed pointers) takes this combination over once it exists.

@@ -230,14 +230,15 @@ bool Var::AddToConditional(int32_t k) {
         // Both arms must be constants, or only one of them would change.
         Var* whenTrue = last->prev;
         if (!whenTrue->IsConstant() || !whenTrue->prev || whenTrue->prev->op != kOpQuestion) return false;
-        whenTrue->value += k;
-        last->value += k;
+        // Machine arithmetic: a constant from the image wraps, it never overflows.
+        whenTrue->value = int32_t(uint32_t(whenTrue->value) + uint32_t(k));
+        last->value = int32_t(uint32_t(last->value) + uint32_t(k));
         kind = kVarPhraseSplit;
         return true;
     }
     // Only a comparison is a condition here: `x - 5` plus 3 is no boolean.
     if (!IsComparison()) return false;
-    Append(kOpQuestion, k + 1);
+    Append(kOpQuestion, int32_t(uint32_t(k) + 1u));
     Append(kOpColon, k);
     kind = kVarPhraseSplit;
     return true;
