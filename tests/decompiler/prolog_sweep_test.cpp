@@ -128,20 +128,13 @@ TEST(PrologPins, FramesOfXcpt4) {
 TEST(FrameSymbols, BlockScopedLocalsTakeTheirNamesAndScope) {
     decompilertest::Program program("programs/globals.exe");
     ASSERT_TRUE(program.ok()) << program.error();
-    // push ebp; mov ebp, esp; sub esp, 8
+    // push ebp; mov ebp, esp; sub esp, 8. The program database places `sum`
+    // at [ebp-4] in the function's scope and `i` at [ebp-8] in the block
+    // 0x40116D..0x401195 of the loop, each by a local record and its
+    // frame-pointer relative range.
     vFunction* f = decompilertest::Program::Decompile(decompilertest::Program::Address("?SumPrimes@@YAHXZ"));
     ASSERT_TRUE(f);
     ASSERT_TRUE(f->debugSymbol);
-    // The program database describes the locals with S_LOCAL and
-    // frame-relative ranges, which the symbol reader does not load yet: add
-    // them as it would. `sum` lives at [ebp-4] for the whole function, `i`
-    // at [ebp-8] in the block 0x40116D..0x401195 of the loop.
-    vSymType* intType = gSymTypes->FindType(0, "int");
-    vSymTypeFunction* symbol = f->debugSymbol;
-    symbol->AddLocal(kDataLocal, {3, 0, uint32_t(-4)}, nullptr, intType, "sum", true);
-    vSymTypeBlock* block = symbol->AddBlock(nullptr, 0x40116D, 40, true);
-    symbol->AddLocal(kDataLocal, {3, 0, uint32_t(-8)}, block, intType, "i", true);
-    symbol->AddLocal(kDataLocal, {2, 17, 0}, block, intType, "t", true);  // a register variable: no slot
 
     // Set the machine up again as node creation does before tracing the body.
     ASSERT_TRUE(f->PrepareTrace());
@@ -160,7 +153,9 @@ TEST(FrameSymbols, BlockScopedLocalsTakeTheirNamesAndScope) {
     EXPECT_EQ(i->name, "i");
     EXPECT_EQ(i->kind, kVarStack);
     EXPECT_EQ(i->stackOffset, -8);
+    EXPECT_EQ(i->typeRef.type, gSymTypes->FindType(0, "int"));
     EXPECT_TRUE(record->declared);
+    EXPECT_FALSE(record->excluded);
     EXPECT_EQ(record->scopeFirst, InstructionIndexAt(f->instructions, 0x40116D));
     int32_t last = record->scopeFirst;
     while (last + 1 < int32_t(f->instructions.size()) && f->instructions[size_t(last + 1)].ea() < 0x40116D + 40) ++last;
