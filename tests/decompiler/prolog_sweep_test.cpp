@@ -165,6 +165,35 @@ TEST(FrameSymbols, BlockScopedLocalsTakeTheirNamesAndScope) {
     gCurrentInstruction = 0;
 }
 
+// The parameters the program database places in the frame name the stack
+// arguments of the prototype: register arguments keep their own names and
+// `this` on the stack (a variadic or __stdcall member) is no argument.
+TEST(FrameSymbols, FrameParametersNameTheStackArguments) {
+    decompilertest::Program program("programs/callconv.exe");
+    ASSERT_TRUE(program.ok()) << program.error();
+    const struct {
+        const char* function;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {"?AddCdecl@@YAHHH@Z", {"a", "b"}},
+        {"?AddFastcall@@YIHHHH@Z", {"arg0", "arg1", "c"}},   // a in ecx, b in edx
+        {"?PickFastcall@@YIDDFH@Z", {"arg0", "arg1", "third"}},
+        {"?Add@Accumulator@@QAEHH@Z", {"value"}},             // this in ecx
+        {"?AddStdcallMember@Accumulator@@QAGHH@Z", {"value"}},
+        {"?AddCdeclMember@Accumulator@@QAAHHZZ", {"value"}},
+        {"?MakeRect@@YA?AURect@@UPoint@@0@Z", {"topLeft", "bottomRight"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.function);
+        vFunction* f = decompilertest::Program::Decompile(decompilertest::Program::Address(c.function));
+        ASSERT_TRUE(f && f->prototype);
+        std::vector<std::string> arguments;
+        for (int i = 0; i < f->prototype->ArgumentCount(); ++i) arguments.push_back(f->prototype->ArgumentName(i));
+        EXPECT_EQ(arguments, c.arguments);
+    }
+    gCurrentInstruction = 0;
+}
+
 std::vector<std::string> ImagesWithPdb() { return test_images::List(true); }
 
 INSTANTIATE_TEST_SUITE_P(TestImages, PrologSweep, ::testing::ValuesIn(ImagesWithPdb()),
