@@ -170,9 +170,9 @@ void CvSymbolReader::ReadSymbols(ByteView data, uint32_t start, uint32_t end, co
             }
             case cvsym::kDefRangeFramePointerRelative: case cvsym::kDefRangeFramePointerRelativeFullScope:
             case cvsym::kDefRangeRegisterRelative: {
-                // The first range in the frame makes the local a frame-relative
-                // variable, as the frame-relative record above would; ranges in
-                // registers are passed over.
+                // The first range in the ebp-based frame makes the local the
+                // variable a frame-relative record would give; other ranges
+                // are passed over.
                 if (!state.local.open) break;
                 std::optional<int32_t> offset = FrameOffsetOfRange(r, kind);
                 if (!offset) break;
