@@ -248,3 +248,33 @@ TEST_F(CallTracing, ARegisterCallIsCalledThroughTheRegister) {
 }
 
 }  // namespace
+
+namespace {
+
+// Real compiler output: SomeCoolFunction is `printf("Hello World\n");`.
+TEST(CallTracingCorpus, SomeCoolFunctionCallsPrintfWithOneWord) {
+    decompilertest::Program program("corpus/msvc/SimplePDB.exe");
+    ASSERT_TRUE(program.ok()) << program.error();
+    uint32_t start = decompilertest::Program::Address("?SomeCoolFunction@@YAXXZ");
+    ASSERT_NE(start, host::BADADDR);
+    vFunction* f = FindOrCreateFunction(host::get_func(start));
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(calltest::TraceCalls(*f));
+    std::vector<vCall*> calls;
+    WalkTree(&f->nodes, [&](int, NodeLink* link) {
+        if (auto* call = dynamic_cast<vCall*>(link->Node); call && call->Kind == kNodeCall) calls.push_back(call);
+    });
+    ASSERT_EQ(calls.size(), 1u);
+    const vCall& call = *calls[0];
+    EXPECT_EQ(f->instructions[size_t(call.Start)].itype(), host::I_push);
+    EXPECT_EQ(f->instructions[size_t(call.End)].itype(), host::I_callni);
+    EXPECT_EQ(call.NumArg(), 1);
+    ASSERT_NE(call.Callee, nullptr);
+    // The import slot's name, C-decorated.
+    EXPECT_EQ(call.Callee->name, "_printf");
+    EXPECT_EQ(call.Callee->isImport, 1);
+    EXPECT_EQ(call.Callee->reserved, 1);
+    EXPECT_EQ(call.ObservedWords, 1);
+}
+
+}  // namespace
