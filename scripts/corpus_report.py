@@ -21,6 +21,7 @@ the share of the traceable set that reaches "000" without an error is below
 import argparse
 import collections
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -67,8 +68,16 @@ class Function:
 
 def probe(quarnix, image, work, every):
     """The functions of one program; None when the probe failed."""
-    out = os.path.join(work, os.path.basename(image) + ".out")
-    command = [quarnix, "probe", image, "--out", out] + (["--all"] if every else [])
+    # The decompiler writes beside the image it reads (the debug directory's
+    # dump): it reads a copy in the work folder.
+    folder = os.path.join(work, os.path.basename(image))
+    os.makedirs(folder)
+    copy = os.path.join(folder, os.path.basename(image))
+    shutil.copyfile(image, copy)
+    pdb = os.path.splitext(image)[0] + ".pdb"
+    if os.path.exists(pdb):
+        shutil.copyfile(pdb, os.path.join(folder, os.path.basename(pdb)))
+    command = [quarnix, "probe", copy, "--out", os.path.join(folder, "out")] + (["--all"] if every else [])
     env = dict(os.environ)
     env.setdefault("ASAN_OPTIONS", "exitcode=99")
     env.setdefault("UBSAN_OPTIONS", "exitcode=99:print_stacktrace=1")
