@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "decompiler/CallPlacement.h"
+#include "decompiler/CallRework.h"
 #include "messages/zMessage.h"
 #include "names/CppName.h"
 #include "host/functions.h"
@@ -33,8 +34,8 @@ struct Capture {
 
 // Callees: one `ret` each, named.
 constexpr uint32_t kCallees = calltest::kText + 0x400;
-enum Callee : uint32_t { G, H, H2, Gn, Fn, Chk, H3, kCalleeCount };
-const char* const kCalleeNames[] = {"G", "H", "H2", "Gn", "Fn", "__chkstk", "H3"};
+enum Callee : uint32_t { G, H, H2, Gn, Fn, Chk, H3, Used, Unused, kCalleeCount };
+const char* const kCalleeNames[] = {"G", "H", "H2", "Gn", "Fn", "__chkstk", "H3", "Used", "Unused"};
 constexpr uint32_t At(Callee c) { return kCallees + 0x10 * uint32_t(c); }
 
 enum Import : int { kImported8, kNoSuffix, kDoubleArg, kNoArgs0 };
@@ -54,6 +55,7 @@ enum Case : int {
     kUntypedPointer,
     kIndexedMemory,
     kRegister,
+    kResultRead,
     kCaseCount
 };
 constexpr uint32_t CaseAt(Case c) { return calltest::kText + 0x40 * uint32_t(c); }
@@ -73,6 +75,8 @@ std::vector<Assembler> Functions() {
     add(kUntypedPointer).Frame().Raw({0xFF, 0x50, 0x08}).Leave();                      // call [eax+8]
     add(kIndexedMemory).Frame().Raw({0xFF, 0x14, 0x8D}).Word(calltest::kData).Leave();  // call [ecx*4+data]
     add(kRegister).Frame().Raw({0xFF, 0xD0}).Leave();                                  // call eax
+    // call Used; mov [data], eax; call Unused; xor eax, eax
+    add(kResultRead).Frame().Call(At(Used)).Raw({0xA3}).Word(calltest::kData).Call(At(Unused)).Raw({0x33, 0xC0}).Leave();
     for (uint32_t c = 0; c < kCalleeCount; ++c) f.emplace_back(At(Callee(c))).Raw({0xC3});
     return f;
 }
@@ -245,6 +249,20 @@ TEST_F(CallTracing, ARegisterCallIsCalledThroughTheRegister) {
     ASSERT_NE(call->TargetOperand, nullptr);
     EXPECT_EQ(call->TargetOperand->type, host::o_reg);
     EXPECT_NE(gLines.find("TraceCall: eax - unknown arguments number!"), std::string::npos) << gLines;
+}
+
+TEST_F(CallTracing, AnUnknownResultIsDecidedByItsUse) {
+    vFunction* f = Trace(kResultRead);
+    ReworkCalls(*f);
+    std::vector<std::string> lines = calltest::CallLines(*f);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("RetValue: 1, NumArg: 0"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("RetValue: 0, NumArg: 0"), std::string::npos) << lines[1];
+    EXPECT_FALSE(std::any_of(f->problems.begin(), f->problems.end(),
+                             [](const Problem& p) { return p.kind == kProblemCallRework; }));
+    // Later calls know that Used returns a value.
+    EXPECT_EQ(Record(At(Used))->HasReturnValue(), 1);
+    EXPECT_EQ(Record(At(Unused))->HasReturnValue(), -1);
 }
 
 }  // namespace
