@@ -296,11 +296,32 @@ Var TakeStackArgument(EmulatedStack& stack, int32_t* words, int32_t* cursor, boo
     return value;
 }
 
+Var TakeCallArgument(vFunction& f, vCall& call, int32_t i, ArgumentCursor* cursor, ArgumentTaken* taken) {
+    CppName& callee = *call.Callee;
+    int size = callee.ArgumentSize(i);
+    taken->sizeKnown = size != -1;
+    taken->words = taken->sizeKnown ? std::max((size + 3) / 4, 1) : 1;
+    taken->inRegister = i == call.RegArg1 || i == call.RegArg2;
+    if (i == call.RegArg1) return call.RegValue1;
+    if (i == call.RegArg2) return call.RegValue2;
+    // "__ftol" converts the x87 top.
+    if (callee.name == "__ftol") return gFpu.Pop();
+    if (call.TailCall) {
+        // A jump out of the function passes the function's own arguments.
+        Var value;
+        const bool ownArguments = !f.stack.entries.empty() && f.stack.entries.back() &&
+                                  f.stack.entries.back()->kind == kEntryReturnAddress;
+        if (Var* own = ownArguments ? f.stack.ArgumentEntry(cursor->ownWord) : nullptr) value = *own;
+        cursor->ownWord += taken->words;
+        return value;
+    }
+    return TakeStackArgument(f.stack, &taken->words, &cursor->stack, taken->sizeKnown);
+}
+
 void TraceCall(vFunction& f, vCall& call) {
     CppName& callee = *call.Callee;
     newObjectSize = 0;
     const bool isNew = callee.UnqualifiedName() == "operator new";
-    const bool isFtol = callee.name == "__ftol";
 
     // Return classification.
     call.RetValue = callee.HasReturnValue();
@@ -388,34 +409,19 @@ void TraceCall(vFunction& f, vCall& call) {
     }
 
     // The arguments, in order.
-    const bool tailArguments = call.TailCall && !f.stack.entries.empty() && f.stack.entries.back() &&
-                               f.stack.entries.back()->kind == kEntryReturnAddress;
-    int32_t ownWord = 0;
+    ArgumentCursor arguments{cursor, 0};
     for (int32_t i = 0; i < argCount; ++i) {
-        int size = callee.ArgumentSize(i);
-        bool sizeKnown = size != -1;
-        int32_t words = sizeKnown ? std::max((size + 3) / 4, 1) : 1;
-        Var value;
-        if (i == call.RegArg1) {
-            value = call.RegValue1;
-        } else if (i == call.RegArg2) {
-            value = call.RegValue2;
-        } else if (isFtol) {
-            value = gFpu.Pop();
-        } else if (call.TailCall) {
-            if (Var* own = tailArguments ? f.stack.ArgumentEntry(ownWord) : nullptr) value = *own;
-            ownWord += words;
-        } else {
-            value = TakeStackArgument(f.stack, &words, &cursor, sizeKnown);
-        }
-        if (!callee.ArgumentType(i) && words == 1) DefaultArgumentType(&callee, i, 4);
-        if (!sizeKnown && words > 1 && call.ObservedWords != 0) {
-            argCount = std::max(argCount - (words - 1), i + 1);
-            call.ObservedWords = std::max(call.ObservedWords - (words - 1), 0);
+        ArgumentTaken taken;
+        Var value = TakeCallArgument(f, call, i, &arguments, &taken);
+        if (!callee.ArgumentType(i) && taken.words == 1) DefaultArgumentType(&callee, i, 4);
+        if (!taken.sizeKnown && taken.words > 1 && call.ObservedWords != 0) {
+            argCount = std::max(argCount - (taken.words - 1), i + 1);
+            call.ObservedWords = std::max(call.ObservedWords - (taken.words - 1), 0);
         }
         if (isNew && i == 0 && value.IsConstant()) newObjectSize = uint32_t(value.value);
         call.Arguments.Add(new Var(std::move(value)));
     }
+    cursor = arguments.stack;
 
     TypeGlobalObject(f, call);
     PlaceReturnValue(call);

@@ -19,6 +19,22 @@ struct NodeLink;
 // (warned unless `quiet`; the function is left failed).
 int PlaceCall(vFunction& function, NodeLink* link, bool quiet, bool tail);
 
+// Where the arguments of a call are taken from: entries below the emulated
+// stack's top, and for a tail call the words of the function's own arguments.
+struct ArgumentCursor {
+    int32_t stack = 0;
+    int32_t ownWord = 0;
+};
+struct ArgumentTaken {
+    int32_t words = 1;
+    bool sizeKnown = false;
+    bool inRegister = false;
+};
+// Argument i of the call: its register value, the x87 top for "__ftol", the
+// function's own argument for a tail call, else the stack argument at the
+// cursor (sized by the callee's signature). Moves the cursor.
+Var TakeCallArgument(vFunction& function, vCall& call, int32_t i, ArgumentCursor* cursor, ArgumentTaken* taken);
+
 // Return value, argument count and values, register effects of the call.
 void TraceCall(vFunction& function, vCall& call);
 

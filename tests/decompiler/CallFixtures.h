@@ -126,6 +126,19 @@ inline bool TraceCalls(vFunction& f) {
     return !f.failed;
 }
 
+// The compile trace up to and including instruction `last`, from a fresh
+// machine: what the node compilers see when a CALL node's call instruction
+// has been traced again.
+inline void CompileTraceTo(vFunction& f, int32_t last) {
+    f.PrepareTrace();
+    f.compiling = true;
+    for (gCurrentInstruction = 0; gCurrentInstruction <= last; ++gCurrentInstruction) {
+        const Instruction& in = f.instructions[size_t(gCurrentInstruction)];
+        if (IsCall(in)) TraceCallInstruction(f, in);
+        else TraceOne(f);
+    }
+}
+
 // The dump lines of the CALL nodes, depth first, each with its callee's name.
 inline std::vector<std::string> CallLines(vFunction& f) {
     std::vector<std::string> lines;

@@ -10,6 +10,8 @@
 
 #include "decompiler/CallPlacement.h"
 #include "decompiler/CallRework.h"
+#include "decompiler/CallStatement.h"
+#include "decompiler/Registers.h"
 #include "messages/zMessage.h"
 #include "names/CppName.h"
 #include "host/functions.h"
@@ -263,6 +265,40 @@ TEST_F(CallTracing, AnUnknownResultIsDecidedByItsUse) {
     // Later calls know that Used returns a value.
     EXPECT_EQ(Record(At(Used))->HasReturnValue(), 1);
     EXPECT_EQ(Record(At(Unused))->HasReturnValue(), -1);
+}
+
+// The statement of a call, built from the compile trace.
+TEST_F(CallTracing, TheCallStatementTakesItsArgumentsAndNamesItsResult) {
+    vFunction* f = Trace(kResultRead);
+    ReworkCalls(*f);
+    auto* used = static_cast<vCall*>(f->nodes.Next->Next->Node);
+    ASSERT_EQ(used->RetValue, 1);
+    calltest::CompileTraceTo(*f, used->End);
+    std::unique_ptr<vCppCall> statement = BuildCallStatement(*f, *used, nullptr);
+    EXPECT_EQ(statement->callee, used->Callee);
+    EXPECT_TRUE(statement->arguments.Empty());
+    // The result prints through the statement wherever eax is read.
+    Var* eax = gRegisters.Reg(kRegEax);
+    EXPECT_EQ(eax->name, "func");
+    EXPECT_EQ(eax->kind, kVarCall);
+    EXPECT_EQ(eax->phraseSource, statement.get());
+    f->compiling = false;
+
+    // push 2; push 1; call G; add esp, 8: the arguments in order, 1 and 2.
+    vFunction* g = Trace(kTwoPushes);
+    auto* call = static_cast<vCall*>(g->nodes.Next->Next->Node);
+    calltest::CompileTraceTo(*g, call->End);
+    int32_t depth = g->stack.Depth();
+    statement = BuildCallStatement(*g, *call, nullptr);
+    ASSERT_EQ(statement->arguments.Count(), 2);
+    EXPECT_EQ(statement->arguments[0]->value, 1);
+    EXPECT_EQ(statement->arguments[1]->value, 2);
+    // The caller removes them (add esp, 8 is still to be traced).
+    EXPECT_EQ(g->stack.Depth(), depth);
+    // G returns nothing known: eax is left empty, printing no call.
+    EXPECT_EQ(gRegisters.Reg(kRegEax)->state, kVarEmpty);
+    EXPECT_EQ(gRegisters.Reg(kRegEax)->phraseSource, nullptr);
+    g->compiling = false;
 }
 
 }  // namespace
