@@ -17,6 +17,7 @@
 #include "host/functions.h"
 #include "host/names.h"
 #include "tests/decompiler/AnalysedImage.h"
+#include "tests/decompiler/MessageCapture.h"
 #include "tests/decompiler/CallFixtures.h"
 
 namespace {
@@ -24,20 +25,13 @@ namespace {
 using calltest::Assembler;
 using calltest::Slot;
 
-std::string gLines;
-
-struct Capture {
-    Capture() {
-        gLines.clear();
-        gMessage.hook = [](const char* line) { gLines += line; };
-    }
-    ~Capture() { gMessage.hook = nullptr; }
-};
+using decompilertest::Capture;
+using decompilertest::gLines;
 
 // Callees: one `ret` each, named.
 constexpr uint32_t kCallees = calltest::kText + 0x400;
-enum Callee : uint32_t { G, H, H2, Gn, Fn, Chk, H3, Used, Unused, kCalleeCount };
-const char* const kCalleeNames[] = {"G", "H", "H2", "Gn", "Fn", "__chkstk", "H3", "Used", "Unused"};
+enum Callee : uint32_t { G, H, H2, Gn, Fn, Chk, H3, Used, Unused, Orphan, kCalleeCount };
+const char* const kCalleeNames[] = {"G", "H", "H2", "Gn", "Fn", "__chkstk", "H3", "Used", "Unused", "Orphan"};
 constexpr uint32_t At(Callee c) { return kCallees + 0x10 * uint32_t(c); }
 
 enum Import : int { kImported8, kNoSuffix, kDoubleArg, kNoArgs0 };
@@ -58,6 +52,7 @@ enum Case : int {
     kIndexedMemory,
     kRegister,
     kResultRead,
+    kNoNodeBefore,
     kCaseCount
 };
 constexpr uint32_t CaseAt(Case c) { return calltest::kText + 0x40 * uint32_t(c); }
@@ -78,6 +73,8 @@ std::vector<Assembler> Functions() {
     add(kIndexedMemory).Frame().Raw({0xFF, 0x14, 0x8D}).Word(calltest::kData).Leave();  // call [ecx*4+data]
     add(kRegister).Frame().Raw({0xFF, 0xD0}).Leave();                                  // call eax
     // call Used; mov [data], eax; call Unused; xor eax, eax
+    // push 1; call __chkstk; call Orphan; add esp, 8: the scan meets a call without a node.
+    add(kNoNodeBefore).Frame().Push(1).Call(At(Chk)).Call(At(Orphan)).AddEsp(8).Leave();
     add(kResultRead).Frame().Call(At(Used)).Raw({0xA3}).Word(calltest::kData).Call(At(Unused)).Raw({0x33, 0xC0}).Leave();
     for (uint32_t c = 0; c < kCalleeCount; ++c) f.emplace_back(At(Callee(c))).Raw({0xC3});
     return f;
@@ -222,6 +219,14 @@ TEST_F(CallTracing, StackChecksLeaveNoNode) {
     EXPECT_TRUE(f->callees.Contains(At(H3)));
 }
 
+TEST_F(CallTracing, AScanThatMeetsACallOfNoNodeFails) {
+    Capture capture;
+    bool traced = true;
+    Trace(kNoNodeBefore, &traced);
+    EXPECT_FALSE(traced);
+    EXPECT_NE(gLines.find("Warn:  Call: Must be Block CALL!"), std::string::npos) << gLines;
+}
+
 TEST_F(CallTracing, CallsThatCannotBeResolvedEndTheTrace) {
     {
         // call [eax+8] through an untyped eax: a problem naming the call.
@@ -304,6 +309,49 @@ TEST_F(CallTracing, TheCallStatementTakesItsArgumentsAndNamesItsResult) {
 }  // namespace
 
 namespace {
+
+Var Constant(int32_t value) {
+    Var v(value);
+    v.state = kVarSet;
+    return v;
+}
+
+TEST(StackArguments, WordsAreTakenFromTheTopAndNeverBelowTheBottom) {
+    EmulatedStack stack;
+    stack.PushValue(Constant(7));
+    // Three reserved words never written (a structure copied onto the stack).
+    ASSERT_TRUE(stack.ReserveSlots(3));
+    // A double pushed as two halves: high word first, low word on top.
+    stack.PushValue(Constant(0x40000000));
+    stack.PushValue(Constant(0));
+
+    int32_t cursor = 0, words = 2;
+    Var value = TakeStackArgument(stack, &words, &cursor, true);
+    EXPECT_EQ(value.kind, kVarFloat);
+    EXPECT_EQ(value.name, "2.0");
+    EXPECT_EQ(cursor, 2);
+
+    words = 1;
+    value = TakeStackArgument(stack, &words, &cursor, false);
+    EXPECT_EQ(value.state, kVarEmpty);
+    EXPECT_EQ(words, 3);
+    EXPECT_EQ(cursor, 5);
+
+    words = 1;
+    value = TakeStackArgument(stack, &words, &cursor, false);
+    EXPECT_EQ(value.value, 7);
+    EXPECT_EQ(cursor, 6);
+
+    // Below the bottom there is nothing to take; a size beyond the stack is cut.
+    words = 4;
+    value = TakeStackArgument(stack, &words, &cursor, true);
+    EXPECT_EQ(value.state, kVarEmpty);
+    cursor = 5;
+    words = 1000;
+    value = TakeStackArgument(stack, &words, &cursor, true);
+    EXPECT_EQ(value.value, 7);
+    EXPECT_EQ(cursor, 6);
+}
 
 // Real compiler output: SomeCoolFunction is `printf("Hello World\n");`.
 TEST(CallTracingCorpus, SomeCoolFunctionCallsPrintfWithOneWord) {
