@@ -86,6 +86,8 @@ void Probe(const host::func_t& function, bool pdb, std::FILE* out) {
     try {
         int skipped = 0;
         vFunction* decompiled = gDriver->DecompileFunction(start, 1, &skipped);
+        // A correction of the function's bounds ends a run early: the next one decompiles.
+        if (decompiled && decompiled->boundsChanged) decompiled = gDriver->DecompileFunction(start, 1, &skipped);
         if (decompiled && !skipped) {
             reached = LogHasSection(decompiled->LogPath(), "000");
             nodesMade = LogHasSection(decompiled->LogPath(), "blk");

@@ -56,7 +56,9 @@ class Function:
         self.name = fields[9] if len(fields) > 9 else ""
         # The driver does not decompile compiler-made and standard-library functions.
         self.skipped = self.error == "(skipped)"
-        if not self.error and self.reached and not self.nodes_made:
+        if not self.error and not self.reached:
+            self.error = "(stopped before 000 without an error line)"
+        elif not self.error and not self.nodes_made:
             self.error = "(node creation failed without an error line)"
 
     def traceable(self):
