@@ -194,6 +194,16 @@ void Unload() {
 
 }  // namespace
 
+int OpenImageForCommand(const char* command, const std::string& image, const std::string& outputFolder,
+                        std::FILE* err) {
+    CommandLine line;
+    line.options.imagePath = image;
+    line.options.outputFolder = outputFolder;
+    return OpenAndLoad(command, line, err);
+}
+
+void CloseImageAfterCommand() { Unload(); }
+
 std::string QualifiedNameOfDeclaration(const std::string& declaration) {
     // The argument list starts at the first '(' that does not belong to an
     // operator's name or a quoted special name.

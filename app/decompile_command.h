@@ -17,6 +17,13 @@ int RunDecompileCommand(const std::vector<std::string>& arguments, std::FILE* ou
 // every file was written; 1 and 2 as for decompile.
 int RunDecompileAllCommand(const std::vector<std::string>& arguments, std::FILE* err);
 
+// Opens IMAGE as the database and loads the plug-in, as the commands do: 0
+// when both worked, else the command's exit status (after printing why).
+int OpenImageForCommand(const char* command, const std::string& image, const std::string& outputFolder,
+                        std::FILE* err);
+// Unloads the plug-in and closes the database.
+void CloseImageAfterCommand();
+
 // The qualified name in a demangled declaration ("Rect::area" in
 // "public: virtual int __thiscall Rect::area(void)const "), or the text
 // itself when it is a plain name.

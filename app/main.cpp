@@ -7,6 +7,7 @@
 
 #include "app/decompile_command.h"
 #include "app/functions_command.h"
+#include "app/probe_command.h"
 #include "messages/zMessage.h"
 #include "plugin/version.h"
 #include "standin/ui.h"
@@ -65,6 +66,11 @@ int main(int argc, char** argv) {
     if (command == "functions") {
         host::InstallCancelHandler();
         return RunFunctionsCommand(arguments, stdout, stderr);
+    }
+    if (command == "probe") {
+        // Not in the usage text: a tool of the corpus report.
+        host::InstallCancelHandler();
+        return RunProbeCommand(arguments, stdout, stderr);
     }
     std::fprintf(stderr, "quarnix: unknown command '%s'\n", argv[1]);
     return Usage(stderr, 2);

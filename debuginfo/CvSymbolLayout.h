@@ -47,6 +47,13 @@ enum Kind : uint16_t {
     kLocalProcedureZ = 0x110F,
     kGlobalProcedureZ = 0x1110,
     kRegisterRelativeZ = 0x1111,
+    // A local described by the def-range records that follow it.
+    kLocal = 0x113E,
+    kDefRangeFirst = 0x113F,
+    kDefRangeFramePointerRelative = 0x1142,
+    kDefRangeFramePointerRelativeFullScope = 0x1144,
+    kDefRangeRegisterRelative = 0x1145,
+    kDefRangeLast = 0x1145,
 };
 
 constexpr uint64_t kLength = 0;
@@ -72,6 +79,20 @@ constexpr uint64_t kBlockLength = 12, kBlockOffset = 16, kBlockSegment = 20, kBl
 constexpr uint64_t kFrameOffset = 4, kFrameType = 8;
 constexpr uint64_t kFrameNameOld = 10, kFrameName = 12;
 constexpr uint64_t kRegisterRelativeRegister = 12, kRegisterRelativeName = 14;
+
+// Local: type, flags, name; the flag bit 0 marks a parameter.
+constexpr uint64_t kLocalType = 4, kLocalFlags = 8, kLocalName = 10;
+constexpr uint16_t kLocalIsParameter = 0x0001;
+
+// Def-ranges of a local in the frame. Frame-pointer relative: offset, then
+// the range (offset u32, section u16, length u16) unless it covers the whole
+// scope. Register relative: register, flags (bit 0 a spilled member of a
+// structure, bits 4-15 that member's offset), offset, range.
+constexpr uint64_t kDefRangeFrameOffset = 4;
+constexpr uint64_t kDefRangeRangeSize = 8;
+constexpr uint64_t kDefRangeRegister = 4, kDefRangeRegisterFlags = 6, kDefRangeRegisterOffset = 8;
+constexpr uint16_t kRegisterEbp = 22;  // the CodeView code of ebp
+constexpr uint16_t MemberOffsetInParent(uint16_t flags) { return flags >> 4; }
 
 // Register variable: type, register, name.
 constexpr uint64_t kRegisterType = 4;
@@ -111,6 +132,10 @@ constexpr uint64_t FixedSize(uint16_t kind) {
         case kFrameRelativeOld: return kFrameNameOld;
         case kFrameRelative: case kFrameRelativeZ: return kFrameName;
         case kRegisterRelativeZ: return kRegisterRelativeName;
+        case kLocal: return kLocalName;
+        case kDefRangeFramePointerRelative: return kDefRangeFrameOffset + 4 + kDefRangeRangeSize;
+        case kDefRangeFramePointerRelativeFullScope: return kDefRangeFrameOffset + 4;
+        case kDefRangeRegisterRelative: return kDefRangeRegisterOffset + 4 + kDefRangeRangeSize;
         case kRegisterOld: return kRegisterNameOld;
         case kRegister: case kRegisterZ: return kRegisterName;
         case kLocalDataOld: case kGlobalDataOld: case kPublicOld: return kDataNameOld;

@@ -1,5 +1,6 @@
 #include "debuginfo/CvSymbolReader.h"
 
+#include <optional>
 #include <string>
 
 #include "debuginfo/CvLineInfo.h"
@@ -14,12 +15,35 @@ namespace {
 
 constexpr uint32_t kUnknownLength = 0xFFFFFFFFu;
 
+// A local record waiting for the def-range records that place it.
+struct PendingLocal {
+    bool open = false;
+    uint32_t typeIndex = 0;
+    bool parameter = false;
+    std::string name;
+};
+
 // The reader's state while one block of symbols is read.
 struct ReaderState {
     vSymTypeCompiland* compiland = nullptr;
     vSymTypeFunction* function = nullptr;
     vSymTypeBlock* block = nullptr;
+    PendingLocal local;
 };
+
+bool IsDefRange(uint16_t kind) { return kind >= cvsym::kDefRangeFirst && kind <= cvsym::kDefRangeLast; }
+
+// The frame offset a def-range gives its local, or nothing when the range is
+// no place in the ebp-based frame: a register, a stack-pointer based slot,
+// or a later member of a structure whose members were spilled apart.
+std::optional<int32_t> FrameOffsetOfRange(ByteView r, uint16_t kind) {
+    if (kind == cvsym::kDefRangeFramePointerRelative || kind == cvsym::kDefRangeFramePointerRelativeFullScope)
+        return static_cast<int32_t>(r.U32(cvsym::kDefRangeFrameOffset));
+    if (kind != cvsym::kDefRangeRegisterRelative || r.U16(cvsym::kDefRangeRegister) != cvsym::kRegisterEbp ||
+        cvsym::MemberOffsetInParent(r.U16(cvsym::kDefRangeRegisterFlags)) != 0)
+        return std::nullopt;
+    return static_cast<int32_t>(r.U32(cvsym::kDefRangeRegisterOffset));
+}
 
 // Names are NUL-terminated in the 0x11xx kinds and length-prefixed in all others.
 bool LengthPrefixed(uint16_t kind) { return (kind & 0xFF00) != 0x1100; }
@@ -51,6 +75,7 @@ void CvSymbolReader::ReadSymbols(ByteView data, uint32_t start, uint32_t end, co
         p += length + 2;
         if (length < 2) continue;
         uint16_t kind = r.U16(cvsym::kKind);
+        if (!IsDefRange(kind)) state.local.open = false;  // a local's def-ranges follow it directly
         if (r.Size() < cvsym::FixedSize(kind)) {
             gMessage.Message(kMsgWarn, text::Format("CodeView: Truncated symbol record 0x%04X (%u bytes)", kind,
                                                     unsigned(r.Size())));
@@ -135,6 +160,32 @@ void CvSymbolReader::ReadSymbols(ByteView data, uint32_t start, uint32_t end, co
                 const LocationWords location = {3, 0, static_cast<uint32_t>(offset)};
                 state.function->AddLocal(offset > 0 ? kDataParam : kDataLocal, location, state.block,
                                          type(typeIndex), variable, true);
+                break;
+            }
+            case cvsym::kLocal: {
+                if (!state.function) break;
+                state.local = {true, r.U32(cvsym::kLocalType),
+                               (r.U16(cvsym::kLocalFlags) & cvsym::kLocalIsParameter) != 0, name(cvsym::kLocalName)};
+                break;
+            }
+            case cvsym::kDefRangeFramePointerRelative: case cvsym::kDefRangeFramePointerRelativeFullScope:
+            case cvsym::kDefRangeRegisterRelative: {
+                // The first range in the ebp-based frame makes the local the
+                // variable a frame-relative record would give; other ranges
+                // are passed over.
+                if (!state.local.open) break;
+                std::optional<int32_t> offset = FrameOffsetOfRange(r, kind);
+                if (!offset) break;
+                state.local.open = false;
+                // Above the frame lie the parameters: a local not flagged as
+                // one is found there only where the compiler reuses a
+                // parameter's slot, and is left out so the slot keeps the
+                // parameter's name.
+                bool above = *offset > 0;
+                if (above && !state.local.parameter) break;
+                const LocationWords location = {3, 0, static_cast<uint32_t>(*offset)};
+                state.function->AddLocal(above ? kDataParam : kDataLocal, location, state.block,
+                                         type(state.local.typeIndex), state.local.name, true);
                 break;
             }
             case cvsym::kRegisterOld: case cvsym::kRegister: case cvsym::kRegisterZ: {

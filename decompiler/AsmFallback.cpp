@@ -237,8 +237,9 @@ private:
     }
 
     // Forwards: the consumers of the values produced inside the run, and
-    // of the values those consumers produce in turn, up to the next jump or
-    // return; then the branches right after the run that jump back into it.
+    // of the values those consumers produce in turn, up to the next jump,
+    // return or call; then the branches right after the run that jump back
+    // into it.
     bool FindEnd() {
         uint32_t live = 0;
         bool liveFlags = false;
@@ -253,7 +254,8 @@ private:
         int laterPushes = 0;  // pushes after the run's current end
         for (int32_t i = failing_ + 1; i < count_ && (live != 0 || liveFlags || openPushes > 0); ++i) {
             const Instruction& in = f_.instructions[size_t(i)];
-            if (in.IsJump() || EndsLine(in)) break;
+            // A call makes its own node over its argument pushes.
+            if (in.IsJump() || EndsLine(in) || in.IsCall()) break;
             Effects e = Of(f_, i);
             int laterPops = std::min(laterPushes, e.pops);
             int runPops = std::min(openPushes, e.pops - laterPops);

@@ -349,7 +349,6 @@ void EmulatedStack::DeclareScope(vFunction& function, vSymType* scope, int32_t* 
         }
     }
     CppName* prototype = function.prototype;
-    bool variadicMember = prototype && prototype->isMember && prototype->isVariadic;
     for (int i = 0; i < scope->GetChildCount(); ++i) {
         vSymType* child = scope->GetChild(i);
         if (!child) continue;
@@ -364,11 +363,13 @@ void EmulatedStack::DeclareScope(vFunction& function, vSymType* scope, int32_t* 
         if (data->dataKind != kDataParam) continue;
         DeclareSlotVariable(function, *data, first, last, true);
         if (data->GetName() == "__$ReturnUdt" || !prototype) continue;
-        // The parameters name the prototype's arguments; `this` of a
-        // variadic member is no argument.
+        // The parameters in the frame name the prototype's stack arguments in
+        // order: `this` of a member that takes it on the stack is no
+        // argument, and the arguments passed in registers are passed over.
+        if (prototype->isMember && data->GetName() == "this") continue;
         int32_t n = (*parameter)++;
-        if (variadicMember) --n;
-        if (n >= 0 && n < prototype->ArgumentCount()) prototype->SetArgumentName(n, data->GetName());
+        while (n == function.regArg1 || n == function.regArg2) n = (*parameter)++;
+        if (n < prototype->ArgumentCount()) prototype->SetArgumentName(n, data->GetName());
     }
 }
 

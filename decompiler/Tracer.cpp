@@ -5,6 +5,7 @@
 
 #include "decompiler/AsmFallback.h"
 #include "decompiler/CallTracing.h"
+#include "decompiler/Registers.h"
 #include "decompiler/TracerSupport.h"
 #include "decompiler/vFunction.h"
 #include "host/files.h"
@@ -87,6 +88,12 @@ const HandlerTable& Handlers() {
 }  // namespace
 
 bool IsTracedKind(uint16_t itype) { return Handlers().Find(itype) != nullptr; }
+
+bool IsStackOperand(const vFunction& function, const host::op_t& op, bool* stackPointerBased) {
+    if (!IsFrameSlot(op, function.hasFramePointer)) return false;
+    if (stackPointerBased) *stackPointerBased = BaseRegister(op) == kRegEsp;
+    return true;
+}
 
 int TraceInstruction(vFunction& function, const Instruction& instruction) {
     Handler handler = Handlers().Find(instruction.itype());

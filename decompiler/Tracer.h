@@ -36,3 +36,9 @@ int TraceStep(vFunction& function, int32_t at);
 
 // Whether the tracer has a handler for the instruction kind (jumps included).
 bool IsTracedKind(uint16_t itype);
+
+// Whether a memory operand addresses a slot of the emulated frame: its base
+// is esp, or ebp when the function has a frame pointer, and it has no index
+// register (an indexed frame access is resolved as memory).
+// `stackPointerBased` tells which base.
+bool IsStackOperand(const vFunction& function, const host::op_t& op, bool* stackPointerBased);

@@ -58,9 +58,9 @@ int TraceJump(Step& s) {
         return Error("Jmpx: Can't create switch block!");
     }
     // Through memory, or out of the function: a tail call.
-    if (IsMemoryOperand(op)) return TraceCallInstruction(s.f, s.in);
+    if (IsMemoryOperand(op)) return TraceCallInstruction(s.f, s.in, true);
     int32_t target = size_t(s.at) < s.f.jumpMap.size() ? s.f.jumpMap[size_t(s.at)].target : -1;
-    if (target < 0) return TraceCallInstruction(s.f, s.in);
+    if (target < 0) return TraceCallInstruction(s.f, s.in, true);
     auto* node = new vIfElse(kNodeIfElse, s.f.blockStart, s.at, kAdjustNotStart);
     node->Jmp = target;
     if (s.in.itype() == host::I_jmp || s.in.itype() == host::I_jmpshort) node->Kind = kNodeJmp;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "decompiler/CallRework.h"
 #include "decompiler/FileBase.h"
 #include "decompiler/LayerHooks.h"
 #include "decompiler/Prolog.h"
@@ -252,7 +253,11 @@ int vFunction::CreateNodes() {
         if (second && second->Node && second->Node->Kind == kNodeCall) SettlePrologEnd(*this);
         restartAt = -1;
         Dump("000");
-        if (failed) return 0;
+        if (failed) {
+            DropCallReworks(*this);
+            return 0;
+        }
+        ReworkCalls(*this);
         Dump("blk");
     } while (restartAt != -1);
     return 1;

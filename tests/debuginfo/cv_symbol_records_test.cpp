@@ -136,6 +136,67 @@ TEST(CvSymbols, NulTerminatedKinds) {
     EXPECT_EQ(static_cast<vSymTypeData*>(function->children[3])->dataKind, kDataParam);
 }
 
+// Locals placed by def-range records: the first range in the ebp-based frame
+// makes a frame-relative variable of the block the local belongs to; ranges
+// in registers or relative to esp are passed over, a structure spilled in
+// members takes the offset of its first member, a local not flagged as
+// parameter in a parameter's slot is left out, and a range only belongs to
+// the local record directly before it.
+TEST(CvSymbols, LocalsPlacedByTheirFrameRanges) {
+    Loaded l;
+    MessageCapture messages;
+    auto local = [](const std::string& name, uint16_t flags) {
+        return Record(0x113E, Body().U32(0x74).U16(flags).CName(name));
+    };
+    auto frame = [](int32_t offset) {
+        return Record(0x1142, Body().U32(static_cast<uint32_t>(offset)).U32(0x10).U16(1).U16(8));
+    };
+    auto relative = [](uint16_t reg, uint16_t flags, int32_t offset) {
+        return Record(0x1145, Body().U16(reg).U16(flags).U32(static_cast<uint32_t>(offset)).U32(0x10).U16(1).U16(8));
+    };
+    const Bytes inRegister = Record(0x1141, Body().U16(17).U16(0).U32(0x10).U16(1).U16(8));
+    const uint16_t param = 1, ebp = 22, esp = 21;
+    l.Read(Concat({
+        Record(0x1101, Body().U32(0).CName("/src/locals.obj")),
+        Record(0x1110, Body().U32(0).U32(0).U32(0).U32(0x40).U32(0).U32(0).U32(0).U32(0x10).U16(1).U8(0)
+                           .CName("Frame")),
+        local("count", param), inRegister, Record(0x1144, Body().U32(8)), frame(12),
+        local("self", param), frame(-4),                                     // a spilled register parameter
+        local("point", param), relative(ebp, 1, 16), relative(ebp, 1 | (4 << 4), 20),
+        local("pushed", param), relative(esp, 0, 4), relative(ebp, 0, 24),
+        local("reused", 0), frame(8),                                        // a parameter's slot reused
+        local("held", 0), inRegister,
+        Record(0x113E, Body().U32(0x74)), frame(-20),                        // cut short: the range is no one's
+        Record(0x1103, Body().U32(0).U32(0).U32(0x08).U32(0x18).U16(1).CName("")),
+        local("inner", 0), frame(-8), frame(-12),
+        Record(0x0006, Body()),
+        frame(-16),                                                          // no local before it
+        Record(0x0006, Body()),
+    }));
+    vSymTypeFunction* function = FunctionNamed(l.info, "Frame");
+    ASSERT_TRUE(function);
+    std::vector<std::string> variables;
+    vSymTypeBlock* block = nullptr;
+    auto describe = [&](vSymType* scope, const std::string& where) {
+        for (int i = 0; i < scope->GetChildCount(); ++i) {
+            vSymType* child = scope->GetChild(i);
+            if (child->tag == kTagBlock) block = static_cast<vSymTypeBlock*>(child);
+            if (child->tag != kTagData) continue;
+            auto* data = static_cast<vSymTypeData*>(child);
+            ASSERT_EQ(data->location[0], 3u);
+            variables.push_back(where + data->name + ":" + DataKindName(data->dataKind) + "@" +
+                                std::to_string(data->FrameOffset()));
+        }
+    };
+    describe(function, "");
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->address, kText + 0x18);
+    describe(block, "block ");
+    EXPECT_EQ(variables, (std::vector<std::string>{"count:Param@8", "self:Local@-4", "point:Param@16",
+                                                   "pushed:Param@24", "block inner:Local@-8"}));
+    EXPECT_EQ(messages.Lines().size(), 1u);  // the short local
+}
+
 // An object name with another extension leaves the compiland as it was.
 TEST(CvSymbols, ObjectNamesThatAreNoCompiland) {
     Loaded l;
@@ -261,6 +322,7 @@ TEST(CvSymbols, ShortRecordsAreRefusedAndTheRestLoads) {
     const Case cases[] = {
         {0x0205, 0}, {0x0205, 4}, {0x0205, 32}, {0x100B, 4}, {0x1110, 0}, {0x1110, 4}, {0x1110, 34},
         {0x0202, 0}, {0x0202, 4}, {0x1008, 9}, {0x110D, 0}, {0x110D, 4}, {0x110D, 9},
+        {0x113E, 0}, {0x113E, 5}, {0x1142, 3}, {0x1142, 11}, {0x1144, 3}, {0x1145, 15},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind 0x" << std::hex << c.kind << ", " << std::dec << c.bodyBytes

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -31,28 +32,25 @@ namespace fs = std::filesystem;
 class Program {
 public:
     explicit Program(const std::string& image) {
-        // A folder of its own: tests run in parallel processes.
-        std::string pattern = (fs::path(::testing::TempDir()) / ("quarnix_decompiler_XXXXXX")).string();
-        if (!mkdtemp(pattern.data())) {
-            error_ = "no temporary folder";
-            return;
-        }
-        folder_ = pattern;
-        fs::create_directories(folder_ / "out" / "Temp");
+        if (!MakeFolder()) return;
         fs::path source = fs::path(QUARNIX_TEST_DATA) / image;
         fs::copy_file(source, folder_ / source.filename());
         fs::path pdb = fs::path(source).replace_extension(".pdb");
         if (fs::exists(pdb)) fs::copy_file(pdb, folder_ / pdb.filename());
-        host::AnalysisOptions options{(folder_ / source.filename()).string(), (folder_ / "out").string()};
-        host::AnalysisReport report;
-        ok_ = host::AnalyseImage(options, &report, &error_);
-        if (!ok_) return;
-        info_ = std::make_unique<vCVInfo>();
-        info_->Load();
-        ClearCppNameCaches();
-        InitCppNameCaches();
-        gOutputFolders.temp = (folder_ / "out" / "Temp").string() + "/";
-        gSingleFunctionMode = 0;
+        Analyse(folder_ / source.filename());
+    }
+    // An image made by the test, written as `fileName`.
+    Program(const std::string& fileName, const std::vector<uint8_t>& bytes) {
+        if (!MakeFolder()) return;
+        fs::path path = folder_ / fileName;
+        FILE* file = fopen(path.c_str(), "wb");
+        if (!file) {
+            error_ = "cannot write " + path.string();
+            return;
+        }
+        fwrite(bytes.data(), 1, bytes.size(), file);
+        fclose(file);
+        Analyse(path);
     }
     ~Program() {
         ClearFunctionCache();
@@ -81,6 +79,30 @@ public:
     }
 
 private:
+    bool MakeFolder() {
+        // A folder of its own: tests run in parallel processes.
+        std::string pattern = (fs::path(::testing::TempDir()) / ("quarnix_decompiler_XXXXXX")).string();
+        if (!mkdtemp(pattern.data())) {
+            error_ = "no temporary folder";
+            return false;
+        }
+        folder_ = pattern;
+        fs::create_directories(folder_ / "out" / "Temp");
+        return true;
+    }
+    void Analyse(const fs::path& image) {
+        host::AnalysisOptions options{image.string(), (folder_ / "out").string()};
+        host::AnalysisReport report;
+        ok_ = host::AnalyseImage(options, &report, &error_);
+        if (!ok_) return;
+        info_ = std::make_unique<vCVInfo>();
+        info_->Load();
+        ClearCppNameCaches();
+        InitCppNameCaches();
+        gOutputFolders.temp = (folder_ / "out" / "Temp").string() + "/";
+        gSingleFunctionMode = 0;
+    }
+
     fs::path folder_;
     std::unique_ptr<vCVInfo> info_;
     bool ok_ = false;

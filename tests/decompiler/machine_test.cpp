@@ -20,18 +20,12 @@
 #include "symbols/vSymTypeFunctionSignature.h"
 #include "symbols/vSymTypeUDT.h"
 #include "tests/decompiler/AnalysedImage.h"
+#include "tests/decompiler/MessageCapture.h"
 
 namespace {
 
-std::string gLines;
-
-struct Capture {
-    Capture() {
-        gLines.clear();
-        gMessage.hook = [](const char* line) { gLines += line; };
-    }
-    ~Capture() { gMessage.hook = nullptr; }
-};
+using decompilertest::Capture;
+using decompilertest::gLines;
 
 // The frame of `push ebp; mov ebp, esp; sub esp, 16` in a function of two
 // argument words: arg1, arg0, return address, saved ebp, four locals.

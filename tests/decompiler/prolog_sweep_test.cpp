@@ -141,20 +141,13 @@ TEST(PrologPins, FramesOfXcpt4) {
 TEST(FrameSymbols, BlockScopedLocalsTakeTheirNamesAndScope) {
     decompilertest::Program program("programs/globals.exe");
     ASSERT_TRUE(program.ok()) << program.error();
-    // push ebp; mov ebp, esp; sub esp, 8
+    // push ebp; mov ebp, esp; sub esp, 8. The program database places `sum`
+    // at [ebp-4] in the function's scope and `i` at [ebp-8] in the block
+    // 0x40116D..0x401195 of the loop, each by a local record and its
+    // frame-pointer relative range.
     vFunction* f = decompilertest::Program::Decompile(decompilertest::Program::Address("?SumPrimes@@YAHXZ"));
     ASSERT_TRUE(f);
     ASSERT_TRUE(f->debugSymbol);
-    // The program database describes the locals with S_LOCAL and
-    // frame-relative ranges, which the symbol reader does not load yet: add
-    // them as it would. `sum` lives at [ebp-4] for the whole function, `i`
-    // at [ebp-8] in the block 0x40116D..0x401195 of the loop.
-    vSymType* intType = gSymTypes->FindType(0, "int");
-    vSymTypeFunction* symbol = f->debugSymbol;
-    symbol->AddLocal(kDataLocal, {3, 0, uint32_t(-4)}, nullptr, intType, "sum", true);
-    vSymTypeBlock* block = symbol->AddBlock(nullptr, 0x40116D, 40, true);
-    symbol->AddLocal(kDataLocal, {3, 0, uint32_t(-8)}, block, intType, "i", true);
-    symbol->AddLocal(kDataLocal, {2, 17, 0}, block, intType, "t", true);  // a register variable: no slot
 
     // Set the machine up again as node creation does before tracing the body.
     ASSERT_TRUE(f->PrepareTrace());
@@ -173,13 +166,44 @@ TEST(FrameSymbols, BlockScopedLocalsTakeTheirNamesAndScope) {
     EXPECT_EQ(i->name, "i");
     EXPECT_EQ(i->kind, kVarStack);
     EXPECT_EQ(i->stackOffset, -8);
+    EXPECT_EQ(i->typeRef.type, gSymTypes->FindType(0, "int"));
     EXPECT_TRUE(record->declared);
+    EXPECT_FALSE(record->excluded);
     EXPECT_EQ(record->scopeFirst, InstructionIndexAt(f->instructions, 0x40116D));
     int32_t last = record->scopeFirst;
     while (last + 1 < int32_t(f->instructions.size()) && f->instructions[size_t(last + 1)].ea() < 0x40116D + 40) ++last;
     EXPECT_EQ(record->scopeLast, last);
     EXPECT_GT(last, record->scopeFirst);
     EXPECT_EQ(f->stack.SlotVar(0)->name, savedEbp);
+    gCurrentInstruction = 0;
+}
+
+// The parameters the program database places in the frame name the stack
+// arguments of the prototype: register arguments keep their own names and
+// `this` on the stack (a variadic or __stdcall member) is no argument.
+TEST(FrameSymbols, FrameParametersNameTheStackArguments) {
+    decompilertest::Program program("programs/callconv.exe");
+    ASSERT_TRUE(program.ok()) << program.error();
+    const struct {
+        const char* function;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {"?AddCdecl@@YAHHH@Z", {"a", "b"}},
+        {"?AddFastcall@@YIHHHH@Z", {"arg0", "arg1", "c"}},   // a in ecx, b in edx
+        {"?PickFastcall@@YIDDFH@Z", {"arg0", "arg1", "third"}},
+        {"?Add@Accumulator@@QAEHH@Z", {"value"}},             // this in ecx
+        {"?AddStdcallMember@Accumulator@@QAGHH@Z", {"value"}},
+        {"?AddCdeclMember@Accumulator@@QAAHHZZ", {"value"}},
+        {"?MakeRect@@YA?AURect@@UPoint@@0@Z", {"topLeft", "bottomRight"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.function);
+        vFunction* f = decompilertest::Program::Decompile(decompilertest::Program::Address(c.function));
+        ASSERT_TRUE(f && f->prototype);
+        std::vector<std::string> arguments;
+        for (int i = 0; i < f->prototype->ArgumentCount(); ++i) arguments.push_back(f->prototype->ArgumentName(i));
+        EXPECT_EQ(arguments, c.arguments);
+    }
     gCurrentInstruction = 0;
 }
 

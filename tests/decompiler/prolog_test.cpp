@@ -175,8 +175,9 @@ TEST_F(PrologTest, ExceptionPrologs) {
 }
 
 TEST_F(PrologTest, JoinPointsSaveAndRestoreTheMachine) {
-    // push eax; push eax; pop eax; nop, with a save point at 0 and restore points at 2 and 3.
-    Code code = Code()({0x50})({0x50})({0x58})({0x90});
+    // push eax; push eax; pop eax; push eax; ret, with a save point at 0 and
+    // restore points at 2 and 3.
+    Code code = Code()({0x50})({0x50})({0x58})({0x50})({0xC3});
     f = std::make_unique<vFunction>(kBase, kBase + uint32_t(code.bytes.size()));
     f->instructions = code.Decode();
     f->jumpMap.resize(f->instructions.size() + 1);
@@ -190,10 +191,12 @@ TEST_F(PrologTest, JoinPointsSaveAndRestoreTheMachine) {
     EXPECT_EQ(f->stack.Depth(), depth - 1);  // restored to before the pushes, then popped
     EXPECT_EQ(f->joinSaves, 0);
     EXPECT_EQ(gLines.find("RestoreStack"), std::string::npos);
-    TraceOne(*f);  // the second restore point has no save left
-    EXPECT_NE(gLines.find("RestoreStack: Can't restore stack, instr - 0x00401003: nop (aux:0x0000 insn:0x00)"),
-              std::string::npos)
+    // The second restore point has no save left: a warning, and tracing goes
+    // on with the current state.
+    TraceOne(*f);
+    EXPECT_NE(gLines.find("Warn:  RestoreStack: Can't restore stack, instr - 0x00401003: push eax"), std::string::npos)
         << gLines;
+    EXPECT_EQ(f->stack.Depth(), depth);  // the push still traced
     EXPECT_FALSE(f->failed);
     gCurrentInstruction = 0;
 }

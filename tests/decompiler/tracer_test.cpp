@@ -222,7 +222,13 @@ TEST_F(TracerTest, Errors) {
 TEST_F(TracerTest, JumpsAndReturnsMakeNodes) {
     // 0 cmp ecx, edx; 1 jz 4; 2 int3; 3 jmp 5; 4 nop; 5 jo 6; 6 ret; 7 jmp [ecx]
     Load(Code()({0x3B, 0xCA})({0x74, 0x03})({0xCC})({0xEB, 0x01})({0x90})({0x70, 0x00})({0xC3})({0xFF, 0x21}));
-    ASSERT_EQ(TraceAll(), 0) << gLines;
+    // jmp [ecx] goes to call tracing as a jump out of the function through a
+    // pointer of unknown type: its caller is a problem to rework later.
+    EXPECT_EQ(TraceAll(), -1) << gLines;
+    EXPECT_EQ(gCurrentInstruction, 7);
+    ASSERT_EQ(f->problems.Count(), 1);
+    EXPECT_EQ(f->problems[0].kind, kProblemUnknownCaller);
+    EXPECT_EQ(f->problems[0].value, f->instructions[7].ea());
     EXPECT_EQ(Nodes(), (std::vector<std::vector<int32_t>>{{kNodeIfElse, 0, 1},
                                                          {kNodeInline, 2, 2},
                                                          {kNodeJmp, 3, 3},
@@ -235,8 +241,6 @@ TEST_F(TracerTest, JumpsAndReturnsMakeNodes) {
     EXPECT_EQ(static_cast<vCall*>(f->nodes.Next->Next->Node)->InlineId, kInlineDebugBreak);
     // jo has no compare rule: a warning, and the node keeps no operands.
     EXPECT_NE(gLines.find("Warn:  IfElse: Instruction jo not found!"), std::string::npos) << gLines;
-    // jmp [ecx] goes to call tracing as a jump out of the function: no jump node.
-    EXPECT_EQ(f->blockStart, 7);
 }
 
 TEST_F(TracerTest, FistpKeepsItsLoadAsAssembler) {

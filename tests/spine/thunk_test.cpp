@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "debuginfo/vCVInfo.h"
+#include "decompiler/JumpThunks.h"
 #include "output/vModule.h"
 #include "plugin/DebugInfoAccess.h"
 #include "plugin/vBrenvik.h"
@@ -74,9 +75,38 @@ TEST_F(ThunkTest, WithoutDebugInformationEveryJumpIsAThunk) {
     EXPECT_EQ(ResolveThunk(C), 0x402000u);  // through memory to the slot, outside .text
 }
 
-TEST_F(ThunkTest, ALoopOfThunksEnds) {
-    uint32_t resolved = ResolveThunk(L1);
-    EXPECT_TRUE(resolved == L1 || resolved == L2);
+TEST_F(ThunkTest, ALoopOfThunksEndsAtTheFirstAddressSeenTwice) {
+    EXPECT_EQ(ResolveThunk(L1), L2);
+    EXPECT_EQ(ResolveThunk(L2), L1);
+}
+
+// The call tracer's walk: the same chain, with the is-code flag.
+TEST_F(ThunkTest, CallTargetsFollowTheChain) {
+    struct Case {
+        uint32_t from;
+        uint32_t to;
+        int32_t isCode;
+    };
+    const Case cases[] = {
+        {A, F, 1}, {B, F, 1}, {F, F, 1},
+        {L1, L2, 1}, {L2, L1, 1},      // thunks jumping to each other
+        {C, 0x402000u, 0},             // to the import slot
+        {0x402008u, 0x402008u, 0},     // not in .text: nothing is decoded
+    };
+    for (const Case& c : cases) {
+        uint32_t address = c.from;
+        int32_t isCode = -1;
+        FollowJumpThunks(&address, &isCode);
+        EXPECT_EQ(address, c.to) << std::hex << c.from;
+        EXPECT_EQ(isCode, c.isCode) << std::hex << c.from;
+    }
+    // Inside a module a decorated name stops the walk at the jump.
+    CoverTextWithAModule();
+    ASSERT_TRUE(host::set_name(B, "?Forward@@YAXXZ", 0));
+    uint32_t address = A;
+    int32_t isCode = 0;
+    FollowJumpThunks(&address, &isCode);
+    EXPECT_EQ(address, B);
 }
 
 TEST_F(ThunkTest, NamesDecideInsideAModule) {

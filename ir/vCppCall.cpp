@@ -1,0 +1,5 @@
+#include "ir/vCppCall.h"
+
+vCppCall::~vCppCall() {
+    for (Var* argument : arguments) delete argument;
+}

@@ -1,0 +1,164 @@
+#!/usr/bin/env python3
+"""The corpus report: how far the decompiler gets on real compiler output.
+
+Runs `quarnix probe` once per program (one process decompiles every function)
+over the programs of the corpus that have a program database (their PDB
+procedures in .text) and over the test programs (every function in .text),
+and prints per program:
+  - the procedures, and those in the user code (the module list's user-code range);
+  - the traceable set: procedures without an fs: operand and without an
+    instruction outside the tracer's handler table (decided here, from the
+    instruction kinds the probe lists);
+  - how many of the traceable set reach the "000" dump without an error line
+    (and without a silent failure of node creation);
+  - the five most frequent first errors in the traceable set;
+  - the ten instructions outside the handler table met most often.
+
+Exit status: 1 when a probe run failed (a crash, a sanitizer report) or when
+the share of the traceable set that reaches "000" without an error is below
+--floor (a percentage), else 0.
+"""
+import argparse
+import collections
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+# The tracer's handler table, by instruction kind (host itype): arithmetic
+# and logic, calls, moves, stack, returns, shifts, set-on-condition, string
+# instructions with their recognisers, the x87 subset, and every jump (53..89).
+HANDLED = {
+    5, 6, 7, 16, 17, 18, 23, 27, 28, 30, 34, 35, 41, 42, 44, 48, 92, 94, 122, 124, 125, 126, 127, 128,
+    129, 130, 131, 134, 143, 159, 160, 163, 164, 165, 166, 167, 176, 177, 186, 187, 191, 192, 197, 207,
+    209, 210, 216, 258, 259, 260, 261, 262, 264, 267, 268, 269, 270, 271, 273, 276, 277, 278, 279, 280,
+    281, 282, 291, 293, 294, 318,
+} | set(range(53, 90))
+
+CORPUS_PROGRAMS = ["SimplePDB.exe", "nested_collided.exe", "xcpt4.exe", "xframe_eh_dll.dll", "xframe_eh_exe.exe"]
+
+
+class Function:
+    def __init__(self, fields):
+        self.start = fields[1]
+        self.pdb = fields[2] == "1"
+        self.user = fields[3] == "1"
+        self.fs = fields[4] == "1"
+        self.reached = fields[5] == "1"
+        self.nodes_made = fields[6] == "1"
+        self.kinds = []  # (itype, mnemonic, count)
+        for item in fields[7].split(","):
+            if item:
+                itype, mnemonic, count = item.split(":")
+                self.kinds.append((int(itype), mnemonic, int(count)))
+        self.error = "" if fields[8] == "-" else fields[8]
+        self.name = fields[9] if len(fields) > 9 else ""
+        # The driver does not decompile compiler-made and standard-library functions.
+        self.skipped = self.error == "(skipped)"
+        if not self.error and not self.reached:
+            self.error = "(stopped before 000 without an error line)"
+        elif not self.error and not self.nodes_made:
+            self.error = "(node creation failed without an error line)"
+
+    def traceable(self):
+        return not self.skipped and not self.fs and all(itype in HANDLED for itype, _, _ in self.kinds)
+
+    def clean(self):
+        return self.reached and self.nodes_made and not self.error
+
+
+def probe(quarnix, image, work, every):
+    """The functions of one program; None when the probe failed."""
+    # The decompiler writes beside the image it reads (the debug directory's
+    # dump): it reads a copy in the work folder.
+    folder = os.path.join(work, os.path.basename(image))
+    os.makedirs(folder)
+    copy = os.path.join(folder, os.path.basename(image))
+    shutil.copyfile(image, copy)
+    pdb = os.path.splitext(image)[0] + ".pdb"
+    if os.path.exists(pdb):
+        shutil.copyfile(pdb, os.path.join(folder, os.path.basename(pdb)))
+    command = [quarnix, "probe", copy, "--out", os.path.join(folder, "out")] + (["--all"] if every else [])
+    env = dict(os.environ)
+    env.setdefault("ASAN_OPTIONS", "exitcode=99")
+    env.setdefault("UBSAN_OPTIONS", "exitcode=99:print_stacktrace=1")
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, text=True,
+                            errors="replace")
+    if result.returncode != 0:
+        tail = "\n".join(result.stderr.splitlines()[-30:])
+        print(f"  probe failed with status {result.returncode}:\n{tail}")
+        return None
+    return [Function(line.split("\t")) for line in result.stdout.splitlines() if line.startswith("F\t")]
+
+
+def percent(part, whole):
+    return 100.0 * part / whole if whole else 100.0
+
+
+def report(name, functions, totals):
+    traceable = [f for f in functions if f.traceable()]
+    clean = [f for f in traceable if f.clean()]
+    print(f"{name}")
+    print(f"  procedures:            {len(functions)}")
+    print(f"  user-code procedures:  {sum(1 for f in functions if f.user)}")
+    print(f"  skipped by the driver: {sum(1 for f in functions if f.skipped)}")
+    print(f"  traceable:             {len(traceable)}")
+    print(f"  traceable, reach 000 without an error: {len(clean)} ({percent(len(clean), len(traceable)):.1f}%)")
+    print(f"  all, reach 000 without an error:       {sum(1 for f in functions if f.clean())}")
+    errors = collections.Counter(f.error for f in traceable if f.error)
+    if errors:
+        print("  most frequent first errors (traceable set):")
+        for text, count in errors.most_common(5):
+            print(f"    {count:5d}  {text}")
+    outside = collections.Counter()
+    for f in functions:
+        for itype, mnemonic, count in f.kinds:
+            if itype not in HANDLED:
+                outside[f"{mnemonic} ({itype})"] += count
+    if outside:
+        print("  instructions outside the handler table:")
+        for text, count in outside.most_common(10):
+            print(f"    {count:5d}  {text}")
+    totals["traceable"] += len(traceable)
+    totals["clean"] += len(clean)
+    totals["procedures"] += len(functions)
+
+
+def main():
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--quarnix", default=os.path.join(root, "build-test", "app", "quarnix"))
+    parser.add_argument("--corpus", default=os.path.join(root, "tests", "data", "corpus", "msvc"))
+    parser.add_argument("--programs", default=os.path.join(root, "tests", "data", "programs"))
+    parser.add_argument("--floor", type=float, default=0.0,
+                        help="fail when fewer than this percentage of the traceable set reach 000 without an error")
+    args = parser.parse_args()
+
+    images = [(os.path.join(args.corpus, p), False) for p in CORPUS_PROGRAMS]
+    images += [(os.path.join(args.programs, p), True)
+               for p in sorted(os.listdir(args.programs)) if p.endswith((".exe", ".dll"))]
+    totals = collections.Counter()
+    failed = False
+    with tempfile.TemporaryDirectory(prefix="quarnix_corpus_") as work:
+        for image, every in images:
+            functions = probe(args.quarnix, image, work, every)
+            if functions is None:
+                print(os.path.basename(image))
+                failed = True
+                continue
+            report(os.path.basename(image), functions, totals)
+    share = percent(totals["clean"], totals["traceable"])
+    print(f"total: {totals['procedures']} procedures, {totals['traceable']} traceable, "
+          f"{totals['clean']} reach 000 without an error ({share:.1f}%; floor {args.floor:.1f}%)")
+    if failed:
+        print("FAILED: a probe run failed")
+        return 1
+    if share < args.floor:
+        print("FAILED: below the floor")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
