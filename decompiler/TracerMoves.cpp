@@ -28,6 +28,17 @@ int TraceMov(Step& s) {
 
 namespace {
 
+// The value of a 32-bit register (8 eax .. 15 edi), read as an operand.
+Var ReadRegister(Step& s, int32_t number) {
+    host::op_t reg;
+    reg.type = host::o_reg;
+    reg.dtyp = host::dt_dword;
+    reg.reg = uint16_t(number - 8);
+    Var value;
+    Read(s, reg, &value);
+    return value;
+}
+
 // `lea esp, [base + d]`: the stack pointer moves to the entry at that place.
 int MoveStackPointer(Step& s) {
     const host::op_t& source = s.Op(1);
@@ -80,24 +91,11 @@ int TraceLea(Step& s) {
             else address.Append(kOpAdd, part);
             have = true;
         };
-        if (BaseRegister(source) >= 0) {
-            host::op_t base;
-            base.type = host::o_reg;
-            base.dtyp = host::dt_dword;
-            base.reg = uint16_t(BaseRegister(source) - 8);
-            Var value;
-            Read(s, base, &value);
-            add(value);
-        }
+        if (BaseRegister(source) >= 0) add(ReadRegister(s, BaseRegister(source)));
         if (IndexRegister(source) >= 0) {
-            host::op_t index;
-            index.type = host::o_reg;
-            index.dtyp = host::dt_dword;
-            index.reg = uint16_t(IndexRegister(source) - 8);
-            Var value;
-            Read(s, index, &value);
-            if (IndexScale(source)) value.Append(kOpMul, IndexScale(source));
-            add(value);
+            Var index = ReadRegister(s, IndexRegister(source));
+            if (IndexScale(source)) index.Append(kOpMul, IndexScale(source));
+            add(index);
         }
         int32_t displacement = source.type == host::o_displ || source.type == host::o_mem ? int32_t(source.addr) : 0;
         if (!have) add(Var(displacement));

@@ -15,18 +15,17 @@
 #include "ir/vAssign.h"
 #include "ir/vCall.h"
 #include "ir/vIfElse.h"
-#include "messages/zMessage.h"
 #include "symbols/vMsSymType.h"
 #include "tests/common/FileBytes.h"
 #include "tests/decompiler/AnalysedImage.h"
 #include "tests/decompiler/MachineCode.h"
+#include "tests/decompiler/MessageCapture.h"
 
 namespace {
 
 using decompilertest::Code;
+using decompilertest::gLines;
 using decompilertest::kCodeBase;
-
-std::string gLines;
 
 class TracerTest : public ::testing::Test {
 protected:
@@ -36,15 +35,8 @@ protected:
         delete program;
         program = nullptr;
     }
-    void SetUp() override {
-        ASSERT_TRUE(program->ok()) << program->error();
-        gLines.clear();
-        gMessage.hook = [](const char* line) { gLines += line; };
-    }
-    void TearDown() override {
-        gMessage.hook = nullptr;
-        gCurrentInstruction = 0;
-    }
+    void SetUp() override { ASSERT_TRUE(program->ok()) << program->error(); }
+    void TearDown() override { gCurrentInstruction = 0; }
 
     // A fresh function over the code with its jump map, a trace started, and
     // the registers holding readable values.
@@ -77,6 +69,7 @@ protected:
     }
 
     static decompilertest::Program* program;
+    decompilertest::Capture capture;
     std::unique_ptr<vFunction> f;
 };
 decompilertest::Program* TracerTest::program = nullptr;
