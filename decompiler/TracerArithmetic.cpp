@@ -80,7 +80,9 @@ int TraceAddSub(Step& s, int binary) {
 int TraceIncDec(Step& s, int binary) {
     bool inc = binary == kOpAdd;
     const char* prefix = inc ? "Inc: " : "Dec: ";
-    if (s.in.opCount < 1 || !(s.IsReg(0) || s.IsMem(0))) return NotFoundOne(s, prefix, 0, inc ? " ++ not found!" : " -- not found!");
+    if (s.in.opCount < 1 || !(s.IsReg(0) || s.IsMem(0))) {
+        return NotFoundOne(s, prefix, 0, inc ? " ++ not found!" : " -- not found!");
+    }
     int result = 0;
     if (s.IsReg(0)) {
         Var* value = gRegisters.Reg(s.Reg(0));

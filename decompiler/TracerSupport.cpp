@@ -15,14 +15,6 @@ namespace {
 
 Var gScratch;
 
-}  // namespace
-
-bool IsFrameSlot(const host::op_t& op, bool hasFramePointer) {
-    return IsMemoryOperand(op) && IsStackBased(op, hasFramePointer) && IndexRegister(op) < 0;
-}
-
-namespace {
-
 // The slot offset of a stack-based operand and whether it is esp based.
 int32_t SlotOffset(const host::op_t& op, bool* stackPointerBased) {
     *stackPointerBased = BaseRegister(op) == kRegEsp;
@@ -67,6 +59,10 @@ int BadDestination(const Step& s, int k) {
 }
 
 }  // namespace
+
+bool IsFrameSlot(const host::op_t& op, bool hasFramePointer) {
+    return IsMemoryOperand(op) && IsStackBased(op, hasFramePointer) && IndexRegister(op) < 0;
+}
 
 bool Step::IsReg(int k) const { return Type(k) == host::o_reg && RegisterIndex(Reg(k)) >= 0; }
 
