@@ -12,12 +12,13 @@ namespace {
 // bits they are kept in 64 and clamped where they are stored.
 uint32_t Clamp32(uint64_t value) { return value > 0xFFFFFFFEu ? 0xFFFFFFFEu : static_cast<uint32_t>(value); }
 
-// Removes the members of `container` other than `kept` that lie wholly
-// inside the bit range [start, end).
+// Removes the data members of `container` other than `kept` that lie
+// wholly inside the bit range [start, end). Base-class entries stay: their
+// base-class objects refer to them.
 void RemoveMembersInside(vSymTypeUDT* container, const vSymTypeData* kept, uint64_t start, uint64_t end) {
     for (int i = container->members.Count() - 1; i >= 0; --i) {
         vSymTypeData* member = container->members[i];
-        if (member == kept) continue;
+        if (member == kept || member->dataKind == kDataBaseMember) continue;
         const uint64_t memberStart = member->BitOffset();
         if (memberStart < start || memberStart + MemberBits(member) > end) continue;
         container->members.RemoveAtKeepOrder(i);

@@ -117,6 +117,7 @@ TEST_F(MemberPathTest, PathsByOffsetWidthAndMode) {
         {"Value", 0, 1, 0, kPathFound, "s", "short"},    // no member of the width: the last fallback
         {"Value", 2, 2, 1, kPathNone, "", ""},           // inside d, and no structure member
         {"Split", 2, 2, 1, kPathFound, "parts.hi", "short"},  // inside raw: the union search
+        {"Split", 2, 4, 1, kPathNarrower, "parts.hi", "short"},  // which keeps a narrower member narrower
         // bases: the base itself in mode 1, its members inside it
         {"Pair", 0, 4, 1, kPathFound, "(Point*)this", "Point"},
         {"Pair", 0, 4, 0, kPathFound, "x", "int"},
@@ -294,6 +295,14 @@ TEST_F(MemberPathTest, RetypingAStructureMember) {
     EXPECT_EQ(Member(record, "c")->type, t.floatType);
     ASSERT_TRUE(RetypeOwner(TypeRef{t.intType, pair, 4}, t.uintType, &sizeChanged));
     EXPECT_EQ(Member(point, "y")->type, t.uintType);
+
+    // A base inside the enlarged range stays.
+    auto* odd = Struct("Odd", 12, {{"a", t.intType, 0}});
+    odd->AddBaseClass(point, 3, 4);
+    ASSERT_TRUE(RetypeOwner(TypeRef{t.intType, odd, 0}, registry.CreateArray(3, t.intType, t.intType, 12, true, true),
+                            &sizeChanged));
+    EXPECT_NE(odd->FindBaseAtOffset(4), nullptr);
+    EXPECT_EQ(odd->members.Count(), 2);
 
     // No member at the offset, the virtual-table pointer, no owner, another owner: nothing taken.
     EXPECT_FALSE(RetypeOwner(TypeRef{t.intType, outer, 6}, t.shortType, &sizeChanged));
