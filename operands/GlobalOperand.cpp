@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/functions.h"
 #include "messages/zMessage.h"
 #include "names/CppName.h"
 #include "names/CurrentFunction.h"
@@ -21,9 +22,9 @@ constexpr uint32_t kUnknownSize = 0xFFFFFFFFu;
 
 // The start of the record's symbol (the record's own address for a symbol
 // made without one).
-uint32_t SymbolStart(const CppName& record) {
-    uint32_t start = record.symbol ? record.symbol->GetAddress() : 0;
-    return start != 0 ? start : record.address;
+uint32_t SymbolStart(const CppName* record) {
+    uint32_t start = record->symbol ? record->symbol->GetAddress() : 0;
+    return start != 0 ? start : record->address;
 }
 
 // Whether the function being decompiled is a method of `className` or of a
@@ -42,16 +43,29 @@ int64_t BracketNumber(const std::string& path, size_t open, size_t close) {
     return std::strtoll(path.substr(open + 1, close - open - 1).c_str(), nullptr, 10);
 }
 
+// The name record of the global at `address`. In the code only the start of
+// a function has one: a record asked for elsewhere (a jump table inside a
+// function) would make a function there.
+CppName* GlobalRecord(uint32_t address) {
+    bool code = IsCodeAddress(address);
+    if (code) {
+        const host::func_t* function = host::get_func(address);
+        if (!function || function->startEA != address) return nullptr;
+    }
+    CppName* record = GetCppName(address, code ? 1 : 0, 0);
+    return record && !record->name.empty() ? record : nullptr;
+}
+
 }  // namespace
 
-CppName* GlobalRecord(uint32_t address) { return GetCppName(address, IsCodeAddress(address) ? 1 : 0, 0); }
-
-bool AddressInSymbol(const CppName& record, uint32_t address) {
+CppName* GlobalAt(uint32_t address) {
+    CppName* record = GlobalRecord(address);
+    if (!record) return nullptr;
     uint32_t start = SymbolStart(record);
-    if (address == start) return true;
-    if (!record.symbol || address < start) return false;
-    uint32_t size = record.symbol->GetSize();
-    return size != 0 && size != kUnknownSize && address - start < size;
+    if (address == start) return record;
+    if (!record->symbol || address < start || record->kind == 1 || record->symbol->tag == kTagFunction) return nullptr;
+    uint32_t size = record->symbol->GetSize();
+    return size != 0 && size != kUnknownSize && address - start < size ? record : nullptr;
 }
 
 void NameGlobal(Var& target, CppName& record, uint32_t address) {
@@ -62,7 +76,7 @@ void NameGlobal(Var& target, CppName& record, uint32_t address) {
     vSymType* symbol = record.symbol;
     vSymType* type = symbol ? symbol->GetType() : nullptr;
     if (record.kind == 1 && !type) type = record.Signature();
-    target.typeRef = TypeRef{type, symbol, int32_t(address - SymbolStart(record))};
+    target.typeRef = TypeRef{type, symbol, int32_t(address - SymbolStart(&record))};
 }
 
 bool DescendToOffset(Var& target, int64_t offset, int32_t width, bool fitWidth) {

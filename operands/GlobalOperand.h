@@ -12,13 +12,10 @@ struct CppName;
 
 namespace operands {
 
-// The name record of the global at `address` (a function for a code address,
-// a datum otherwise); null when none can be given.
-CppName* GlobalRecord(uint32_t address);
-
-// Whether `address` is the start of the record's symbol, or lies inside a
-// symbol of known size.
-bool AddressInSymbol(const CppName& record, uint32_t address);
+// The record of the global at `address` when the address names it: the start
+// of its symbol, or a place inside a datum of known size. Null otherwise
+// (inside a function, beyond a datum, or no record).
+CppName* GlobalAt(uint32_t address);
 
 // `target` becomes the leaf naming the global: the unqualified name inside a
 // method of the global's class (or of a class derived from it), else the

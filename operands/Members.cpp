@@ -85,7 +85,7 @@ bool FindMember(Var& target, TypeRef& ref, int64_t offset, int32_t size, int mod
         found->name = name;
         found->answer = answer;
     } else {
-        ref.type = DefaultTypeForWidth(target.dataType);
+        ref.type = DefaultTypeOfWidth(target.dataType);
         found->name = SyntheticMemberName(o);
     }
     ref.owner = udt;

@@ -59,8 +59,8 @@ void ResolveRegister(Var& target, const op_t& op, int32_t addressing, int32_t wh
 
 void ResolveImmediate(Var& target, const op_t& op, int32_t addressing, int32_t wholeObject) {
     uint32_t value = op.value;
-    CppName* record = IsDataAddress(value) || IsCodeAddress(value) ? GlobalRecord(value) : nullptr;
-    if (!record || !AddressInSymbol(*record, value)) {
+    CppName* record = IsDataAddress(value) || IsCodeAddress(value) ? GlobalAt(value) : nullptr;
+    if (!record) {
         MakeConstant(target, value, addressing, wholeObject);
         return;
     }
@@ -107,7 +107,7 @@ void ResolveAbsoluteAddress(Var& target, uint32_t address);
 void ResolveMemory(Var& target, const op_t& op) {
     uint32_t address = op.addr;
     if (address == 0) return;  // an empty leaf
-    CppName* record = host::getseg(address) ? GlobalRecord(address) : nullptr;
+    CppName* record = host::getseg(address) ? GlobalAt(address) : nullptr;
     if (!record) {
         ResolveAbsoluteAddress(target, address);
         return;
@@ -131,7 +131,7 @@ void ResolveIndexedMemory(Var& target, const op_t& op) {
     uint32_t address = op.addr;
     int32_t scale = IndexScale(op);
     Var index = RegisterValue(IndexRegister(op));
-    CppName* record = IsDataAddress(address) || IsCodeAddress(address) ? GlobalRecord(address) : nullptr;
+    CppName* record = IsDataAddress(address) || IsCodeAddress(address) ? GlobalAt(address) : nullptr;
     if (!record) {
         // A table outside the program's data and code, addressed by the register.
         uint8_t width = target.dataType;
@@ -205,7 +205,7 @@ void AddressArithmetic(Var& target, const BasedOperand& o) {
 
     // The base is used as a pointer to a datum of the access width; a
     // symbol it was read from that may be retyped learns that type.
-    vSymType* datum = DefaultTypeForWidth(target.dataType);
+    vSymType* datum = DefaultTypeOfWidth(target.dataType);
     vSymType* pointer = PointerTo(datum);
     const TypeRef& from = o.base.typeRef;
     if (from.owner && !from.owner->HasFlag(kSymFixed)) RetypeOwner(from, pointer, nullptr);
@@ -264,7 +264,7 @@ void MemberAccess(Var& target, const BasedOperand& o, int accessor) {
     MemberLookup found;
     if (!FindReadMember(target, ref, o.displacement, o.width, &found)) {
         // No structure to search (a virtual table) or no class large enough.
-        ref = TypeRef{DefaultTypeForWidth(target.dataType), StructureOf(structure), int32_t(o.displacement)};
+        ref = TypeRef{DefaultTypeOfWidth(target.dataType), StructureOf(structure), int32_t(o.displacement)};
         found.name = SyntheticMemberName(o.displacement);
     }
     AppendMemberPath(target, accessor, found.name, ref);
@@ -285,7 +285,7 @@ void ResolveBased(Var& target, const op_t& op, int32_t addressing) {
         std::swap(o.base, o.index);
 
     uint32_t address = uint32_t(o.displacement);
-    CppName* record = op.type == host::o_displ && IsDataAddress(address) ? GlobalRecord(address) : nullptr;
+    CppName* record = op.type == host::o_displ && IsDataAddress(address) ? GlobalAt(address) : nullptr;
     if (record) {
         // A global indexed by the registers.
         NameGlobal(target, *record, address);

@@ -3,6 +3,7 @@
 #include "operands/Members.h"
 #include "symbols/vSymTypeBasic.h"
 #include "symbols/vSymTypePointer.h"
+#include "vars/DataWidth.h"
 
 namespace operands {
 
@@ -38,5 +39,7 @@ int32_t WidthBytes(int code) {
     static const int32_t kBytes[] = {1, 2, 4, 4, 8, 10, 10, 8, 16};
     return code >= 0 && code < int(sizeof kBytes / sizeof kBytes[0]) ? kBytes[code] : 0;
 }
+
+vSymType* DefaultTypeOfWidth(int code) { return code >= kWidthByte && code <= kWidthDouble ? DefaultTypeForWidth(code) : nullptr; }
 
 }  // namespace operands

@@ -20,5 +20,8 @@ bool IsReferenceType(vSymType* type);
 // Bytes of a datum of the host width code: 1, 2, 4, 4, 8 for byte to double,
 // 10 for the x87 formats, 8 for a qword, 16 for byte16; 0 for any other.
 int32_t WidthBytes(int code);
+// The default type of a width that has one (byte to double); null for the
+// others, without the warning the variable model gives when asked for one.
+vSymType* DefaultTypeOfWidth(int code);
 
 }  // namespace operands
