@@ -391,6 +391,60 @@ TEST_F(ResolveOperandTest, BitFieldAssignmentAndMask) {
     EXPECT_EQ(masked.auxA, 1);
 }
 
+TEST_F(ResolveOperandTest, SignExtensionAndSetBits) {
+    // (gFlags.flags << 29) >> 31 (arithmetic) extracts the signed field bit2.
+    Var target;
+    operands::ResolveOperand(target, Operand({0x8B, 0x05, 0x50, 0x30, 0x40, 0x00}, 1), 0, 0);
+    target.Append(kOpShl, 29);
+    EXPECT_TRUE(operands::RewriteSignExtendedBitField(target, 31));
+    EXPECT_EQ(target.Text(), "gFlags.bit2");
+    EXPECT_EQ(target.kind, kVarBitField);
+    EXPECT_EQ(target.auxA, 2);
+    // gFlags.flags | 2 sets the field bit1.
+    Var flagsValue;
+    operands::ResolveOperand(flagsValue, Operand({0x8B, 0x05, 0x50, 0x30, 0x40, 0x00}, 1), 0, 0);
+    operands::BitFieldMember field;
+    ASSERT_TRUE(operands::FindOrBitField(flagsValue, 2, &field));
+    EXPECT_EQ(field.path, "bit1");
+    EXPECT_EQ(field.type, uintType);
+    // A member that is no bit field's word has none.
+    Var other;
+    operands::ResolveOperand(other, Operand({0x8B, 0x05, 0x54, 0x30, 0x40, 0x00}, 1), 0, 0);
+    EXPECT_EQ(other.Text(), "gFlags.other");
+    EXPECT_FALSE(operands::RewriteMaskedBitField(other, 1));
+    EXPECT_EQ(other.Text(), "gFlags.other");
+}
+
+TEST_F(ResolveOperandTest, TheAdjustedThisOfAMethod) {
+    // A method whose `this` points 4 bytes into its object.
+    machine.thisType = Pointer(derived);
+    machine.thisAdjustment = 4;
+    machine.Set(kEdi, "this", Pointer(derived), kVarThis);
+    EXPECT_EQ(Resolve(Operand({0x8B, 0x47, 0x04}, 1)), "this->extra");  // mov eax, [edi+4]
+    // sub edi, 4 moves it back to the object's start.
+    operands::ApplyOperation(machine.registers[kEdi - 8], Immediate(4), kOpSub, 0);
+    EXPECT_EQ(machine.registers[kEdi - 8].Text(), "this");
+    EXPECT_EQ(Resolve(Operand({0x8B, 0x47, 0x08}, 1)), "this->extra");  // mov eax, [edi+8]
+    // Another pointer of the class is not adjusted.
+    machine.Set(kEsi, "d", Pointer(derived));
+    EXPECT_EQ(Resolve(Operand({0x8B, 0x46, 0x08}, 1)), "d->extra");
+}
+
+std::vector<uint32_t>& References() {
+    static std::vector<uint32_t> references;
+    return references;
+}
+
+TEST_F(ResolveOperandTest, GlobalsNamedByImmediatesAreReferenced) {
+    References().clear();
+    operands::gOperandHooks.recordReference = [](uint32_t address) { References().push_back(address); };
+    Resolve(Immediate(kTable));
+    Resolve(Immediate(0x12345678));
+    Global("std::npos", kData + 0x70, intType);
+    Resolve(Immediate(kData + 0x70));
+    EXPECT_EQ(References(), std::vector<uint32_t>{kTable});
+}
+
 TEST_F(ResolveOperandTest, HostileTypeGraphsEnd) {
     // A class that is its own base and its own member.
     vSymTypeUDT* loop = Udt("Loop", 16, kUdtClass);
