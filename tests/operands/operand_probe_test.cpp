@@ -117,6 +117,19 @@ bool FindOperand(const char* hostName, Match match, FoundOperand* out) {
     return false;
 }
 
+// The operand read with `reg` holding a leaf of that name, type and kind
+// (no register set for -1); messages must stay away.
+std::string ReadWith(const FoundOperand& found, int reg, const char* name, vSymType* type, int32_t kind = kVarName) {
+    Machine machine;
+    machine.thisType = ThisTypeOf(gCurrentFunction);
+    if (reg >= 0) machine.Set(reg, name, type, kind);
+    Var target;
+    operands::ResolveOperand(target, found.op, 0, 0);
+    std::string text = target.Text();
+    EXPECT_TRUE(machine.lines.empty()) << machine.AllLines();
+    return text;
+}
+
 TEST(OperandPins, GlobalsReadAsTheSourceWroteThem) {
     decompilertest::Program program("programs/globals.exe");
     ASSERT_TRUE(program.ok()) << program.error();
@@ -126,14 +139,7 @@ TEST(OperandPins, GlobalsReadAsTheSourceWroteThem) {
     FoundOperand primes;
     ASSERT_TRUE(FindOperand("?SumPrimes@@YAHXZ",
                             [](const host::op_t& op) { return op.type == host::o_mem && op.specflag1; }, &primes));
-    {
-        Machine machine;
-        machine.Set(IndexRegister(primes.op), "i", gSymTypes->FindType(0, "int"));
-        Var target;
-        operands::ResolveOperand(target, primes.op, 0, 0);
-        EXPECT_EQ(target.Text(), "kPrimes[i]");
-        EXPECT_TRUE(machine.lines.empty()) << machine.AllLines();
-    }
+    EXPECT_EQ(ReadWith(primes, IndexRegister(primes.op), "i", gSymTypes->FindType(0, "int")), "kPrimes[i]");
 
     // Registry::Register: `if (size_ == 8)` reads size_ (offset 20h) through `this`.
     FoundOperand size;
@@ -141,16 +147,9 @@ TEST(OperandPins, GlobalsReadAsTheSourceWroteThem) {
                             [](const host::op_t& op) { return op.type == host::o_displ && op.addr == 0x20 &&
                                                               BaseRegister(op) != 13; },
                             &size));
-    {
-        Machine machine;
-        machine.thisType = ThisTypeOf(gCurrentFunction);
-        ASSERT_TRUE(machine.thisType);
-        machine.Set(BaseRegister(size.op), "this", machine.thisType, kVarThis);
-        Var target;
-        operands::ResolveOperand(target, size.op, 0, 0);
-        EXPECT_EQ(target.Text(), "this->size_");
-        EXPECT_TRUE(machine.lines.empty()) << machine.AllLines();
-    }
+    vSymType* thisType = ThisTypeOf(gCurrentFunction);
+    ASSERT_TRUE(thisType);
+    EXPECT_EQ(ReadWith(size, BaseRegister(size.op), "this", thisType, kVarThis), "this->size_");
 
     // Registry::~Registry: printf("registry had %d names\n", size_) takes the
     // literal's address (`lea ecx, [literal]`).
@@ -159,13 +158,7 @@ TEST(OperandPins, GlobalsReadAsTheSourceWroteThem) {
                             [](const host::op_t& op) { return op.type == host::o_mem && host::getseg(op.addr) &&
                                                               host::getseg(op.addr)->name == ".rdata"; },
                             &literal));
-    {
-        Machine machine;
-        Var target;
-        operands::ResolveOperand(target, literal.op, 0, 0);
-        EXPECT_EQ(target.Text(), "\"registry had %d names\\n\"");
-        EXPECT_TRUE(machine.lines.empty()) << machine.AllLines();
-    }
+    EXPECT_EQ(ReadWith(literal, -1, "", nullptr), "\"registry had %d names\\n\"");
     host::SetOutputSink(nullptr);
 }
 

@@ -18,6 +18,7 @@
 #include "standin/database.h"
 #include "standin/names.h"
 #include "symbols/vMsSymType.h"
+#include "tests/names/NamesTestSupport.h"
 #include "tests/operands/OperandTestSupport.h"
 #include "tests/standin/pe_builder.h"
 #include "vars/Var.h"
@@ -51,21 +52,6 @@ std::unique_ptr<host::PeImage> Image() {
     std::string error;
     return host::PeImage::FromBytes(image.Build(), "operands.exe", &error);
 }
-
-// The registry of the image: every symbol found during decompilation joins one compiland.
-class Registry : public vMsSymType {
-public:
-    Registry() : compiland_(CreateCompiland(0)) { gSymTypes = this; }
-    ~Registry() override {
-        delete compiland_;
-        if (gSymTypes == this) gSymTypes = nullptr;
-    }
-    vSymTypeCompiland* CompilandForAddress(uint32_t) override { return compiland_; }
-    vSymTypeCompiland* compiland() const { return compiland_; }
-
-private:
-    vSymTypeCompiland* compiland_;
-};
 
 constexpr uint32_t kPublic = kAccessPublic;
 
@@ -171,13 +157,20 @@ protected:
         Global("kPi", kPi, floatType);
     }
 
+    // The dword read at byte `offset` of gFlags.
+    Var ReadFlags(uint8_t offset = 0) {
+        Var target;
+        operands::ResolveOperand(target, Operand({0x8B, 0x05, uint8_t(0x50 + offset), 0x30, 0x40, 0x00}, 1), 0, 0);
+        return target;
+    }
+
     std::string Resolve(const host::op_t& op) {
         Var target;
         operands::ResolveOperand(target, op, 0, 0);
         return target.Text();
     }
 
-    Registry registry;
+    namestest::Registry registry;
     Machine machine;
     vSymType* intType = nullptr;
     vSymType* uintType = nullptr;
@@ -355,61 +348,50 @@ TEST_F(ResolveOperandTest, PointerArithmeticNamesMembersAndElements) {
     EXPECT_TRUE(machine.lines.empty()) << machine.AllLines();
 }
 
-TEST_F(ResolveOperandTest, BitFieldAssignmentAndMask) {
-    // s.flags = s.flags | 8 becomes s.bit3 = 1.
-    Var target;
-    operands::ResolveOperand(target, Operand({0x8B, 0x05, 0x50, 0x30, 0x40, 0x00}, 1), 0, 0);  // [gFlags]
-    ASSERT_EQ(target.Text(), "gFlags.flags");
-    Var value = target;
-    value.Append(kOpOr, 8);
-    EXPECT_TRUE(operands::RewriteBitFieldAssignment(target, value));
-    EXPECT_EQ(target.Text() + " = " + value.Text(), "gFlags.bit3 = 1");
+TEST_F(ResolveOperandTest, BitFieldAssignments) {
+    struct Case {
+        int op;
+        uint32_t constant;
+        bool rewritten;
+        const char* text;  // "target = value" afterwards
+    };
+    const Case cases[] = {
+        {kOpOr, 8, true, "gFlags.bit3 = 1"},    // s.flags = s.flags | 8
+        {kOpAnd, ~4u, true, "gFlags.bit2 = 0"},  // s.flags = s.flags & ~4
+        {kOpOr, 5, false, "gFlags.flags = gFlags.flags | 5"},  // two fields: no single one
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Var target = ReadFlags();
+        Var value = target;
+        value.Append(c.op, int32_t(c.constant));
+        EXPECT_EQ(operands::RewriteBitFieldAssignment(target, value), c.rewritten);
+        EXPECT_EQ(target.Text() + " = " + value.Text(), c.text);
+    }
+}
 
-    // Clearing bit 2: s.flags = s.flags & ~4 becomes s.bit2 = 0.
-    Var cleared;
-    operands::ResolveOperand(cleared, Operand({0x8B, 0x05, 0x50, 0x30, 0x40, 0x00}, 1), 0, 0);
-    Var clearing = cleared;
-    clearing.Append(kOpAnd, int32_t(~4u));
-    EXPECT_TRUE(operands::RewriteBitFieldAssignment(cleared, clearing));
-    EXPECT_EQ(cleared.Text() + " = " + clearing.Text(), "gFlags.bit2 = 0");
-
-    // Two bits at once name no single field: nothing changes.
-    Var both;
-    operands::ResolveOperand(both, Operand({0x8B, 0x05, 0x50, 0x30, 0x40, 0x00}, 1), 0, 0);
-    Var setting = both;
-    setting.Append(kOpOr, 5);
-    EXPECT_FALSE(operands::RewriteBitFieldAssignment(both, setting));
-    EXPECT_EQ(setting.Text(), "gFlags.flags | 5");
-
+TEST_F(ResolveOperandTest, BitFieldReads) {
     // (s.flags >> 1) & 1 reads the field bit1.
-    Var masked;
-    operands::ResolveOperand(masked, Operand({0x8B, 0x05, 0x50, 0x30, 0x40, 0x00}, 1), 0, 0);
+    Var masked = ReadFlags();
     masked.Append(kOpShr, 1);
     EXPECT_TRUE(operands::RewriteMaskedBitField(masked, 1));
     EXPECT_EQ(masked.Text(), "gFlags.bit1");
     EXPECT_EQ(masked.kind, kVarBitField);
     EXPECT_EQ(masked.auxA, 1);
-}
-
-TEST_F(ResolveOperandTest, SignExtensionAndSetBits) {
-    // (gFlags.flags << 29) >> 31 (arithmetic) extracts the signed field bit2.
-    Var target;
-    operands::ResolveOperand(target, Operand({0x8B, 0x05, 0x50, 0x30, 0x40, 0x00}, 1), 0, 0);
-    target.Append(kOpShl, 29);
-    EXPECT_TRUE(operands::RewriteSignExtendedBitField(target, 31));
-    EXPECT_EQ(target.Text(), "gFlags.bit2");
-    EXPECT_EQ(target.kind, kVarBitField);
-    EXPECT_EQ(target.auxA, 2);
-    // gFlags.flags | 2 sets the field bit1.
-    Var flagsValue;
-    operands::ResolveOperand(flagsValue, Operand({0x8B, 0x05, 0x50, 0x30, 0x40, 0x00}, 1), 0, 0);
+    // (s.flags << 29) >> 31 (arithmetic) extracts the signed field bit2.
+    Var signedField = ReadFlags();
+    signedField.Append(kOpShl, 29);
+    EXPECT_TRUE(operands::RewriteSignExtendedBitField(signedField, 31));
+    EXPECT_EQ(signedField.Text(), "gFlags.bit2");
+    EXPECT_EQ(signedField.kind, kVarBitField);
+    EXPECT_EQ(signedField.auxA, 2);
+    // s.flags | 2 sets the field bit1.
     operands::BitFieldMember field;
-    ASSERT_TRUE(operands::FindOrBitField(flagsValue, 2, &field));
+    ASSERT_TRUE(operands::FindOrBitField(ReadFlags(), 2, &field));
     EXPECT_EQ(field.path, "bit1");
     EXPECT_EQ(field.type, uintType);
     // A member that is no bit field's word has none.
-    Var other;
-    operands::ResolveOperand(other, Operand({0x8B, 0x05, 0x54, 0x30, 0x40, 0x00}, 1), 0, 0);
+    Var other = ReadFlags(4);
     EXPECT_EQ(other.Text(), "gFlags.other");
     EXPECT_FALSE(operands::RewriteMaskedBitField(other, 1));
     EXPECT_EQ(other.Text(), "gFlags.other");
