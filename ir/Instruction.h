@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "host/insn.h"
+#include "operands/OperandFacts.h"
 
 struct Instruction {
     host::insn_t insn;
@@ -26,12 +27,3 @@ struct Instruction {
     // A jump of the jump class (53..89) whose first operand is a code address.
     bool IsJumpWithCodeTarget() const;
 };
-
-// Register accessors of a memory operand in the tracer's register numbering
-// (8 eax .. 15 edi); -1 when the operand has none.
-// The base register of `[base + ...]`.
-int BaseRegister(const host::op_t& op);
-// The index register of a SIB byte (`[... + index*scale]`).
-int IndexRegister(const host::op_t& op);
-// The scale of a SIB byte's index: 2, 4 or 8, 0 for none.
-int IndexScale(const host::op_t& op);

@@ -5,12 +5,6 @@
 
 namespace {
 
-const char* const kRegisterNames[] = {
-    "ax",  "cx",  "dx",  "bx",  "sp",  "bp",  "si",  "di",  "eax", "ecx", "edx", "ebx", "esp", "ebp",
-    "esi", "edi", "al",  "cl",  "dl",  "bl",  "ah",  "ch",  "dh",  "bh",  "spl", "bpl", "sil", "dil",
-    "ip",  "es",  "cs",  "ss",  "ds",  "fs",  "gs",  "cf",  "zf",  "sf",  "of",  "st",
-};
-
 std::string Register(int number) { return RegisterName(number); }
 
 std::string Segment(const host::op_t& op) {
@@ -30,11 +24,6 @@ std::string Immediate(uint32_t value) {
 }
 
 }  // namespace
-
-const char* RegisterName(int number) {
-    if (number < 0 || number >= int(std::size(kRegisterNames))) return "?";
-    return kRegisterNames[number];
-}
 
 const char* OperandTypeName(uint8_t type) {
     static const char* const names[] = {"o_void",  "o_reg",   "o_mem",   "o_phrase", "o_displ",

@@ -5,9 +5,6 @@
 
 #include "ir/Instruction.h"
 
-// The name of a register in the tracer's numbering ("eax", "al", "fs", ...);
-// "?" outside it.
-const char* RegisterName(int number);
 // The type name of an operand ("o_reg", "o_mem", ...).
 const char* OperandTypeName(uint8_t type);
 // One operand as inline assembler prints it.
