@@ -6,6 +6,9 @@
 #include "messages/zMessage.h"
 #include "ir/InstructionText.h"
 #include "names/CppName.h"
+#include "operands/GlobalOperand.h"
+#include "operands/Members.h"
+#include "operands/TypeWalk.h"
 #include "host/frames.h"
 #include "host/functions.h"
 #include "support/text.h"
@@ -183,19 +186,73 @@ void EmulatedStack::RecordAccess(int32_t offset, int32_t state, bool stackPointe
     }
 }
 
-Var* EmulatedStack::ReadSlot(int32_t offset, bool stackPointerBased) {
-    Var* value = SlotVar(offset, stackPointerBased);
+Var* EmulatedStack::ReadSlot(int32_t offset, bool stackPointerBased, uint8_t width) {
+    int32_t index = SlotIndex(offset, false, stackPointerBased);
+    Var* value = Entry(index);
     if (!value) return nullptr;
     if (value->state == kVarEmpty) {
         value->SetName(SlotName(offset, stackPointerBased), kVarStack);
         value->stackOffset = offset;
     }
-    // Parts of larger variables and indexed reads need operand resolution,
-    // which reads through the slot itself for now.
+    Var* result = value;
+    int32_t byte = ByteInWord(offset);
+    StackSlotRecord* record = SlotRecordAt(index);
+    if (record && (record->continuation || (record->declared && byte != 0))) {
+        if (Var* part = PartOfVariable(index, byte, width)) result = part;
+    }
     RecordAccess(offset, kVarMovedFrom, stackPointerBased);
-    if (pendingIndex.set) pendingIndex = PendingIndex();
+    if (pendingIndex.set) {
+        if (Var* element = IndexedRead(index, byte, width)) result = element;
+        pendingIndex = PendingIndex();
+    }
     value->state = kVarMovedFrom;
-    return value;
+    return result;
+}
+
+void EmulatedStack::SetPendingIndex(const Var& value, int32_t scale) {
+    pendingIndex.value = value;
+    pendingIndex.scale = scale;
+    pendingIndex.set = 1;
+}
+
+Var* EmulatedStack::PartOfVariable(int32_t index, int32_t byte, uint8_t width) {
+    // The variable starts at a lower address: at a higher index.
+    int32_t start = index;
+    for (StackSlotRecord* record = SlotRecordAt(start); record && !record->declared;) {
+        if (!record->continuation || ++start >= Depth()) return nullptr;
+        record = SlotRecordAt(start);
+        if (!record) return nullptr;
+    }
+    Var* variable = Entry(start);
+    if (!variable) return nullptr;
+    int64_t distance = int64_t(start - index) * 4 + byte;
+    scratch = *variable;
+    scratch.dataType = width;
+    operands::DescendToOffset(scratch, distance, operands::WidthBytes(width), true);
+    scratch.kind = kVarStack;
+    scratch.tail = 1;
+    return &scratch;
+}
+
+Var* EmulatedStack::IndexedRead(int32_t index, int32_t byte, uint8_t width) {
+    // The array around the slot begins at or below it.
+    int32_t start = index;
+    while (start < Depth() && !(Entry(start) && operands::IsArrayType(Entry(start)->Type()))) ++start;
+    if (start >= Depth()) start = index;
+    Var* variable = Entry(start);
+    if (!variable) return nullptr;
+    int64_t distance = int64_t(start - index) * 4 + byte;
+    vSymType* array = operands::WithoutTypedefs(variable->Type());
+    int64_t size = array && array->tag == kTagArrayType ? SizeOf(array->GetType()) : 0;
+    Var indexValue = pendingIndex.value;
+    int32_t stride = 0;
+    if (pendingIndex.scale == 0 && size > 1 && !indexValue.Scale(&stride)) indexValue.Append(kOpDiv, int32_t(size));
+    scratch = *variable;
+    scratch.dataType = width;
+    operands::IndexBy(scratch, indexValue, pendingIndex.scale, size > 0 ? distance / size : 0);
+    if (size > 0) operands::DescendToOffset(scratch, distance % size, operands::WidthBytes(width), true);
+    scratch.kind = kVarStack;
+    return &scratch;
 }
 
 bool EmulatedStack::StoreToSlot(vFunction& function, const host::op_t& op, Var& value, bool stackPointerBased) {
@@ -210,7 +267,7 @@ bool EmulatedStack::StoreToSlot(vFunction& function, const host::op_t& op, Var& 
         const LocationWords location = {3, 0, uint32_t(offset)};
         vSymTypeData* local = function.debugSymbol->AddLocal(kDataLocal, location, nullptr, type,
                                                              SlotName(offset, stackPointerBased), false);
-        DeclareSlotVariable(function, *local, 0, -1, false);
+        DeclareSlotVariable(function, *local, 0, -1);
         entry->state = kVarSet;
         value.state = kVarMovedFrom;
     } else if (record && record->declared) {
@@ -292,8 +349,8 @@ Var* EmulatedStack::ArgumentEntry(int32_t index) {
     return Entry(Depth() - 2 - index);
 }
 
-void EmulatedStack::DeclareSlotVariable(vFunction& function, vSymTypeData& data, int32_t scopeFirst, int32_t scopeLast,
-                                 bool upwards) {
+void EmulatedStack::DeclareSlotVariable(vFunction& function, vSymTypeData& data, int32_t scopeFirst,
+                                        int32_t scopeLast) {
     int32_t keep = framePointer;
     framePointer = 1;  // debug-information offsets are frame-pointer based
     int32_t offset = data.FrameOffset();
@@ -324,8 +381,9 @@ void EmulatedStack::DeclareSlotVariable(vFunction& function, vSymTypeData& data,
     record->scopeLast = scopeLast;
     int32_t size = type ? int32_t(type->GetSize()) : 4;
     int32_t words = (size + 3) / 4;
+    // The later words of the variable lie at higher addresses: lower indices.
     for (int32_t w = 1; w < words && w < kMaxEntries; ++w) {
-        StackSlotRecord* next = SlotRecordAt(upwards ? index - w : index + w, !framePointer);
+        StackSlotRecord* next = SlotRecordAt(index - w, !framePointer);
         if (!next) break;
         next->continuation = 1;
     }
@@ -359,9 +417,9 @@ void EmulatedStack::DeclareScope(vFunction& function, vSymType* scope, int32_t* 
         if (child->tag != kTagData) continue;
         auto* data = static_cast<vSymTypeData*>(child);
         if (data->location[0] == kLocationRegister) continue;  // lives in a register, not in the frame
-        if (data->dataKind == kDataLocal) DeclareSlotVariable(function, *data, first, last, false);
+        if (data->dataKind == kDataLocal) DeclareSlotVariable(function, *data, first, last);
         if (data->dataKind != kDataParam) continue;
-        DeclareSlotVariable(function, *data, first, last, true);
+        DeclareSlotVariable(function, *data, first, last);
         if (data->GetName() == "__$ReturnUdt" || !prototype) continue;
         // The parameters in the frame name the prototype's stack arguments in
         // order: `this` of a member that takes it on the stack is no

@@ -100,17 +100,24 @@ public:
     StackSlotRecord* SlotRecordAt(int32_t index, bool raw = false);
     StackSlotRecord* SlotRecord(int32_t offset, bool stackPointerBased = false);
     Var* SlotVar(int32_t offset, bool stackPointerBased = false);
-    // The value read from a slot (named on first use); null outside the stack.
-    Var* ReadSlot(int32_t offset, bool stackPointerBased = false);
+    // The value read from a slot (named on first use) by an access of the
+    // host width code `width`; null outside the stack. A read of a part of a
+    // larger variable gives that member or element of the variable, and a
+    // read with a pending index register the element of the array around the
+    // slot that the register selects (both held in `scratch`, with `tail` set
+    // for a part).
+    Var* ReadSlot(int32_t offset, bool stackPointerBased = false, uint8_t width = host::dt_dword);
+    // The index register of the operand about to be read, with its SIB scale.
+    void SetPendingIndex(const Var& value, int32_t scale);
     void RecordAccess(int32_t offset, int32_t state, bool stackPointerBased = false);
     // Stores a value into the slot a stack-based operand names; false outside
     // the stack. A union stored where the debug information has no local
     // becomes a declared local of the function.
     bool StoreToSlot(vFunction& function, const host::op_t& op, Var& value, bool stackPointerBased);
 
-    // Names the slot of a local or parameter from the debug information.
-    void DeclareSlotVariable(vFunction& function, vSymTypeData& data, int32_t scopeFirst, int32_t scopeLast,
-                             bool upwards);
+    // Names the slot of a local or parameter from the debug information; the
+    // slots of its later words become continuations.
+    void DeclareSlotVariable(vFunction& function, vSymTypeData& data, int32_t scopeFirst, int32_t scopeLast);
     // Declares every local and parameter below a function or block symbol;
     // the parameters name the prototype's arguments in order.
     void DeclareFrameSymbols(vFunction& function, vSymType* scope);
@@ -145,10 +152,18 @@ public:
     } pendingIndex;
     std::vector<Var> snapshot;
     Var lastPopped;
+    // The value of the last read that built a member or element access.
+    Var scratch;
 
 private:
     bool Fits(int32_t more);
     void DeclareScope(vFunction& function, vSymType* scope, int32_t* parameter);
     // The index, record and byte position of an offset.
     int32_t ByteInWord(int32_t offset) const;
+    // The member or element of the variable that covers byte `byte` of the
+    // slot at `index` (a continuation or a byte inside a declared slot).
+    Var* PartOfVariable(int32_t index, int32_t byte, uint8_t width);
+    // The element of the array at or below the slot at `index` that the
+    // pending index selects.
+    Var* IndexedRead(int32_t index, int32_t byte, uint8_t width);
 };

@@ -4,6 +4,7 @@
 #include "decompiler/Registers.h"
 #include "decompiler/TracerSupport.h"
 #include "ir/InstructionText.h"
+#include "operands/BitFields.h"
 #include "symbols/vSymType.h"
 #include "vars/PostIncrement.h"
 #include "vars/VarOperator.h"
@@ -72,9 +73,7 @@ int TraceAddSub(Step& s, int binary) {
             return Settle(s, 0, &s.Op(1));
         }
     }
-    Var operand;
-    if (Read(s, 1, &operand) < 0) return -1;
-    return Combine(s, 0, binary, &operand, &s.Op(1));
+    return Combine(s, 0, binary, s.Op(1), &s.Op(1));
 }
 
 int TraceIncDec(Step& s, int binary) {
@@ -87,15 +86,10 @@ int TraceIncDec(Step& s, int binary) {
     if (s.IsReg(0)) {
         Var* value = gRegisters.Reg(s.Reg(0));
         IncrementHook(s, *value);
-        if (inc ? IncrementBoolean(*value) : DecrementBoolean(*value)) {
-            result = Settle(s, 0, nullptr);
-        } else {
-            Var one(1);
-            result = Combine(s, 0, binary, &one, nullptr);
-        }
+        if (inc ? IncrementBoolean(*value) : DecrementBoolean(*value)) result = Settle(s, 0, nullptr);
+        else result = Combine(s, 0, binary, ImmediateOperand(1), nullptr);
     } else {
-        Var one(1);
-        result = Combine(s, 0, binary, &one, nullptr);
+        result = Combine(s, 0, binary, ImmediateOperand(1), nullptr);
     }
     if (result < 0) return result;
     SetFlags(30, 0, 0, s.f.lastValue, nullptr, nullptr, nullptr);
@@ -106,12 +100,12 @@ int TraceNeg(Step& s) {
     if (s.in.opCount < 1 || !(s.IsReg(0) || s.IsMem(0))) return NotFound(s, "Neg: ", nullptr);
     SetFlags(31, 0, 0, nullptr, nullptr, &s.Op(0), nullptr);
     if (s.IsReg(0) && NegateBoolean(*gRegisters.Reg(s.Reg(0)))) return Settle(s, 0, nullptr);
-    return Combine(s, 0, kOpNegate, nullptr, nullptr);
+    return CombineUnary(s, 0, kOpNegate);
 }
 
 int TraceNot(Step& s) {
     if (s.in.opCount < 1 || !(s.IsReg(0) || s.IsMem(0))) return NotFoundOne(s, "Not: ", 0, " ~ not found!");
-    if (Combine(s, 0, kOpNot, nullptr, nullptr) < 0) return -1;
+    if (CombineUnary(s, 0, kOpNot) < 0) return -1;
     SetFlags(1, 0, 0, s.IsReg(0) ? s.f.lastValue : nullptr, nullptr, nullptr, nullptr);
     return 0;
 }
@@ -121,16 +115,13 @@ int TraceMul(Step& s) {
     if (s.in.opCount == 1) {
         // eax := eax * operand; a dword product reaches edx.
         if (!(s.IsReg(0) || s.IsMem(0))) return NotFoundOne(s, "Imul: EAX * ", 0, " not found!");
-        Var operand;
-        if (Read(s, 0, &operand) < 0) return -1;
-        gRegisters.Combine(kRegEax, kOpMul, operand);
+        if (ApplyTo(s, *gRegisters.Reg(kRegEax), kOpMul, s.Op(0)) < 0) return -1;
+        gRegisters.SetRegisterState(kRegEax, kVarBuilt);
         if (s.Op(0).dtyp == host::dt_dword) gRegisters.SetRegisterState(kRegEdx, kVarSet);
         s.f.lastValue = gRegisters.Reg(kRegEax);
     } else if (s.in.opCount == 2) {
         if (!s.IsReg(0) || !(s.IsReg(1) || s.IsMem(1) || s.IsImm(1))) return NotFound(s, "Imul: ", " * ");
-        Var operand;
-        if (Read(s, 1, &operand) < 0) return -1;
-        result = Combine(s, 0, kOpMul, &operand, &s.Op(1));
+        result = Combine(s, 0, kOpMul, s.Op(1), &s.Op(1));
     } else {
         if (!s.IsReg(0) || !(s.IsReg(1) || s.IsMem(1)) || !s.IsImm(2)) {
             std::string message = "Imul: ";
@@ -141,15 +132,12 @@ int TraceMul(Step& s) {
             message += OperandTypeName(s.Type(2));
             return Error(message + " not found!");
         }
-        Var factor(int32_t(s.Op(2).value));
         if (s.IsReg(1) && s.Reg(1) == s.Reg(0)) {
-            result = Combine(s, 0, kOpMul, &factor, &s.Op(2));
+            result = Combine(s, 0, kOpMul, s.Op(2), &s.Op(2));
         } else {
             // r := (second operand) * imm
             Var product;
-            if (Read(s, 1, &product) < 0) return -1;
-            product.Append(kOpMul, factor);
-            product.state = kVarBuilt;
+            if (Read(s, 1, &product) < 0 || ApplyTo(s, product, kOpMul, s.Op(2)) < 0) return -1;
             result = Write(s, 0, product, &s.Op(1));
         }
     }
@@ -161,13 +149,13 @@ int TraceMul(Step& s) {
 int TraceDiv(Step& s) {
     // The host lists the accumulator first: the divisor is the second operand.
     if (s.in.opCount < 2 || !(s.IsReg(1) || s.IsMem(1))) return NotFoundOne(s, "Idiv: EAX / ", 1, " not found!");
-    Var divisor;
-    if (Read(s, 1, &divisor) < 0) return -1;
     Var dividend;
     if (Read(s, 0, &dividend) < 0) return -1;  // the accumulator
     gRegisters.SetRegister(kRegEdx, dividend, 0, dividend.wholeObject);
-    gRegisters.Combine(kRegEax, kOpDiv, divisor);
-    gRegisters.Combine(kRegEdx, kOpMod, divisor);
+    if (ApplyTo(s, *gRegisters.Reg(kRegEax), kOpDiv, s.Op(1)) < 0) return -1;
+    if (ApplyTo(s, *gRegisters.Reg(kRegEdx), kOpMod, s.Op(1)) < 0) return -1;
+    gRegisters.SetRegisterState(kRegEax, kVarBuilt);
+    gRegisters.SetRegisterState(kRegEdx, kVarBuilt);
     s.f.lastValue = gRegisters.Reg(kRegEax);
     SetFlags(1, 0, 0, nullptr, nullptr, &s.Op(1), nullptr);
     return 0;
@@ -201,20 +189,15 @@ int TraceShift(Step& s, int binary) {
         // The processor counts modulo 32.
         uint32_t n = s.Op(1).value & 31;
         Var* value = gRegisters.Reg(s.Reg(0));
-        // Operand resolution's bit-field rewrite (a signed field shifted left
-        // and back) takes this case first once it exists.
+        // A member shifted left and back is a signed bit field.
+        if (n != 0 && operands::RewriteSignExtendedBitField(*value, int32_t(n))) return Settle(s, 0, &s.Op(1));
         if (n == 0 || PointerDifference(*value, uint32_t(1) << n)) {
             s.f.lastValue = value;  // the difference already counts elements
             return 0;
         }
-        if (n < 31) {
-            Var divisor(int32_t(uint32_t(1) << n));
-            return Combine(s, 0, kOpDiv, &divisor, &s.Op(1));
-        }
+        if (n < 31) return Combine(s, 0, kOpDiv, ImmediateOperand(int32_t(uint32_t(1) << n)), &s.Op(1));
     }
-    Var count;
-    if (Read(s, 1, &count) < 0) return -1;
-    return Combine(s, 0, binary, &count, &s.Op(1));
+    return Combine(s, 0, binary, s.Op(1), &s.Op(1));
 }
 
 }  // namespace tracer

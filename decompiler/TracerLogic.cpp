@@ -4,6 +4,7 @@
 // byte-register rules for masks on parts of a register.
 #include "decompiler/Registers.h"
 #include "decompiler/TracerSupport.h"
+#include "operands/BitFields.h"
 #include "vars/VarOperator.h"
 
 namespace tracer {
@@ -71,11 +72,10 @@ int MaskRegister(Step& s, int binary) {
     } else if (IsHighByte(reg)) {
         widened = imm << 8;
     }
-    // Operand resolution's bit-field rewrites (a mask that selects a member)
-    // take their turn here once they exist.
     if (AbsorbMask(*value, binary, widened)) return Settle(s, 0, &s.Op(1));
-    Var operand(int32_t(s.Op(1).value));
-    if (Combine(s, 0, binary, &operand, &s.Op(1)) < 0) return -1;
+    // A mask that selects bits of a structure member reads as its bit field.
+    if (binary == kOpAnd && operands::RewriteMaskedBitField(*value, widened)) return Settle(s, 0, &s.Op(1));
+    if (Combine(s, 0, binary, s.Op(1), &s.Op(1)) < 0) return -1;
     if (Var* constant = TopConstant(*value, binary)) constant->value = int32_t(widened);
     return 0;
 }
@@ -170,9 +170,7 @@ int TraceAnd(Step& s) {
         }
         if (s.IsImm(1)) return MaskRegister(s, kOpAnd);
     }
-    Var operand;
-    if (Read(s, 1, &operand) < 0) return -1;
-    return Combine(s, 0, kOpAnd, &operand, &s.Op(1));
+    return Combine(s, 0, kOpAnd, s.Op(1), &s.Op(1));
 }
 
 int TraceOr(Step& s) {
@@ -195,9 +193,7 @@ int TraceOr(Step& s) {
         }
         if (s.IsImm(1)) return MaskRegister(s, kOpOr);
     }
-    Var operand;
-    if (Read(s, 1, &operand) < 0) return -1;
-    return Combine(s, 0, kOpOr, &operand, &s.Op(1));
+    return Combine(s, 0, kOpOr, s.Op(1), &s.Op(1));
 }
 
 int TraceXor(Step& s) {
@@ -207,9 +203,7 @@ int TraceXor(Step& s) {
         return Write(s, 0, Var(0), &s.Op(1));
     }
     SetFlags(14, 0, 17, nullptr, nullptr, &s.Op(0), &s.Op(1));
-    Var operand;
-    if (Read(s, 1, &operand) < 0) return -1;
-    return Combine(s, 0, kOpXor, &operand, &s.Op(1));
+    return Combine(s, 0, kOpXor, s.Op(1), &s.Op(1));
 }
 
 int TraceCmp(Step& s) {

@@ -6,6 +6,7 @@
 #include "decompiler/Registers.h"
 #include "ir/InstructionText.h"
 #include "messages/zMessage.h"
+#include "operands/ApplyOperation.h"
 #include "operands/ResolveOperand.h"
 #include "symbols/vSymType.h"
 
@@ -25,8 +26,8 @@ int32_t SlotOffset(const host::op_t& op, bool* stackPointerBased) {
 // program: they make no store records.
 bool ThroughFs(const host::op_t& op) { return SegmentRegister(op) == kRegFs; }
 
-// The value a memory operand outside the frame stands for.
-void ResolveMemory(Var& target, const host::op_t& op, int32_t addressing) {
+// The value an operand outside the frame stands for (operand resolution).
+void ResolveValue(Var& target, const host::op_t& op, int32_t addressing) {
     operands::ResolveOperand(target, op, addressing, 0);
     // A resolved operand is a set value, also while resolution leaves
     // addresses it cannot name as empty leaves.
@@ -40,7 +41,7 @@ AssignPair* NewStore(Step& s, const host::op_t& op) {
     s.f.stores.push_back(std::make_unique<AssignPair>());
     AssignPair* record = s.f.stores.back().get();
     record->instruction = s.at;
-    ResolveMemory(record->target, op, 0);
+    ResolveValue(record->target, op, 0);
     return record;
 }
 
@@ -97,33 +98,30 @@ int Error(const std::string& message) {
 Var& Scratch() { return gScratch; }
 
 int Read(Step& s, const host::op_t& op, Var* out, int32_t addressing) {
-    if (op.type == host::o_reg || op.type == host::o_imm) {
-        operands::ResolveOperand(*out, op, addressing, 0);
-        if (op.type == host::o_imm) {
-            out->state = kVarSet;
-        } else if (out->IsSingle() && out->name.empty() && !out->phrase && out->kind != kVarConstant) {
-            // A register without a value of its own reads as itself.
-            int32_t state = out->state;
-            out->SetName(RegisterName(RegisterNumber(op)), kVarRegister);
-            out->dataType = op.dtyp;
-            out->state = state == kVarEmpty ? kVarUnknown : state;
-        }
+    if (!IsMemoryOperand(op) || !IsStackBased(op, s.f.hasFramePointer)) {
+        ResolveValue(*out, op, addressing);
         return 0;
     }
-    if (IsFrameSlot(op, s.f.hasFramePointer)) {
-        bool spBased = false;
-        if (!CheckedSlot(s, op, &spBased)) return -1;
-        Var* slot = s.f.stack.ReadSlot(Displacement(op), spBased);
-        *out = *slot;
-        if (op.dtyp < out->dataType) out->dataType = op.dtyp;
-        return 0;
+    bool spBased = false;
+    if (!CheckedSlot(s, op, &spBased)) return -1;
+    if (IndexRegister(op) >= 0) {
+        // An element of the array around the slot, selected by the index register.
+        host::op_t index;
+        index.type = host::o_reg;
+        index.dtyp = host::dt_dword;
+        index.reg = uint16_t(IndexRegister(op) - kRegEax);
+        Var value;
+        ResolveValue(value, index, 0);
+        s.f.stack.SetPendingIndex(value, IndexScale(op));
     }
-    ResolveMemory(*out, op, addressing);
+    Var* slot = s.f.stack.ReadSlot(Displacement(op), spBased, op.dtyp);
+    *out = *slot;
+    if (op.dtyp < out->dataType) out->dataType = op.dtyp;
     return 0;
 }
 
 int Read(Step& s, int k, Var* out, int32_t addressing) {
-    if (k >= s.in.opCount) return -1;
+    if (k >= s.in.opCount) return Error("Trace: Operand missing!");
     return Read(s, s.in.ops[k], out, addressing);
 }
 
@@ -138,11 +136,12 @@ bool HandOver(Step& s, const host::op_t* destination, const host::op_t* source, 
         node->Pair.target = value;
         node->Pair.source.Reset();
     } else {
-        if (node->Type == kAssignMem && destination) ResolveMemory(node->Pair.target, *destination, 0);
+        if (node->Type == kAssignMem && destination) ResolveValue(node->Pair.target, *destination, 0);
         node->Pair.source = value;
     }
-    // Operand resolution's bit-field assignment (a member set to 0 or 1 from
-    // `x & ~m` or `x | m`) runs on the pair here once it exists.
+    // The ASSIGN node's compilation turns `x & ~m` and `x | m` on a member
+    // into an assignment of its bit field (operand resolution's
+    // RewriteBitFieldAssignment) once it has built the target.
     return true;
 }
 
@@ -170,7 +169,7 @@ int Write(Step& s, int k, const Var& value, const host::op_t* sourceOp) {
             record->source = value;
             s.f.lastValue = &record->target;
         } else {
-            ResolveMemory(Scratch(), op, 0);
+            ResolveValue(Scratch(), op, 0);
             s.f.lastValue = &Scratch();
         }
         return 0;
@@ -183,10 +182,10 @@ Var* HeldValue(Step& s, int k) {
     if (!s.IsStack(k)) return nullptr;
     bool spBased = false;
     if (!CheckedSlot(s, s.Op(k), &spBased)) return nullptr;
-    return s.f.stack.ReadSlot(Displacement(s.Op(k)), spBased);
+    return s.f.stack.ReadSlot(Displacement(s.Op(k)), spBased, s.Op(k).dtyp);
 }
 
-int Settle(Step& s, int k, const host::op_t* sourceOp) {
+int Settle(Step& s, int k, Var& value, const host::op_t* sourceOp) {
     const host::op_t& op = s.Op(k);
     if (s.IsReg(k)) {
         int32_t number = s.Reg(k);
@@ -196,36 +195,74 @@ int Settle(Step& s, int k, const host::op_t* sourceOp) {
         bool spBased = false;
         Var* slot = CheckedSlot(s, op, &spBased);
         if (!slot) return -1;
-        slot->state = kVarBuilt;
-        s.f.stack.StoreToSlot(s.f, op, *slot, spBased);
+        value.state = kVarBuilt;
+        s.f.stack.StoreToSlot(s.f, op, value, spBased);
         s.f.lastValue = slot;
     }
     HandOver(s, &op, sourceOp, *s.f.lastValue, sourceOp == nullptr);
     return 0;
 }
 
-int Combine(Step& s, int k, int binary, const Var* source, const host::op_t* sourceOp) {
-    const host::op_t& op = s.Op(k);
-    Var* target = nullptr;
-    if (s.IsReg(k) || s.IsStack(k)) {
-        target = HeldValue(s, k);
-        if (!target) return -1;
-    } else if (s.IsMem(k)) {
-        AssignPair* record = NewStore(s, op);
-        target = record ? &record->target : &Scratch();
-        if (!record) ResolveMemory(*target, op, 0);
+int Settle(Step& s, int k, const host::op_t* sourceOp) { return Settle(s, k, *gRegisters.Reg(s.Reg(k)), sourceOp); }
+
+host::op_t ImmediateOperand(int32_t value) {
+    host::op_t op;
+    op.type = host::o_imm;
+    op.dtyp = host::dt_dword;
+    op.value = uint32_t(value);
+    return op;
+}
+
+int ApplyTo(Step& s, Var& target, int binary, const host::op_t& source) {
+    if (IsFrameSlot(source, s.f.hasFramePointer)) {
+        Var value;
+        if (Read(s, source, &value) < 0) return -1;
+        target.Append(binary, value);
     } else {
-        return BadDestination(s, k);
+        operands::ApplyOperation(target, source, binary, 0);
     }
-    // Operand resolution's apply operation (member and element access on
-    // typed pointers) takes this combination over once it exists.
-    if (source) target->Append(binary, *source);
-    else target->AppendPrefix(binary);
-    target->state = kVarBuilt;
-    if (s.IsReg(k) || s.IsStack(k)) return Settle(s, k, sourceOp);
-    s.f.lastValue = target;
-    HandOver(s, &op, sourceOp, *target, source == nullptr);
+    target.state = kVarBuilt;
     return 0;
+}
+
+namespace {
+
+// The value operand k holds for a combination in place: a register, a
+// stack slot, or a new store record (the scratch value in the compile phase).
+Var* Destination(Step& s, int k) {
+    if (s.IsReg(k) || s.IsStack(k)) return HeldValue(s, k);
+    if (!s.IsMem(k)) {
+        BadDestination(s, k);
+        return nullptr;
+    }
+    AssignPair* record = NewStore(s, s.Op(k));
+    if (record) return &record->target;
+    ResolveValue(Scratch(), s.Op(k), 0);
+    return &Scratch();
+}
+
+// The combination is done: registers and slots settle, memory is the last value.
+int Finish(Step& s, int k, Var& target, const host::op_t* sourceOp, bool inPlace) {
+    if (s.IsReg(k) || s.IsStack(k)) return Settle(s, k, target, sourceOp);
+    s.f.lastValue = &target;
+    HandOver(s, &s.Op(k), sourceOp, target, inPlace);
+    return 0;
+}
+
+}  // namespace
+
+int Combine(Step& s, int k, int binary, const host::op_t& source, const host::op_t* sourceOp) {
+    Var* target = Destination(s, k);
+    if (!target || ApplyTo(s, *target, binary, source) < 0) return -1;
+    return Finish(s, k, *target, sourceOp, sourceOp == nullptr);
+}
+
+int CombineUnary(Step& s, int k, int unary) {
+    Var* target = Destination(s, k);
+    if (!target) return -1;
+    target->AppendPrefix(unary);
+    target->state = kVarBuilt;
+    return Finish(s, k, *target, nullptr, true);
 }
 
 void SetFlags(int32_t set, int32_t clear, int32_t mode2, const Var* a, const Var* b, const host::op_t* op1,

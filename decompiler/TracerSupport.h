@@ -16,7 +16,8 @@
 namespace tracer {
 
 // A stack-based memory operand without an index register: it names a slot of
-// the emulated frame. An indexed frame access is resolved as memory.
+// the emulated frame. Written with an index register it is memory; read, the
+// element of the array around its slot.
 bool IsFrameSlot(const host::op_t& op, bool hasFramePointer);
 
 // One instruction under trace.
@@ -54,8 +55,9 @@ int Error(const std::string& message);
 // --- values -----------------------------------------------------------------
 
 // The value operand k reads: a register's value, a constant, the stack slot
-// of a stack-based operand or the resolved memory operand. 0, or -1 after an
-// error (an offset outside the emulated stack).
+// of a stack-based operand (with an index register: the element of the array
+// around the slot) or the resolved memory operand. 0, or -1 after an error
+// (an offset outside the emulated stack).
 int Read(Step& s, const host::op_t& op, Var* out, int32_t addressing = 0);
 int Read(Step& s, int k, Var* out, int32_t addressing = 0);
 
@@ -68,17 +70,33 @@ Var& Scratch();
 // ASSIGN node at the instruction receives the operands instead. Answers 0 or -1.
 int Write(Step& s, int k, const Var& value, const host::op_t* sourceOp);
 
-// Operand k := operand k `binary` source (`source` null: the unary prefix
-// operator `binary`). Registers combine in the register file, stack slots in
-// place, other memory on a new store record with an empty source. In the
-// compile phase the result goes to an ASSIGN node at the instruction. 0 or -1.
-int Combine(Step& s, int k, int binary, const Var* source, const host::op_t* sourceOp);
+// An immediate operand of a value the instruction implies (inc's 1).
+host::op_t ImmediateOperand(int32_t value);
+
+// target := target `binary` source, where the source operand is read as a
+// source: a frame slot through the emulated stack, anything else through
+// operand resolution's apply operation (on typed pointers the arithmetic
+// becomes member and element access). 0, or -1 after an error.
+int ApplyTo(Step& s, Var& target, int binary, const host::op_t& source);
+
+// Operand k := operand k `binary` source. Registers combine in the register
+// file, stack slots in place, other memory on a new store record with an
+// empty source. In the compile phase the result goes to an ASSIGN node at
+// the instruction, with `sourceOp` as its source operand (null: an update in
+// place). Answers 0 or -1.
+int Combine(Step& s, int k, int binary, const host::op_t& source, const host::op_t* sourceOp);
+// Operand k := `unary` operand k (neg, not), an update in place.
+int CombineUnary(Step& s, int k, int unary);
 
 // The value held by a register or stack destination, for the handlers that
-// transform it in place (null for other operands or outside the stack).
+// transform it in place (null for other operands or outside the stack; for
+// a part of a larger stack variable, that member or element).
 Var* HeldValue(Step& s, int k);
-// Records that a held value of operand k was changed in place: the register's
-// history, or the slot's store; then the last value and the hand-over.
+// Records that the value of register or stack operand k was changed in
+// place to `value`: the register's history, or the store into the slot;
+// then the last value and the hand-over.
+int Settle(Step& s, int k, Var& value, const host::op_t* sourceOp);
+// The same for a register operand, whose value was changed where it is held.
 int Settle(Step& s, int k, const host::op_t* sourceOp);
 
 // Compile phase: gives the ASSIGN node placed at this instruction its

@@ -134,6 +134,9 @@ public:
     bool exception = false;
     bool headerWritten = false;
 
+    // Set by the statement compiler around a probing operand resolution, so
+    // that it reports nothing.
+    bool quietResolution = false;
     bool noAssignPass = false;
     Array<Problem> problems;
     Array<uint32_t> callees;

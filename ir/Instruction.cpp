@@ -63,21 +63,6 @@ uint32_t OperandAddress(const host::op_t& op) {
 
 uint32_t OperandImmediate(const host::op_t& op) { return op.type == host::o_imm ? op.value : kNoOperandValue; }
 
-int BaseRegister(const host::op_t& op) {
-    if (op.type != host::o_phrase && op.type != host::o_displ) return -1;
-    return op.specflag1 ? (op.specflag2 & 7) + 8 : op.phrase + 8;
-}
-
-int IndexRegister(const host::op_t& op) {
-    int index = (op.specflag2 >> 3) & 7;
-    return IsMemoryOperand(op) && op.specflag1 && index != 4 ? index + 8 : -1;
-}
-
-int IndexScale(const host::op_t& op) {
-    int bits = op.specflag2 >> 6;
-    return op.specflag1 && bits ? 1 << bits : 0;
-}
-
 int32_t Displacement(const host::op_t& op) { return op.type == host::o_displ ? int32_t(op.addr) : 0; }
 
 bool IsMemoryOperand(const host::op_t& op) {

@@ -14,6 +14,7 @@
 
 #include "host/insn.h"
 #include "host/itype.h"
+#include "operands/OperandFacts.h"
 
 struct Instruction {
     host::insn_t insn;
@@ -57,12 +58,6 @@ int32_t SegmentRegister(const host::op_t& op);
 uint32_t OperandAddress(const host::op_t& op);
 // The value of an immediate.
 uint32_t OperandImmediate(const host::op_t& op);
-// The base register of `[base + ...]`.
-int BaseRegister(const host::op_t& op);
-// The index register of a SIB byte (`[... + index*scale]`).
-int IndexRegister(const host::op_t& op);
-// The scale of a SIB byte's index: 2, 4 or 8, 0 for none.
-int IndexScale(const host::op_t& op);
 // The displacement of an o_displ operand (0 for any other type).
 int32_t Displacement(const host::op_t& op);
 // o_mem, o_phrase or o_displ.

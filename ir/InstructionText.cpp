@@ -6,12 +6,6 @@
 
 namespace {
 
-const char* const kRegisterNames[] = {
-    "ax",  "cx",  "dx",  "bx",  "sp",  "bp",  "si",  "di",  "eax", "ecx", "edx", "ebx", "esp", "ebp",
-    "esi", "edi", "al",  "cl",  "dl",  "bl",  "ah",  "ch",  "dh",  "bh",  "spl", "bpl", "sil", "dil",
-    "ip",  "es",  "cs",  "ss",  "ds",  "fs",  "gs",  "cf",  "zf",  "sf",  "of",  "st",
-};
-
 std::string Register(int number) { return RegisterName(number); }
 std::string Segment(const host::op_t& op) { return text::Format("%s:", RegisterName(SegmentRegister(op))); }
 
@@ -20,11 +14,6 @@ std::string Immediate(uint32_t value) { return FormatNumber(value, kNumAsm); }
 std::string Address(uint32_t value) { return FormatNumber(value, kNumHex8); }
 
 }  // namespace
-
-const char* RegisterName(int number) {
-    if (number < 0 || number >= int(std::size(kRegisterNames))) return "?";
-    return kRegisterNames[number];
-}
 
 const char* FpuRegisterName(int index) {
     static const char* const names[] = {"st",    "st(1)", "st(2)", "st(3)", "st(4)",

@@ -5,9 +5,6 @@
 
 #include "ir/Instruction.h"
 
-// The name of a register in the tracer's numbering ("eax", "al", "fs", ...);
-// "?" outside it.
-const char* RegisterName(int number);
 // The name of an x87 register by index: "st", "st(1)" .. "st(7)", "ctrl",
 // "stat"; "?" beyond.
 const char* FpuRegisterName(int index);

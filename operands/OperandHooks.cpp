@@ -22,4 +22,12 @@ void RecordReference(uint32_t address) {
     if (gOperandHooks.recordReference) gOperandHooks.recordReference(address);
 }
 
+void ReportReplacedSymbol(const std::string& name) {
+    if (gOperandHooks.replacedSymbol) gOperandHooks.replacedSymbol(name);
+}
+
+bool RetypeStackSlot(int32_t stackOffset, vSymType* type) {
+    return gOperandHooks.retypeStackSlot && gOperandHooks.retypeStackSlot(stackOffset, type);
+}
+
 }  // namespace operands

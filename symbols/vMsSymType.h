@@ -80,6 +80,13 @@ public:
     // First object of the type-name table with that name and tag (0: any tag).
     vSymTypeHashTable* FindType(uint32_t tag, const std::string& name) const;
     vSymTypeHashTable* FindSymbol(const std::string& name) const;
+    // Visits every object the registry owns in its type list (types, and
+    // the objects parents created and left to it), in creation order.
+    template <typename Visit>
+    void ForEachType(Visit visit) const {
+        for (vSymType* object : types_)
+            if (object) visit(object);
+    }
     // The special type of that name and special kind ("`string'" has one of
     // each kind: narrow and wide literals), or null.
     vSymTypeSpecial* FindSpecial(const std::string& name, uint32_t specialKind) const;

@@ -109,9 +109,12 @@ vSymTypeUDT* vSymTypeUDT::OverlayMemberWithUnion(vSymTypeData* existing, int ind
     } else {
         vSymTypeUDT* structure = NewAnonymous(Owner(), 0, kUdtStruct);
         uint32_t bits = 0;
-        for (int i = index; i < members.Count(); ++i) {  // they keep their recorded offsets
+        // Their offsets become offsets inside the structure, which starts
+        // where the union does, as those of members added to it later are.
+        for (int i = index; i < members.Count(); ++i) {
             vSymTypeData* moved = members[i];
             moved->parent = structure;
+            moved->SetBitOffset(moved->BitOffset() - bitOffset);
             structure->members.Add(moved);
             bits += moved->BitLength();
         }

@@ -153,6 +153,17 @@ TEST_F(TracerTest, StackPointerArithmetic) {
     }
 }
 
+TEST_F(TracerTest, FrameSlotsCombineInPlace) {
+    // sub esp, 8; mov [esp], eax; add [esp], ecx; mov edx, [esp]; not dword [esp+4]
+    Load(Code()({0x83, 0xEC, 0x08})({0x89, 0x04, 0x24})({0x01, 0x0C, 0x24})({0x8B, 0x14, 0x24})(
+        {0xF7, 0x54, 0x24, 0x04}));
+    ASSERT_EQ(TraceAll(), 0) << gLines;
+    EXPECT_EQ(Text(kRegEdx), "a + c");
+    EXPECT_EQ(f->stack.Entry(f->stack.Depth() - 2)->Text(), "~__$Var4");
+    EXPECT_EQ(f->lastValue, f->stack.Entry(f->stack.Depth() - 2));
+    EXPECT_TRUE(f->stores.empty());
+}
+
 TEST_F(TracerTest, SarOnAPointerDifferenceKeepsIt) {
     vSymType* intPointer = gSymTypes->CreatePointer(gSymTypes->FindType(0, "int"), false);
     // sub eax, ecx; sar eax, 2 with both int*: the difference already counts elements.

@@ -99,8 +99,24 @@ TEST_F(AddMemberTest, SharedOffsetOfAnEarlierMemberGathersTheRestInAStructure) {
     vSymTypeUDT* structure = TypeOf(overlay->members[0]);
     ASSERT_NE(structure, nullptr);
     EXPECT_EQ(MemberNames(structure), "a b");
-    EXPECT_EQ(structure->members[1]->BitOffset(), 32u);  // recorded offsets are kept
+    EXPECT_EQ(structure->members[1]->BitOffset(), 32u);
     EXPECT_EQ(structure->size, 8u);
+
+    // Away from the start (a decimal's { scale; sign; } overlaid by signscale):
+    // the gathered members are placed inside the structure, not the outer type.
+    auto* d = registry.CreateUDT("Dec", 8, kUdtStruct, 0, true);
+    Add(d, "reserved", t.shortType, 0, 16);
+    Add(d, "scale", t.charType, 16, 8);
+    Add(d, "sign", t.charType, 24, 8);
+    Add(d, "signscale", t.shortType, 16, 16);
+    Add(d, "hi", t.intType, 32, 32);
+    EXPECT_EQ(MemberNames(d), "reserved - hi");
+    EXPECT_EQ(d->members[1]->BitOffset(), 16u);
+    vSymTypeUDT* pair = TypeOf(TypeOf(d->members[1])->members[0]);
+    ASSERT_NE(pair, nullptr);
+    EXPECT_EQ(MemberNames(pair), "scale sign");
+    EXPECT_EQ(pair->members[0]->BitOffset(), 0u);
+    EXPECT_EQ(pair->members[1]->BitOffset(), 8u);
 }
 
 TEST_F(AddMemberTest, MembersJoinAUnionMemberStartingAtTheirOffset) {
