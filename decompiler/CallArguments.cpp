@@ -54,12 +54,6 @@ bool IsPopEcx(const Instruction& in) {
 
 // `fstp` into a slot addressed through esp: a floating argument (or result)
 // stored into the outgoing argument area.
-bool IsFstpToStackPointer(const vFunction& f, const Instruction& in) {
-    bool spBased = false;
-    return in.itype() == host::I_fstp && in.opCount > 0 && in.ops[0].type != host::o_reg &&
-           in.ops[0].type != host::o_fpreg && IsStackOperand(f, in.ops[0], &spBased) && spBased;
-}
-
 bool TakesHiddenPointerFromStack(const vCall& call) {
     return call.ReturnsStruct && call.RegArg1 != -2 && call.RegArg2 != -2;
 }
@@ -355,7 +349,13 @@ void TraceCall(vFunction& f, vCall& call) {
     int32_t argCount = callee.ArgumentCount();
     call.CallerCleans = 0;
     int32_t w = -1;
-    int32_t c = FindStackCleanup(f, call, call.End + 1);
+    // A callee that removes its own arguments (__stdcall, __fastcall,
+    // __thiscall, or an import decorated "@N") leaves nothing for the caller
+    // to clean: an `add esp, n` after its call releases the caller's locals.
+    int convention = callee.CallingConvention(true);
+    bool calleeCleans = !callee.isVariadic && (convention == 4 || convention == 7 || convention == 11 ||
+                                               (callee.isImport && callee.StackArgumentWords() >= 0));
+    int32_t c = calleeCleans ? -1 : FindStackCleanup(f, call, call.End + 1);
     if (c >= 0) {
         call.CallerCleans = 1;
         bool stored = false;

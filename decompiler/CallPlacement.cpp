@@ -29,12 +29,6 @@ bool OnRegister(const host::op_t& op, int32_t number) {
 }
 
 // `fstp` into a slot addressed through esp.
-bool StoresFloatArgument(const vFunction& f, const Instruction& in) {
-    bool spBased = false;
-    return in.itype() == host::I_fstp && in.opCount > 0 && in.ops[0].type != host::o_fpreg &&
-           in.ops[0].type != host::o_reg && IsStackOperand(f, in.ops[0], &spBased) && spBased;
-}
-
 // push, sub esp, and add esp with a negative or computed amount: one word.
 bool PushesArgumentWord(const Instruction& in) {
     uint16_t type = in.itype();
@@ -78,6 +72,18 @@ int32_t AdoptFtolSource(vFunction& f, NodeLink* link, int32_t i) {
 
 }  // namespace
 
+bool IsFstpToStackPointer(const vFunction& f, const Instruction& in) {
+    if (in.itype() != host::I_fstp) return false;
+    // The host lists st(0) before the memory operand; either order is accepted.
+    for (int i = 0; i < in.opCount; ++i) {
+        const host::op_t& op = in.ops[i];
+        if (op.type != host::o_mem && op.type != host::o_phrase && op.type != host::o_displ) continue;
+        bool spBased = false;
+        return IsStackOperand(f, op, &spBased) && spBased;
+    }
+    return false;
+}
+
 int PlaceCall(vFunction& f, NodeLink* link, bool quiet, bool tail) {
     auto* call = static_cast<vCall*>(link->Node);
     if (call->Adjust == kAdjustDone) return 1;
@@ -109,7 +115,7 @@ int PlaceCall(vFunction& f, NodeLink* link, bool quiet, bool tail) {
     bool floatStored = false;
     while (!call->TailCall && found < need && i >= 0) {
         const Instruction& in = f.instructions[size_t(i)];
-        if (StoresFloatArgument(f, in)) {
+        if (IsFstpToStackPointer(f, in)) {
             floatStored = true;
             --i;
             continue;

@@ -8,6 +8,7 @@
 #include "vars/Var.h"
 
 class EmulatedStack;
+struct Instruction;
 class vCall;
 class vFunction;
 struct NodeLink;
@@ -47,6 +48,10 @@ void RegisterArguments(vCall& call);
 // the argument area), searched from `from`; -1 when there is none before a
 // call, a jump, a jump target or another stack change.
 int32_t FindStackCleanup(const vFunction& function, const vCall& call, int32_t from);
+
+// An `fstp` into an esp-based slot: a floating argument stored into the
+// argument area, or a floating result stored where an argument was.
+bool IsFstpToStackPointer(const vFunction& function, const Instruction& instruction);
 
 // The value of one argument from the emulated stack, `*cursor` entries below
 // its top: `*words` entries when `sizeKnown`, else the argument's own extent

@@ -53,6 +53,7 @@ enum Case : int {
     kRegister,
     kResultRead,
     kNoNodeBefore,
+    kStdcallThenLocalRelease,
     kCaseCount
 };
 constexpr uint32_t CaseAt(Case c) { return calltest::kText + 0x40 * uint32_t(c); }
@@ -64,6 +65,8 @@ std::vector<Assembler> Functions() {
     add(kVariadic).Frame().Push(3).Push(2).Push(1).Call(At(G)).AddEsp(12).Push(9).Call(At(G)).AddEsp(4).Leave();
     add(kPopEcx).Frame().Push(5).Call(At(H)).PopEcx().Push(6).Push(7).Call(At(H2)).PopEcx().PopEcx().Leave();
     add(kStdcallImports).Frame().Push(1).Push(2).CallSlot(Slot(kImported8)).CallSlot(Slot(kNoSuffix)).Leave();
+    // push ebp; mov ebp, esp; push ecx (a local); push 1; push 2; call [Imported@8]; add esp, 4; pop ebp; ret
+    add(kStdcallThenLocalRelease).Frame().Raw({0x51}).Push(1).Push(2).CallSlot(Slot(kImported8)).AddEsp(4).Raw({0x5D, 0xC3});
     add(kFloatArgument).Frame().FldGlobal(calltest::kData).SubEsp(8).FstpTop().CallSlot(Slot(kDoubleArg)).AddEsp(8).Leave();
     add(kNested).Frame().Push(0x22).Push(0x11).Call(At(Gn)).AddEsp(4).PushEax().Call(At(Fn)).AddEsp(8).Leave();
     add(kTailCall).Frame().Raw({0x5D}).JmpSlot(Slot(kImported8));
@@ -175,6 +178,14 @@ TEST_F(CallTracing, StandardCallImportsCountTheirWordsFromTheName) {
     // Imports are not decompiled: they are no callees of the function.
     EXPECT_TRUE(Trace(kStdcallImports)->callees.Empty());
     EXPECT_EQ(gLines.find("unknown arguments number"), std::string::npos) << gLines;
+}
+
+TEST_F(CallTracing, AnAddEspAfterACalleeThatCleansReleasesLocalsNotArguments) {
+    Capture capture;
+    std::vector<std::string> lines = Lines(kStdcallThenLocalRelease);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("NumArg: 2"), std::string::npos) << lines[0];
+    EXPECT_EQ(gLines.find("Stack is incorrect"), std::string::npos) << gLines;
 }
 
 TEST_F(CallTracing, AFloatingArgumentStoredIntoReservedWordsIsOneArgument) {
