@@ -353,8 +353,9 @@ void TraceCall(vFunction& f, vCall& call) {
     // __thiscall, or an import decorated "@N") leaves nothing for the caller
     // to clean: an `add esp, n` after its call releases the caller's locals.
     int convention = callee.CallingConvention(true);
-    bool calleeCleans = !callee.isVariadic && (convention == 4 || convention == 7 || convention == 11 ||
-                                               (callee.isImport && callee.StackArgumentWords() >= 0));
+    bool calleeCleans = !callee.isVariadic &&
+                        (convention == kCallFastcall || convention == kCallStdcall || convention == kCallThiscall ||
+                         (callee.isImport && callee.StackArgumentWords() >= 0));
     int32_t c = calleeCleans ? -1 : FindStackCleanup(f, call, call.End + 1);
     if (c >= 0) {
         call.CallerCleans = 1;

@@ -15,6 +15,7 @@
 #include "symbols/vMsSymType.h"
 #include "symbols/vSymTypeData.h"
 #include "symbols/vSymTypeFunction.h"
+#include "symbols/vSymTypeFunctionSignature.h"
 
 namespace {
 
@@ -328,7 +329,11 @@ int EmulatedStack::InitStack(vFunction& function) {
         first.typeRef.type = prototype->ArgumentType(i);
         if (prototype->PassingCode(i) == kPassPointer) first.addressing = kAddrPointer;
     }
-    if (prototype && prototype->isMember && prototype->isVariadic) {
+    // A member that does not take `this` in ecx (a variadic one, or one
+    // declared __stdcall or __cdecl) finds it on the stack below its arguments.
+    if (prototype && prototype->isMember && !prototype->IsStatic() &&
+        (prototype->isVariadic || prototype->CallingConvention(true) == kCallStdcall ||
+         prototype->CallingConvention(true) == kCallCdecl)) {
         if (!PushNamed("this", kEntryThis)) return 0;
         entries.back()->typeRef.type = PointerTo(prototype->ClassType());
     }

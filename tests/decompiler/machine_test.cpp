@@ -266,6 +266,12 @@ TEST_F(InitStackTest, LayoutsByCallingConvention) {
     EXPECT_EQ(f.stack.entries[2]->kind, kEntryThis);
     EXPECT_EQ(f.stack.entries[0]->kind, kEntryVarArg);
 
+    // A __stdcall member: this on the stack below its arguments, as for a variadic one.
+    f.prototype = Prototype(7, {{"value", "int"}}, nullptr, "Owner");
+    ASSERT_TRUE(f.PrepareTrace());
+    EXPECT_EQ(Names(f.stack), (std::vector<std::string>{"value", "this", ""}));
+    EXPECT_EQ(f.stack.entries[1]->kind, kEntryThis);
+
     // A structure returned by value through a stack pointer.
     f.prototype = Prototype(0, {{"a", "int"}}, Structure("Big2", 16));
     ASSERT_TRUE(f.PrepareTrace());
