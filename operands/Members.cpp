@@ -46,7 +46,12 @@ vSymTypeUDT* PointedStructure(vSymType* type) {
 
 int32_t AccessBytes(const Var& chain) { return WidthBytes(chain.dataType); }
 
-std::string SyntheticMemberName(int64_t offset) { return "s" + FormatNumber(uint32_t(offset), kNumDigits); }
+std::string SyntheticMemberName(int64_t offset) {
+    // Built by appending: GCC 12 at -O3 warns falsely on a literal plus a string.
+    std::string name = "s";
+    name += FormatNumber(uint32_t(offset), kNumDigits);
+    return name;
+}
 
 bool FindMember(Var& target, TypeRef& ref, int64_t offset, int32_t size, int mode, MemberLookup* found) {
     MemberLookup unused;

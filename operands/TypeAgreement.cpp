@@ -100,7 +100,8 @@ Round AgreeStructures(Var& chain, vSymTypeUDT* mine, vSymType* expected, CastLis
             return kSettled;
         }
         if (first->tag != kTagData) break;
-        path += (path.empty() ? "" : ".") + first->GetName();
+        if (!path.empty()) path += '.';
+        path += first->GetName();
         vSymType* type = first->GetType();
         if (SameType(type, expected)) {
             if (IsThis(chain)) {
