@@ -14,5 +14,7 @@ example="$build/example"
 mkdir -p "$example"
 cp tests/data/programs/shapes.exe tests/data/programs/shapes.pdb "$example/"
 "$build"/app/quarnix functions "$example/shapes.exe"
-"$build"/app/quarnix decompile "$example/shapes.exe" --name main
+# A method that reads members through `this`; `main` calls virtual methods,
+# whose call targets are not resolved yet.
+"$build"/app/quarnix decompile "$example/shapes.exe" --name Rectangle::Area
 echo "Output folder: $example/shapes"
