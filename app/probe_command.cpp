@@ -10,6 +10,7 @@
 #include "debuginfo/vCVInfo.h"
 #include "decompiler/FunctionCache.h"
 #include "decompiler/RunState.h"
+#include "decompiler/Tracer.h"
 #include "decompiler/vFunction.h"
 #include "host/functions.h"
 #include "host/insn.h"
@@ -41,8 +42,9 @@ bool IsPdbProcedure(uint32_t start) {
     return symbol && symbol->tag == kTagFunction && symbol->GetAddress() == start;
 }
 
-// "itype:mnemonic:count" for each kind of instruction of the function, and
-// whether an operand goes through fs.
+// "itype:mnemonic:count:traced" for each kind of instruction of the function
+// (traced 1 when the tracer has a handler for it), and whether an operand
+// goes through fs.
 std::string InstructionKinds(const host::func_t& function, bool* usesFs) {
     std::map<uint16_t, int> counts;
     *usesFs = false;
@@ -51,15 +53,15 @@ std::string InstructionKinds(const host::func_t& function, bool* usesFs) {
         if (length <= 0) break;
         ++counts[host::cmd.itype];
         for (const host::op_t& op : host::cmd.Operands) {
-            bool memory = op.type == host::o_mem || op.type == host::o_phrase || op.type == host::o_displ;
-            if (memory && OperandText(op, true).rfind("fs:", 0) == 0) *usesFs = true;
+            if (IsMemoryOperand(op) && OperandText(op, true).rfind("fs:", 0) == 0) *usesFs = true;
         }
         address += uint32_t(length);
     }
     std::string text;
     for (const auto& [itype, count] : counts) {
         if (!text.empty()) text += ',';
-        text += std::to_string(itype) + ":" + host::InsnMnemonic(itype) + ":" + std::to_string(count);
+        text += std::to_string(itype) + ":" + host::InsnMnemonic(itype) + ":" + std::to_string(count) +
+                (IsTracedKind(itype) ? ":1" : ":0");
     }
     return text;
 }

@@ -3,7 +3,7 @@
 // program database in ".text" (with --all every function there) and prints
 // one tab-separated line per function:
 //   F, start, PDB procedure, in user code, uses fs:, reached the "000" dump,
-//   node creation succeeded (the "blk" dump), its instruction kinds ("itype:mnemonic:count,..."), the first error line
+//   node creation succeeded (the "blk" dump), its instruction kinds ("itype:mnemonic:count:traced,..."), the first error line
 //   ("-" when none), the host's name.
 #pragma once
 

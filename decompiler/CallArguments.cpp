@@ -13,6 +13,7 @@
 #include "ir/vCall.h"
 #include "messages/zMessage.h"
 #include "names/CppName.h"
+#include "operands/TypeWalk.h"
 #include "symbols/vMsSymType.h"
 #include "symbols/vSymTypeData.h"
 #include "symbols/vSymTypeFunctionSignature.h"
@@ -20,19 +21,9 @@
 
 namespace {
 
-constexpr int kConventionCdecl = 0;
-constexpr int kConventionFastcall = 4;
-constexpr int kConventionThiscall = 11;
-// The attribute word of CreatePointer for a C++ reference.
-constexpr uint32_t kReferenceMode = 1u << 5;
-
-vSymType* WithoutTypedefs(vSymType* type) {
-    for (int i = 0; type && type->tag == kTagTypedef && i < 32; ++i) type = type->GetType();
-    return type;
-}
 
 bool IsBasic(vSymType* type, uint32_t kind) {
-    type = WithoutTypedefs(type);
+    type = operands::WithoutTypedefs(type);
     return type && type->IsBasicKind(kind);
 }
 
@@ -40,20 +31,14 @@ bool IsBasic(vSymType* type, uint32_t kind) {
 bool LeadsToStructure(vSymType* type) {
     if (!type) return false;
     TypeDeclaratorList levels;
-    vSymType* base = WithoutTypedefs(type->StripDeclarators(levels));
+    vSymType* base = operands::WithoutTypedefs(type->StripDeclarators(levels));
     return base && base->IsUDT();
-}
-
-bool IsRegisterOperand(const host::op_t& op, int32_t number) {
-    return op.type == host::o_reg && RegisterNumber(op) == number;
 }
 
 bool IsPopEcx(const Instruction& in) {
     return in.itype() == host::I_pop && in.opCount > 0 && IsRegisterOperand(in.ops[0], kRegEcx);
 }
 
-// `fstp` into a slot addressed through esp: a floating argument (or result)
-// stored into the outgoing argument area.
 bool TakesHiddenPointerFromStack(const vCall& call) {
     return call.ReturnsStruct && call.RegArg1 != -2 && call.RegArg2 != -2;
 }
@@ -139,7 +124,7 @@ void PlaceReturnValue(vCall& call) {
     value.addressing = callee.PassingCode(-1);
     value.typeRef = TypeRef{callee.ReturnType(), callee.Signature(), -1};
     if (call.ReturnsStruct && value.typeRef.type && gSymTypes) {
-        value.typeRef.type = gSymTypes->CreatePointer(value.typeRef.type, false, kReferenceMode);
+        value.typeRef.type = gSymTypes->CreatePointer(value.typeRef.type, false, vMsSymType::kReferenceAttribute);
         value.addressing = kAddrAddress;
     }
     if (call.FpuReturn) {
@@ -174,9 +159,9 @@ void RegisterArguments(vCall& call) {
     if (convention == -1) {
         call.RegValue1.state = kVarUnknown;
         call.RegValue2.state = kVarUnknown;
-    } else if (convention == kConventionThiscall) {
+    } else if (convention == kCallThiscall) {
         take(call.RegValue1, kRegEcx);
-    } else if (convention == kConventionFastcall) {
+    } else if (convention == kCallFastcall) {
         bool member = callee->isMember && !callee->IsStatic();
         if (member || call.ReturnsStruct) {
             take(call.RegValue1, kRegEcx);
@@ -332,7 +317,7 @@ void TraceCall(vFunction& f, vCall& call) {
         vSymType* returned = callee.ReturnType();
         if (size == 4 && IsBasic(returned, kBasicFloat)) {
             call.FpuReturn = 1;
-        } else if (size > 4 || (WithoutTypedefs(returned) && WithoutTypedefs(returned)->IsUDT())) {
+        } else if (size > 4 || (operands::WithoutTypedefs(returned) && operands::WithoutTypedefs(returned)->IsUDT())) {
             if (size == 8 && IsBasic(returned, kBasicDouble)) call.FpuReturn = 1;
             else call.ReturnsStruct = 1;
         }
@@ -391,7 +376,7 @@ void TraceCall(vFunction& f, vCall& call) {
             }
         }
         if (callee.isVariadic) {
-            if (callee.isMember && callee.CallingConvention(true) == kConventionCdecl) {
+            if (callee.isMember && callee.CallingConvention(true) == kCallCdecl) {
                 int32_t one = 1;
                 call.RegValue1 = TakeStackArgument(f.stack, &one, &cursor, true);
                 w = std::max(w - 1, 0);

@@ -12,28 +12,15 @@
 #include "ir/vCall.h"
 #include "messages/zMessage.h"
 #include "names/CppName.h"
+#include "symbols/vSymTypeFunctionSignature.h"
 
 namespace {
 
-constexpr int kConventionFastcall = 4;
-
-bool IsCallInstruction(const Instruction& in) {
-    uint16_t type = in.itype();
-    return type == host::I_call || type == host::I_callfi || type == host::I_callni;
-}
-
-bool IsX87(const Instruction& in) { return in.itype() >= host::I_f2xm1 && in.itype() <= 340; }
-
-bool OnRegister(const host::op_t& op, int32_t number) {
-    return op.type == host::o_reg && RegisterNumber(op) == number;
-}
-
-// `fstp` into a slot addressed through esp.
 // push, sub esp, and add esp with a negative or computed amount: one word.
 bool PushesArgumentWord(const Instruction& in) {
     uint16_t type = in.itype();
     if (type == host::I_push) return true;
-    if (in.opCount < 2 || !OnRegister(in.ops[0], kRegEsp)) return false;
+    if (in.opCount < 2 || !IsRegisterOperand(in.ops[0], kRegEsp)) return false;
     if (type == host::I_sub) return true;
     return type == host::I_add && (in.ops[1].type != host::o_imm || int32_t(in.ops[1].value) < 0);
 }
@@ -48,7 +35,7 @@ bool CopiesStructureArgument(const vFunction& f, const vCall& inlineCall) {
         if (arg.reg != kRegEdi || arg.loadIndex < 0 || size_t(arg.loadIndex) >= f.instructions.size()) continue;
         const Instruction& load = f.instructions[size_t(arg.loadIndex)];
         if (load.opCount < 2) continue;
-        if (OnRegister(load.ops[1], kRegEsp)) return true;
+        if (IsRegisterOperand(load.ops[1], kRegEsp)) return true;
         if (load.itype() == host::I_lea && BaseRegister(load.ops[1]) == kRegEsp && IndexRegister(load.ops[1]) < 0)
             return true;
     }
@@ -58,8 +45,8 @@ bool CopiesStructureArgument(const vFunction& f, const vCall& inlineCall) {
 // "__ftol" converts the x87 top: when a call's floating result is that
 // value, the earlier call is adopted (and prints inside this one).
 int32_t AdoptFtolSource(vFunction& f, NodeLink* link, int32_t i) {
-    for (; i >= 0 && !IsX87(f.instructions[size_t(i)]); --i) {
-        if (!IsCallInstruction(f.instructions[size_t(i)])) continue;
+    for (; i >= 0 && !f.instructions[size_t(i)].IsFpu(); --i) {
+        if (!f.instructions[size_t(i)].IsCall()) continue;
         auto* earlier = dynamic_cast<vCall*>(NodeOf(link->Prev));
         if (!earlier || earlier->Kind != kNodeCall || earlier->End != i) continue;
         earlier->NoPrint = 1;
@@ -77,7 +64,7 @@ bool IsFstpToStackPointer(const vFunction& f, const Instruction& in) {
     // The host lists st(0) before the memory operand; either order is accepted.
     for (int i = 0; i < in.opCount; ++i) {
         const host::op_t& op = in.ops[i];
-        if (op.type != host::o_mem && op.type != host::o_phrase && op.type != host::o_displ) continue;
+        if (!IsMemoryOperand(op)) continue;
         bool spBased = false;
         return IsStackOperand(f, op, &spBased) && spBased;
     }
@@ -109,7 +96,7 @@ int PlaceCall(vFunction& f, NodeLink* link, bool quiet, bool tail) {
         need = 0;
         i = AdoptFtolSource(f, link, i);
     }
-    if (callee && callee->CallingConvention(true) == kConventionFastcall) need -= call->RegArgCount;
+    if (callee && callee->CallingConvention(true) == kCallFastcall) need -= call->RegArgCount;
 
     int32_t found = 0;
     bool floatStored = false;
@@ -128,7 +115,7 @@ int PlaceCall(vFunction& f, NodeLink* link, bool quiet, bool tail) {
         }
         vBlock* before = NodeOf(link->Prev);
         bool endsInline = before && before->Kind == kNodeInline && before->End == i;
-        if (!IsCallInstruction(in) && !endsInline) {
+        if (!in.IsCall() && !endsInline) {
             --i;
             continue;
         }

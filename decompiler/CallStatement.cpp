@@ -12,12 +12,10 @@
 #include "operands/ResolveOperand.h"
 #include "support/text.h"
 #include "symbols/vMsSymType.h"
+#include "symbols/vSymTypeFunctionSignature.h"
 
 namespace {
 
-constexpr int kConventionCdecl = 0;
-// The attribute word of CreatePointer for a C++ reference.
-constexpr uint32_t kReferenceMode = 1u << 5;
 
 Var OneStackWord(vFunction& f, ArgumentCursor* cursor) {
     int32_t one = 1;
@@ -67,12 +65,12 @@ void PlaceResult(vFunction&, vCall& call, vCppCall& statement) {
         vSymType* udt = callee.ClassType();
         vSymType* objectType = statement.object.Type();
         bool pointer = objectType && objectType->IsPointer();
-        value.typeRef.type = udt ? gSymTypes->CreatePointer(udt, false, pointer ? 0 : kReferenceMode) : nullptr;
+        value.typeRef.type = udt ? gSymTypes->CreatePointer(udt, false, pointer ? 0 : vMsSymType::kReferenceAttribute) : nullptr;
         value.addressing = pointer ? kAddrPointer : kAddrAddress;
     } else {
         value.typeRef.type = callee.ReturnType();
         if (call.ReturnsStruct && value.typeRef.type && gSymTypes) {
-            value.typeRef.type = gSymTypes->CreatePointer(value.typeRef.type, false, kReferenceMode);
+            value.typeRef.type = gSymTypes->CreatePointer(value.typeRef.type, false, vMsSymType::kReferenceAttribute);
             value.addressing = kAddrAddress;
         }
         value.typeRef.owner = callee.Signature();
@@ -101,7 +99,7 @@ std::unique_ptr<vCppCall> BuildCallStatement(vFunction& f, vCall& call, PendingS
     }
 
     int32_t argCount = callee.isVariadic ? call.ObservedWords : callee.ArgumentCount();
-    if ((callee.isVariadic && callee.isMember && callee.CallingConvention(true) == kConventionCdecl) ||
+    if ((callee.isVariadic && callee.isMember && callee.CallingConvention(true) == kCallCdecl) ||
         call.ThisOnStack)
         call.RegValue1 = OneStackWord(f, &cursor);
 

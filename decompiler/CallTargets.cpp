@@ -22,13 +22,6 @@
 
 namespace {
 
-// The special type of a virtual-function table pointer.
-constexpr uint32_t kSpecialVTable = 2;
-
-bool IsVTableType(const vSymType* type) {
-    return type && type->IsSpecial() && static_cast<const vSymTypeSpecial*>(type)->specialKind == kSpecialVTable;
-}
-
 bool IsStructure(const vSymType* type) { return type && type->tag == kTagUDT; }
 
 // A pointer to a structure named like the owner's class plus "Vtbl": the
@@ -90,7 +83,7 @@ int CallThroughRegister(vFunction& f, std::unique_ptr<vCall>& call, const host::
         call->Callee = entity;
         return entity ? 0 : -1;
     }
-    if (held && IsVTableType(held->Type()) && held->kind == kVarOffset) {
+    if (held && IsVftableType(held->Type()) && held->kind == kVarOffset) {
         *virtualSlot = true;
         return VirtualCall(f, call.release(), held->value, held->typeRef);
     }
@@ -157,7 +150,7 @@ int TraceCallInstruction(vFunction& f, const Instruction& in, bool tail) {
             if (IsStructure(base.Type()) && base.typeRef.owner && base.typeRef.owner->IsReferenceTo(kTagUDT) &&
                 gVarHooks.firstMember)
                 gVarHooks.firstMember(base);
-            if ((IsVTableType(base.Type()) && IndexRegister(op) < 0) || IsInterfaceTable(base)) {
+            if ((IsVftableType(base.Type()) && IndexRegister(op) < 0) || IsInterfaceTable(base)) {
                 int32_t slot = op.type == host::o_displ ? int32_t(op.addr) : 0;
                 return VirtualCall(f, call.release(), slot, base.typeRef);
             }

@@ -19,6 +19,7 @@
 #include "names/CppName.h"
 #include "support/text.h"
 #include "symbols/vMsSymType.h"
+#include "symbols/vSymTypeFunctionSignature.h"
 #include "symbols/vSymTypeFunction.h"
 #include "symbols/vSymTypeUDT.h"
 
@@ -197,9 +198,9 @@ bool vFunction::PrepareTrace() {
     if (convention == -1) {
         gRegisters.SetRegisterState(kRegEcx, kVarUnknown);
         gRegisters.SetRegisterState(kRegEdx, kVarUnknown);
-    } else if (convention == 11) {
+    } else if (convention == kCallThiscall) {
         nameThis(kRegEcx);
-    } else if (convention == 4) {
+    } else if (convention == kCallFastcall) {
         vSymType* returned = prototype->ReturnType();
         bool returnsStructure = returned && returned->IsUDT();
         if (prototype->isMember && !prototype->IsStatic()) {

@@ -49,6 +49,8 @@ constexpr uint32_t kNoOperandValue = 0xFEEEFEEE;
 // Register number of a register operand: `reg`, plus 8 for a dword register
 // below 8.
 int32_t RegisterNumber(const host::op_t& op);
+// Whether `op` is the register of that tracer number.
+inline bool IsRegisterOperand(const host::op_t& op, int32_t number) { return RegisterNumber(op) == number; }
 // The x87 register index of an o_fpreg operand.
 int32_t FpuRegister(const host::op_t& op);
 // The segment register of a memory or branch operand (0..3 read as es, cs,

@@ -11,6 +11,7 @@
 #include "names/TypeText.h"
 #include "support/text.h"
 #include "symbols/vMsSymType.h"
+#include "symbols/vSymTypeBasic.h"
 
 namespace {
 
@@ -212,8 +213,7 @@ vSymType* CppName::CreateTypeFromText(const std::string& typeText) {
 
     vSymType* type = levels.back().level == names::kLevelString ? PoolStringType(*this) : gSymTypes->FindType(0, rest);
     if (type && levels.size() == 1) {
-        if (type->tag == kTagSpecialType && static_cast<vSymTypeSpecial*>(type)->specialKind == 2)
-            RegisterVirtualTable(*this);
+        if (IsVftableType(type)) RegisterVirtualTable(*this);
         return type;
     }
     if (!type) type = CreateBaseType(*this, levels.back(), rest);
@@ -234,8 +234,7 @@ vSymType* CppName::CreateTypeFromText(const std::string& typeText) {
             type = CreateArrayOf(*this, type, level.count);
         }
     }
-    if (type && type->tag == kTagSpecialType && static_cast<vSymTypeSpecial*>(type)->specialKind == 2)
-        RegisterVirtualTable(*this);
+    if (IsVftableType(type)) RegisterVirtualTable(*this);
     return type;
 }
 

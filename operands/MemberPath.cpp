@@ -6,20 +6,20 @@
 
 #include "operands/MemberWalk.h"
 #include "symbols/vMsSymType.h"
+#include "symbols/vSymTypeBasic.h"
 
 namespace operands {
 
 namespace {
 
 constexpr uint32_t kNoTable = 0xFFFFFFFFu;
-constexpr uint32_t kVftableSpecialKind = 2;
 const char kVftableTypeName[] = "`vftable'";
 const char kVftableMember[] = "vftable";
 
 vSymType* VftableIn(vMsSymType* registry) {
     if (!registry) return nullptr;
     if (vSymTypeHashTable* found = registry->FindType(kTagSpecialType, kVftableTypeName)) return found;
-    return registry->CreateSpecial(kVftableTypeName, kVftableSpecialKind);
+    return registry->CreateSpecial(kVftableTypeName, kSpecialVftable);
 }
 
 vSymType* VftableOf(const vSymTypeUDT* udt) { return VftableIn(udt->Owner() ? udt->Owner() : gSymTypes); }

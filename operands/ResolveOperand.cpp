@@ -14,6 +14,7 @@
 #include "operands/TypeWalk.h"
 #include "support/text.h"
 #include "symbols/vMsSymType.h"
+#include "symbols/vSymTypeBasic.h"
 #include "vars/DataWidth.h"
 #include "vars/HostReal.h"
 #include "vars/NumberFormat.h"
@@ -24,7 +25,6 @@ namespace {
 
 using host::op_t;
 
-constexpr uint32_t kVftableSpecialKind = 2;
 
 // A register's value: a copy of the chain it holds, or a leaf named after it
 // when it holds nothing that prints (or is no emulated register).
@@ -162,8 +162,7 @@ int AccessorFor(vSymType* type) {
     }
     if (type->tag == kTagArrayType) return kOpIndex;
     if (type->tag == kTagUDT) return kOpDot;
-    if (type->tag == kTagSpecialType && static_cast<vSymTypeSpecial*>(type)->specialKind == kVftableSpecialKind)
-        return kOpArrow;
+    if (IsVftableType(type)) return kOpArrow;
     return kOpNone;
 }
 

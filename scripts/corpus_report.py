@@ -8,7 +8,7 @@ and prints per program:
   - the procedures, and those in the user code (the module list's user-code range);
   - the traceable set: procedures without an fs: operand and without an
     instruction outside the tracer's handler table (decided here, from the
-    instruction kinds the probe lists);
+    instruction kinds the probe lists with whether the tracer handles each);
   - how many of the traceable set reach the "000" dump without an error line
     (and without a silent failure of node creation);
   - the five most frequent first errors in the traceable set;
@@ -26,16 +26,6 @@ import subprocess
 import sys
 import tempfile
 
-# The tracer's handler table, by instruction kind (host itype): arithmetic
-# and logic, calls, moves, stack, returns, shifts, set-on-condition, string
-# instructions with their recognisers, the x87 subset, and every jump (53..89).
-HANDLED = {
-    5, 6, 7, 16, 17, 18, 23, 27, 28, 30, 34, 35, 41, 42, 44, 48, 92, 94, 122, 124, 125, 126, 127, 128,
-    129, 130, 131, 134, 143, 159, 160, 163, 164, 165, 166, 167, 176, 177, 186, 187, 191, 192, 197, 207,
-    209, 210, 216, 258, 259, 260, 261, 262, 264, 267, 268, 269, 270, 271, 273, 276, 277, 278, 279, 280,
-    281, 282, 291, 293, 294, 318,
-} | set(range(53, 90))
-
 CORPUS_PROGRAMS = ["SimplePDB.exe", "nested_collided.exe", "xcpt4.exe", "xframe_eh_dll.dll", "xframe_eh_exe.exe"]
 
 
@@ -47,11 +37,11 @@ class Function:
         self.fs = fields[4] == "1"
         self.reached = fields[5] == "1"
         self.nodes_made = fields[6] == "1"
-        self.kinds = []  # (itype, mnemonic, count)
+        self.kinds = []  # (itype, mnemonic, count, traced by the tracer's handler table)
         for item in fields[7].split(","):
             if item:
-                itype, mnemonic, count = item.split(":")
-                self.kinds.append((int(itype), mnemonic, int(count)))
+                itype, mnemonic, count, traced = item.split(":")
+                self.kinds.append((int(itype), mnemonic, int(count), traced == "1"))
         self.error = "" if fields[8] == "-" else fields[8]
         self.name = fields[9] if len(fields) > 9 else ""
         # The driver does not decompile compiler-made and standard-library functions.
@@ -62,7 +52,7 @@ class Function:
             self.error = "(node creation failed without an error line)"
 
     def traceable(self):
-        return not self.skipped and not self.fs and all(itype in HANDLED for itype, _, _ in self.kinds)
+        return not self.skipped and not self.fs and all(traced for _, _, _, traced in self.kinds)
 
     def clean(self):
         return self.reached and self.nodes_made and not self.error
@@ -113,8 +103,8 @@ def report(name, functions, totals):
             print(f"    {count:5d}  {text}")
     outside = collections.Counter()
     for f in functions:
-        for itype, mnemonic, count in f.kinds:
-            if itype not in HANDLED:
+        for itype, mnemonic, count, traced in f.kinds:
+            if not traced:
                 outside[f"{mnemonic} ({itype})"] += count
     if outside:
         print("  instructions outside the handler table:")

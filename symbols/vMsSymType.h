@@ -34,6 +34,7 @@ public:
     // --- creation ---
     // `attribute` is a CodeView pointer attribute word: bit 10 const, bit 9
     // volatile, bit 11 unaligned, mode bits 5-7 == 1 a reference.
+    static constexpr uint32_t kReferenceAttribute = 1u << 5;  // mode 1: a reference
     vSymTypePointer* CreatePointer(vSymType* pointee, bool fixed, uint32_t attribute = 0);
     vSymTypeArray* CreateArray(int32_t count, vSymType* element, vSymType* indexType, uint32_t sizeInBytes, bool fixed,
                                bool sizeKnown);

@@ -54,6 +54,20 @@ public:
     uint32_t specialKind;
 };
 
+// Kinds of special types: the character types of narrow and wide string
+// literals, and the virtual-function table pointer ("`vftable'").
+enum SpecialKind : uint32_t {
+    kSpecialNarrowString = 0,
+    kSpecialWideString = 1,
+    kSpecialVftable = 2,
+};
+
+// Whether `type` is the special virtual-function table pointer type.
+inline bool IsVftableType(const vSymType* type) {
+    return type && type->tag == kTagSpecialType &&
+           static_cast<const vSymTypeSpecial*>(type)->specialKind == kSpecialVftable;
+}
+
 // A typedef answers the size and the kind questions of what it names (but not
 // IsBasicKind and IsSpecial).
 class vSymTypeTypedef : public vSymTypeHashTable {

@@ -5,12 +5,11 @@
 #include "host/bytes.h"
 #include "host/segment.h"
 #include "symbols/vMsSymType.h"
+#include "symbols/vSymTypeBasic.h"
 #include "vars/Utf16.h"
 
 namespace {
 
-constexpr uint32_t kSpecialNarrowString = 0;
-constexpr uint32_t kSpecialWideString = 1;
 
 // Appends one character, escaped where a C++ literal needs it. A narrow
 // character is copied as the byte it is, a wide one as UTF-8.
