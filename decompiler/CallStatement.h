@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "ir/vCppCall.h"
+#include "cpp/vCppCall.h"
 
 class vCall;
 class vFunction;

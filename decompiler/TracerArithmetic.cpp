@@ -41,8 +41,8 @@ bool AbsoluteValueIdiom(const Step& s) {
 void IncrementHook(Step& s, const Var& value) {
     int32_t sequence = 0;
     if (s.compiling && PostIncrementHook(value, &sequence)) {
-        s.f.pendingLabel = sequence;
-        s.f.pendingLabelAt = s.f.PendingCount();
+        s.f.code.pendingLabel = sequence;
+        s.f.code.pendingLabelAt = s.f.code.PendingCount();
     }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "decompiler/EmulatedStack.h"
+#include "cpp/StatementList.h"
 #include "decompiler/JumpMap.h"
 #include "host/files.h"
 #include "ir/Instruction.h"
@@ -27,6 +28,13 @@ enum ProblemKind : int32_t {
     kProblemNoDerivedClass = 2,
     kProblemUnknownCaller = 3, // value: the caller's address
     kProblemReplacedSymbol = 4,
+};
+
+struct LoopRecord {
+    int32_t start = 0;
+    int32_t end = 0;
+    int32_t inner = 0;
+    bool operator==(const LoopRecord&) const = default;
 };
 
 struct Problem {
@@ -117,14 +125,12 @@ public:
     std::vector<vAssign*> assignAt;
     // The value the last traced instruction wrote or compared (not owned).
     Var* lastValue = nullptr;
-    // The post-increment pairing: the length of the pending statements when
-    // the tracer paired a dereference with an increment (-1 when nothing is
-    // recorded), and the dereference's sequence number.
-    int32_t pendingLabelAt = -1;
-    int32_t pendingLabel = 0;
-    // Statements compiled and waiting to be inserted (statement compilation
-    // is not built yet: none).
-    int32_t PendingCount() const { return 0; }
+    // The statements of the compile pass and the lines they emit, with the
+    // nesting level and the post-increment label (cpp/StatementList.h).
+    StatementList code;
+    // Backward jumps: the target, the jump, and the first jump target after
+    // the target (the target when there is none).
+    std::vector<LoopRecord> loops;
 
     // Status flags, cleared together at the start of each Decompile.
     bool failed = false;

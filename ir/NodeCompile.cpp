@@ -1,5 +1,5 @@
-// Compiling nodes into statements. The statement compilers are not built
-// yet: every node compiles to nothing and reports success.
+// Every node compiles through the installed compiler.
+#include "ir/NodeCompiler.h"
 #include "ir/vAssign.h"
 #include "ir/vCall.h"
 #include "ir/vCycle.h"
@@ -8,15 +8,26 @@
 #include "ir/vSimpleNodes.h"
 #include "ir/vSwitch.h"
 
-int vIfElse::Compile(NodeLink*) { return 0; }
-int vCycle::Compile(NodeLink*) { return 0; }
-int vCall::Compile(NodeLink*) { return 0; }
-int vSwitch::Compile(NodeLink*) { return 0; }
-int vProlog::Compile(NodeLink*) { return 0; }
-int vAssign::Compile(NodeLink*) { return 0; }
-int vReturn::Compile(NodeLink*) { return 0; }
-int vDummy::Compile(NodeLink*) { return 0; }
-int vAsm::Compile(NodeLink*) { return 0; }
-int vLabel::Compile(NodeLink*) { return 0; }
-int vTail::Compile(NodeLink*) { return 0; }
-int vCatch::Compile(NodeLink*) { return 0; }
+namespace {
+NodeCompiler* gNodeCompiler = nullptr;
+
+template <typename Node>
+int Forward(Node& node, NodeLink* link) {
+    return gNodeCompiler ? gNodeCompiler->Compile(node, link) : 0;
+}
+}  // namespace
+
+void SetNodeCompiler(NodeCompiler* compiler) { gNodeCompiler = compiler; }
+
+int vIfElse::Compile(NodeLink* link) { return Forward(*this, link); }
+int vCycle::Compile(NodeLink* link) { return Forward(*this, link); }
+int vCall::Compile(NodeLink* link) { return Forward(*this, link); }
+int vSwitch::Compile(NodeLink* link) { return Forward(*this, link); }
+int vProlog::Compile(NodeLink* link) { return Forward(*this, link); }
+int vAssign::Compile(NodeLink* link) { return Forward(*this, link); }
+int vReturn::Compile(NodeLink* link) { return Forward(*this, link); }
+int vDummy::Compile(NodeLink* link) { return Forward(*this, link); }
+int vAsm::Compile(NodeLink* link) { return Forward(*this, link); }
+int vLabel::Compile(NodeLink* link) { return Forward(*this, link); }
+int vTail::Compile(NodeLink* link) { return Forward(*this, link); }
+int vCatch::Compile(NodeLink* link) { return Forward(*this, link); }

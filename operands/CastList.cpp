@@ -1,6 +1,6 @@
 #include "operands/CastList.h"
 
-#include "cpp/CppOperatorCode.h"
+#include "vars/CppOperatorCode.h"
 
 namespace operands {
 

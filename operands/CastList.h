@@ -13,7 +13,7 @@ struct CastToken {
     enum Kind { kPunctuator, kTypeName, kOperator };
     Kind kind = kPunctuator;
     std::string text;
-    // For an operator: its operator phrase code (cpp/CppOperatorCode.h).
+    // For an operator: its operator phrase code (vars/CppOperatorCode.h).
     int code = -1;
 };
 

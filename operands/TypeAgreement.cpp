@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "cpp/CppOperatorCode.h"
+#include "vars/CppOperatorCode.h"
 #include "messages/zMessage.h"
 #include "names/CppName.h"
 #include "operands/MemberPath.h"

@@ -1,6 +1,6 @@
 #include "vars/VarOperator.h"
 
-#include "cpp/CppOperatorCode.h"
+#include "vars/CppOperatorCode.h"
 
 namespace {
 

@@ -44,7 +44,7 @@ const char* VarOperatorText(int op);
 // causes parentheses (also for unary minus and codes outside the table).
 int VarOperatorPrecedence(int op);
 
-// The operator phrase code (cpp/CppOperatorCode.h) the operator becomes when
+// The operator phrase code (vars/CppOperatorCode.h) the operator becomes when
 // an expression is split into phrases; kCppNone for operators that never
 // split an expression.
 int VarOperatorCppCode(int op);

@@ -1,6 +1,6 @@
 #include "vars/VarSplit.h"
 
-#include "cpp/CppOperatorCode.h"
+#include "vars/CppOperatorCode.h"
 #include <utility>
 
 #include "support/RecordPool.h"

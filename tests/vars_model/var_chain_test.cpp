@@ -3,7 +3,7 @@
 // phrase pieces, the types of results, and the post-increment pairing.
 #include <gtest/gtest.h>
 
-#include "cpp/CppOperatorCode.h"
+#include "vars/CppOperatorCode.h"
 #include "support/RecordPool.h"
 #include "symbols/vMsSymType.h"
 #include "tests/vars_model/VarBuilders.h"

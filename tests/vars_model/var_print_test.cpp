@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cpp/CppOperatorCode.h"
+#include "vars/CppOperatorCode.h"
 #include "tests/vars/WarningCapture.h"
 #include "tests/vars_model/VarBuilders.h"
 #include "vars/Var.h"

@@ -6,24 +6,25 @@
 
 #include <cstdint>
 
+#include "cpp/vCppExp.h"
 #include "support/Array.h"
 #include "vars/Var.h"
 #include "vars/VarPhrase.h"
 
 struct CppName;
 
-class vCppCall : public VarPhraseSource {
+class vCppCall : public vCppExp, public VarPhraseSource {
 public:
-    vCppCall(int32_t inlineId, CppName* callee, int32_t extra) : inlineId(inlineId), callee(callee), extra(extra) {}
-    vCppCall(const vCppCall&) = delete;
-    vCppCall& operator=(const vCppCall&) = delete;
-    virtual ~vCppCall();
+    vCppCall(int32_t inlineId, CppName* callee, int32_t extra);
+    ~vCppCall() override;
 
-    // The phrases of the call expression; none until the phrase side renders
-    // calls (the result then prints by its own name).
-    VarPhraseList* MakePhraseList() override { return nullptr; }
+    void Emit(StatementList& lines) override;
+    // The call expression (one function-call phrase) into Phrases.
+    void BuildPhrases(int32_t flag) override;
+    // A new list holding the call expression (what a use of the result prints).
+    VarPhraseList* MakePhraseList() override;
 
-    int32_t inlineId;
+    int32_t inlineId;          // 0 ordinary, 1 strlen .. 6 the debug break
     CppName* callee;           // not owned
     Var object;                // the object of a method call
     Var calleeValue;           // a called expression (call through a register)

@@ -1,5 +1,0 @@
-#include "ir/vCppCall.h"
-
-vCppCall::~vCppCall() {
-    for (Var* argument : arguments) delete argument;
-}
