@@ -26,11 +26,12 @@ constexpr const char* kPluginFile = "Quarnix.plw";
 
 struct CommandLine {
     host::AnalysisOptions options;
+    bool quiet = false;
     std::string at;
     std::string name;
 };
 
-// Parses IMAGE [--at A] [--name N] [--out DIR]; false after printing the problem.
+// Parses IMAGE [--at A] [--name N] [--out DIR] [--quiet]; false after printing the problem.
 bool Parse(const char* command, const std::vector<std::string>& arguments, bool wantsTarget, CommandLine* line,
            std::FILE* err) {
     for (size_t i = 0; i < arguments.size(); ++i) {
@@ -45,6 +46,8 @@ bool Parse(const char* command, const std::vector<std::string>& arguments, bool 
             if (argument == "--out") line->options.outputFolder = value;
             else if (argument == "--at") line->at = value;
             else line->name = value;
+        } else if (argument == "--quiet" || argument == "-q") {
+            line->quiet = true;
         } else if (!argument.empty() && argument[0] == '-') {
             std::fprintf(err, "quarnix %s: unknown option '%s'\n", command, argument.c_str());
             return false;
@@ -56,8 +59,8 @@ bool Parse(const char* command, const std::vector<std::string>& arguments, bool 
         }
     }
     if (line->options.imagePath.empty() || (wantsTarget && line->at.empty() == line->name.empty())) {
-        if (wantsTarget) std::fputs("Usage: quarnix decompile IMAGE (--at ADDRESS | --name NAME) [--out DIR]\n", err);
-        else std::fputs("Usage: quarnix decompile-all IMAGE [--out DIR]\n", err);
+        if (wantsTarget) std::fputs("Usage: quarnix decompile IMAGE (--at ADDRESS | --name NAME) [--out DIR] [--quiet]\n", err);
+        else std::fputs("Usage: quarnix decompile-all IMAGE [--out DIR] [--quiet]\n", err);
         return false;
     }
     return true;
@@ -168,6 +171,7 @@ int OpenAndLoad(const char* command, const CommandLine& line, std::FILE* err) {
     // The output window's messages are progress and diagnostics: standard
     // output is kept for the C++ text.
     host::SetOutputStream(err);
+    host::SetQuietOutput(line.quiet);
     host::ClearFileFailures();
     host::AnalysisReport report;
     std::string error;

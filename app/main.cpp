@@ -20,12 +20,12 @@ const char* const kUsage =
     "A C++ decompiler for 32-bit x86 Windows programs built by Microsoft Visual C++.\n"
     "\n"
     "Commands:\n"
-    "  decompile IMAGE (--at ADDRESS | --name NAME) [--out DIR]\n"
+    "  decompile IMAGE (--at ADDRESS | --name NAME) [--out DIR] [--quiet]\n"
     "               decompile the function at ADDRESS (0x... hexadecimal or decimal),\n"
     "               or the function with that name (its symbol name, or its qualified\n"
     "               C++ name when only one function has it); the text goes to standard\n"
     "               output and to DIR/Temp (default DIR: beside IMAGE, named after it)\n"
-    "  decompile-all IMAGE [--out DIR]\n"
+    "  decompile-all IMAGE [--out DIR] [--quiet]\n"
     "               decompile the whole program into one .cpp per module and .h files\n"
     "  functions IMAGE [--out DIR]\n"
     "               analyse IMAGE (with its PDB) and print its functions: start, end,\n"
@@ -33,6 +33,8 @@ const char* const kUsage =
     "               IMAGE, named after it)\n"
     "\n"
     "Options:\n"
+    "  --quiet      (decompile, decompile-all) report only warnings and errors on\n"
+    "               standard error: no information lines and no progress\n"
     "  --help       show this text\n"
     "  --version    show the product and version\n";
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "cpp/StatementContext.h"
 #include "decompiler/Registers.h"
 #include "decompiler/vFunction.h"
 #include "names/CppName.h"
@@ -79,6 +80,10 @@ bool RetypeCurrentStackSlot(int32_t stackOffset, vSymType* type) {
 
 void FirstMemberOf(Var& chain) { operands::FirstMember(chain); }
 
+CppName* CurrentPrototypeOf() { return gCurrentFunction ? gCurrentFunction->prototype : nullptr; }
+
+bool CurrentBoundsChanged() { return gCurrentFunction && gCurrentFunction->boundsChanged; }
+
 }  // namespace
 
 void InstallLayerHooks() {
@@ -97,4 +102,6 @@ void InstallLayerHooks() {
     operands::gOperandHooks.recordReference = RecordCurrentReference;
     operands::gOperandHooks.replacedSymbol = ReportReplacedSymbol;
     operands::gOperandHooks.retypeStackSlot = RetypeCurrentStackSlot;
+    gStatementHooks.currentPrototype = CurrentPrototypeOf;
+    gStatementHooks.freshStart = CurrentBoundsChanged;
 }

@@ -17,6 +17,7 @@ namespace {
 TextSink outputSink = nullptr;
 std::FILE* outputStream = nullptr;  // null: standard output
 TextSink warningSink = nullptr;
+bool quietOutput = false;
 
 uint32_t screenAddress = 0xFFFFFFFF;
 bool userInterfacePresent = true;
@@ -77,8 +78,15 @@ void WriteAroundProgress(const char* text, std::FILE* stream) {
 
 }  // namespace
 
+// A message line of the warning or a higher level ("Warn:", "Error:", "Fatal:").
+static bool IsWarningOrWorse(const char* text) {
+    std::string_view line(text);
+    return line.starts_with("Warn:") || line.starts_with("Error:") || line.starts_with("Fatal:");
+}
+
 void ui_output(const char* text) {
     if (outputSink) return outputSink(text);
+    if (quietOutput && !IsWarningOrWorse(text)) return;
     WriteAroundProgress(text, outputStream ? outputStream : stdout);
 }
 
@@ -90,6 +98,7 @@ void ui_warning_box(const char* text) {
 void SetOutputSink(TextSink sink) { outputSink = sink; }
 void SetOutputStream(std::FILE* stream) { outputStream = stream; }
 void SetWarningSink(TextSink sink) { warningSink = sink; }
+void SetQuietOutput(bool quiet) { quietOutput = quiet; }
 
 uint32_t ui_screen_ea() { return screenAddress; }
 void SetScreenAddress(uint32_t address) { screenAddress = address; }
@@ -105,7 +114,7 @@ void ui_show_wait_box(const char* format, ...) {
         if (c == '\n' || c == '\r') c = ' ';
     }
     WaitText() = line;
-    if (StderrIsTerminal()) {
+    if (StderrIsTerminal() && !quietOutput) {
         ClearProgressLine();
         std::fputs(line.c_str(), stderr);
         std::fflush(stderr);
@@ -115,7 +124,7 @@ void ui_show_wait_box(const char* format, ...) {
 void ui_hide_wait_box() {
     if (WaitText().empty()) return;
     WaitText().clear();
-    if (StderrIsTerminal()) {
+    if (StderrIsTerminal() && !quietOutput) {
         ClearProgressLine();
         std::fflush(stderr);
     }

@@ -19,6 +19,9 @@ void SetOutputSink(TextSink sink);
 // unless a command keeps that for its product (null restores it).
 void SetOutputStream(std::FILE* stream);
 void SetWarningSink(TextSink sink);
+// Keeps only warnings and errors in the console output window and draws no
+// progress line.
+void SetQuietOutput(bool quiet);
 
 // Sets the address under the cursor that ui_screen_ea answers.
 void SetScreenAddress(uint32_t address);

@@ -181,6 +181,13 @@ TEST_F(CommandLine, DecompiledTextAloneOnStandardOutput) {
     EXPECT_EQ(result.out.find("Info:"), std::string::npos) << result.out;
     EXPECT_EQ(result.out.find("----"), std::string::npos) << result.out;
     EXPECT_NE(result.err.find("Info:  Loading debug info..."), std::string::npos) << result.err;
+
+    // --quiet keeps the product and drops the information lines.
+    Result quiet = Run({"decompile", "$DIR/SimplePDB.exe", "--name", "main", "--out", "$DIR/out", "--quiet"});
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.out, result.out);
+    EXPECT_EQ(quiet.err.find("Info:"), std::string::npos) << quiet.err;
+    EXPECT_EQ(quiet.err.find("----"), std::string::npos) << quiet.err;
 }
 
 }  // namespace
