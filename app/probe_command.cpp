@@ -85,6 +85,7 @@ void Probe(const host::func_t& function, bool pdb, std::FILE* out) {
     gFirstError.clear();
     bool reached = false;
     bool nodesMade = false;
+    bool compiled = false;
     try {
         int skipped = 0;
         vFunction* decompiled = gDriver->DecompileFunction(start, 1, &skipped);
@@ -93,14 +94,15 @@ void Probe(const host::func_t& function, bool pdb, std::FILE* out) {
         if (decompiled && !skipped) {
             reached = LogHasSection(decompiled->LogPath(), "000");
             nodesMade = LogHasSection(decompiled->LogPath(), "blk");
+            compiled = decompiled->decompiled && LogHasSection(decompiled->LogPath(), "c00");
         }
         if (skipped) gFirstError = "(skipped)";
     } catch (const FatalError&) {
         if (gFirstError.empty()) gFirstError = "Fatal: (no text)";
     }
     std::string name = host::GetName(start);
-    std::fprintf(out, "F\t%08X\t%d\t%d\t%d\t%d\t%d\t%s\t%s\t%s\n", start, pdb ? 1 : 0, userCode ? 1 : 0,
-                 usesFs ? 1 : 0, reached ? 1 : 0, nodesMade ? 1 : 0, kinds.c_str(), gFirstError.empty() ? "-" : gFirstError.c_str(), name.c_str());
+    std::fprintf(out, "F\t%08X\t%d\t%d\t%d\t%d\t%d\t%d\t%s\t%s\t%s\n", start, pdb ? 1 : 0, userCode ? 1 : 0,
+                 usesFs ? 1 : 0, reached ? 1 : 0, nodesMade ? 1 : 0, compiled ? 1 : 0, kinds.c_str(), gFirstError.empty() ? "-" : gFirstError.c_str(), name.c_str());
     std::fflush(out);
 }
 

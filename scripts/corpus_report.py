@@ -11,6 +11,9 @@ and prints per program:
     instruction kinds the probe lists with whether the tracer handles each);
   - how many of the traceable set reach the "000" dump without an error line
     (and without a silent failure of node creation);
+  - the branch-free procedures of the traceable set (no jump or loop
+    instruction) and how many of them decompile to C++ (the "c00" dump) without
+    an error line;
   - the five most frequent first errors in the traceable set;
   - the ten instructions outside the handler table met most often.
 
@@ -37,13 +40,14 @@ class Function:
         self.fs = fields[4] == "1"
         self.reached = fields[5] == "1"
         self.nodes_made = fields[6] == "1"
+        self.compiled = fields[7] == "1"
         self.kinds = []  # (itype, mnemonic, count, traced by the tracer's handler table)
-        for item in fields[7].split(","):
+        for item in fields[8].split(","):
             if item:
                 itype, mnemonic, count, traced = item.split(":")
                 self.kinds.append((int(itype), mnemonic, int(count), traced == "1"))
-        self.error = "" if fields[8] == "-" else fields[8]
-        self.name = fields[9] if len(fields) > 9 else ""
+        self.error = "" if fields[9] == "-" else fields[9]
+        self.name = fields[10] if len(fields) > 10 else ""
         # The driver does not decompile compiler-made and standard-library functions.
         self.skipped = self.error == "(skipped)"
         if not self.error and not self.reached:
@@ -56,6 +60,12 @@ class Function:
 
     def clean(self):
         return self.reached and self.nodes_made and not self.error
+
+    def branch_free(self):
+        return not any(53 <= itype <= 89 or mnemonic.startswith("loop") for itype, mnemonic, _, _ in self.kinds)
+
+    def compiled_clean(self):
+        return self.clean() and self.compiled
 
 
 def probe(quarnix, image, work, every):
@@ -96,6 +106,10 @@ def report(name, functions, totals):
     print(f"  traceable:             {len(traceable)}")
     print(f"  traceable, reach 000 without an error: {len(clean)} ({percent(len(clean), len(traceable)):.1f}%)")
     print(f"  all, reach 000 without an error:       {sum(1 for f in functions if f.clean())}")
+    straight = [f for f in traceable if f.branch_free()]
+    compiled = [f for f in straight if f.compiled_clean()]
+    print(f"  branch-free traceable: {len(straight)}, decompile without an error: {len(compiled)} "
+          f"({percent(len(compiled), len(straight)):.1f}%)")
     errors = collections.Counter(f.error for f in traceable if f.error)
     if errors:
         print("  most frequent first errors (traceable set):")
@@ -113,6 +127,8 @@ def report(name, functions, totals):
     totals["traceable"] += len(traceable)
     totals["clean"] += len(clean)
     totals["procedures"] += len(functions)
+    totals["straight"] += len(straight)
+    totals["straight_compiled"] += len(compiled)
 
 
 def main():
@@ -141,6 +157,9 @@ def main():
     share = percent(totals["clean"], totals["traceable"])
     print(f"total: {totals['procedures']} procedures, {totals['traceable']} traceable, "
           f"{totals['clean']} reach 000 without an error ({share:.1f}%; floor {args.floor:.1f}%)")
+    straight_share = percent(totals["straight_compiled"], totals["straight"])
+    print(f"branch-free: {totals['straight']} traceable, {totals['straight_compiled']} decompile without an error "
+          f"({straight_share:.1f}%)")
     if failed:
         print("FAILED: a probe run failed")
         return 1
