@@ -47,15 +47,19 @@ vCppAssign::vCppAssign(int32_t type, const AssignPair& pair, int32_t printFlag)
 void vCppAssign::BuildPhrases(int32_t) {
     Phrases->Clear();
     if (Pair.instruction == -1) {
+        // The updated value is the target itself (a memory operand), or the
+        // source of a target reduced to its variable (a register or a slot).
+        bool valueInSource = Pair.target.IsSingle() && Pair.source.state != kVarEmpty;
+        const Var& updated = valueInSource ? Pair.source : Pair.target;
         Var target;
         Var operand;
         int op = kOpNone;
-        if (!SplitUpdate(Pair.target, &target, &op, &operand)) {
+        if (!SplitUpdate(updated, &target, &op, &operand)) {
             AppendVariable(*Phrases, Pair.target);
             Phrases->Append(InfixPhrase(kCppQuestion));
             return;
         }
-        AppendVariable(*Phrases, target);
+        AppendVariable(*Phrases, valueInSource ? Pair.target : target);
         Phrases->Append(InfixPhrase(CompoundOperator(op)));
         AppendVariable(*Phrases, operand);
         return;
