@@ -1,7 +1,13 @@
 // A reference-counted object: created with one reference, destroyed through
 // its virtual destructor when the last reference is released. A destroyed
-// object's count reads -999, which the debug check of AddRef and Release
-// catches when something still uses it.
+// object's count reads -999; AddRef and Release stop the program with a clear
+// message when they meet a count of 0 or less (an object used after its last
+// Release), in every build.
+//
+// Destruction never nests: an object whose last reference goes while another
+// object is being destroyed (a phrase inside a phrase inside a phrase ...)
+// is queued and destroyed after it, so that deeply nested expressions do not
+// exhaust the stack when they are released.
 #pragma once
 
 #include <cstdint>
@@ -23,5 +29,8 @@ protected:
     virtual ~zRefObj();
 
 private:
+    // Stops the program: the object is used after its last Release.
+    [[noreturn]] void UsedAfterRelease(const char* operation) const;
+
     int32_t count_ = 1;
 };
