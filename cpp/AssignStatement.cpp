@@ -32,6 +32,7 @@ bool SplitUpdate(const Var& updated, Var* target, int* op, Var* operand) {
     if (!root || !root->next) return false;
     *op = root->op;
     operand->CopyFrom(*root->next);
+    operand->Unwrap();  // the compound operator binds looser than any other
     int keep = 1;
     for (const Var* element = &whole; element != root; element = element->next) ++keep;
     while (whole.Length() > keep) whole.RemoveLast();

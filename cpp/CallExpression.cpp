@@ -9,6 +9,7 @@
 #include "cpp/vCppFunctionCall.h"
 #include "ir/vCall.h"
 #include "names/CppName.h"
+#include "operands/MemberPath.h"
 #include "operands/Members.h"
 #include "operands/TypeWalk.h"
 #include "symbols/vMsSymType.h"
@@ -52,13 +53,20 @@ bool HasValue(const Var& value) { return value.state >= kVarSet; }
 // `this` of a method of another class: its member at offset 0 when that
 // member is an object of the callee's class (or of a class derived from it).
 void ThisToCalleeObject(Var& object, const CppName& callee) {
+    vSymTypeUDT* calleeClass = ClassNamed(callee.className);
+    vSymTypeUDT* ownClass = operands::PointedStructure(object.Type());
+    if (!calleeClass || !ownClass) return;
     Var member = object;
-    operands::FirstMember(member);
-    if (member.Equals(object)) return;
-    vSymType* type = operands::WithoutTypedefs(member.Type());
-    vSymTypeUDT* udt = operands::PointedStructure(type);
-    if (!IsClassOrDerived(udt, callee.className)) return;
-    if (operands::StructureOf(type)) member.wholeObject = 1;  // the member is the object itself
+    TypeRef ref{ownClass, nullptr, -1};
+    operands::MemberLookup found;
+    if (!operands::FindMember(member, ref, 0, int32_t(calleeClass->size), 1, &found) ||
+        found.answer != operands::kPathFound)
+        return;
+    vSymTypeUDT* memberClass = operands::StructureOf(operands::WithoutTypedefs(ref.type));
+    if (!IsClassOrDerived(memberClass, callee.className)) return;
+    operands::AppendMemberPath(member, kOpArrow, found.name, ref);
+    member.wholeObject = 1;  // the member is the object itself
+    member.addressing = kAddrMemory;
     object = std::move(member);
 }
 

@@ -133,7 +133,7 @@ vCppIfAssign::vCppIfAssign() : vCppExp(kStmtIfAssign) {}
 
 void vCppIfAssign::AppendChoice(vPhraseList& out) {
     bool typed = Destination.state != kVarEmpty;
-    BuildConditionPhrases(out, Conditions, 1);
+    AppendConditions(out, Conditions, 1);
     out.Append(InfixPhrase(kCppQuestion));
     AppendVariable(out, First, typed ? Destination.typeRef : TypeRef{});
     out.Append(InfixPhrase(kCppColon));
@@ -160,6 +160,12 @@ VarPhraseList* vCppIfAssign::MakePhraseList() {
     auto* list = new vPhraseList;
     AppendChoice(*list);
     return list;
+}
+
+void AppendConditions(vPhraseList& out, ConditionList& conditions, int32_t wrapSingle) {
+    vPhraseList text;
+    BuildConditionPhrases(text, conditions, wrapSingle);
+    out.AppendAll(text);
 }
 
 bool IsWrappedAsWhole(const vPhraseList& list) {

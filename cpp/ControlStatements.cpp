@@ -72,7 +72,7 @@ vCppWhile::vCppWhile(int32_t closing) : vCppExp(kStmtWhile), Closing(closing) {}
 void vCppWhile::Emit(StatementList& lines) {
     Phrases->Clear();
     Phrases->Append(KeywordPhrase(kCppWhile));
-    BuildConditionPhrases(*Phrases, Conditions, 0);
+    AppendConditions(*Phrases, Conditions, 0);
     EmitPhrases(lines, *this, Closing != 0);
 }
 
@@ -81,7 +81,7 @@ vCppIf::vCppIf() : vCppExp(kStmtIf) {}
 void vCppIf::Emit(StatementList& lines) {
     Phrases->Clear();
     Phrases->Append(KeywordPhrase(kCppIf));
-    BuildConditionPhrases(*Phrases, Conditions, 0);
+    AppendConditions(*Phrases, Conditions, 0);
     EmitPhrases(lines, *this, false);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "cpp/Phrases.h"
+#include "cpp/vCppExp.h"
 #include "cpp/vCppVariable.h"
 #include "cpp/vPhraseList.h"
 #include "vars/Var.h"
@@ -36,3 +37,6 @@ void EmitKeywordLine(StatementList& lines, vCppExp& statement, int code, bool se
 // One pair of brackets encloses the whole list: it opens with a bracket
 // group, closes with one, and the depth first returns to 0 at its end.
 bool IsWrappedAsWhole(const vPhraseList& list);
+
+// The conditions' text (BuildConditionPhrases) after what `out` holds.
+void AppendConditions(vPhraseList& out, ConditionList& conditions, int32_t wrapSingle);

@@ -216,6 +216,11 @@ TEST_F(StatementTextTest, Calls) {
     method->object = Name("w", registry.CreatePointer(widget, true));
     EXPECT_EQ(PrintOne(std::move(method)), "w->Run(1);");
 
+    // An object of another type is cast to the callee's class.
+    auto cast = call(0, &run, {});
+    cast->object = Name("p", intPointer);
+    EXPECT_EQ(PrintOne(std::move(cast)), "((Widget*)p)->Run();");
+
     // A value that the call produced prints the call where it is used.
     auto produced = call(0, &f, {Name("x")});
     Var result("func", kVarCall);
@@ -225,6 +230,50 @@ TEST_F(StatementTextTest, Calls) {
     statements.push_back(std::make_unique<vCppAssign>(kAssignLocal, AssignPair{5, Name("y"), result}, 1));
     std::vector<std::string> lines = Print(std::move(statements));
     EXPECT_EQ(lines, (std::vector<std::string>{"y = f(x);"}));
+}
+
+// Calls on `this` inside a method: the name's form, and `this` standing for
+// its member at offset 0 when that member is of the callee's class.
+TEST_F(StatementTextTest, MethodCallsOnThis) {
+    vSymTypeUDT* gadget = registry.CreateUDT("Gadget", 12, kUdtClass, 0, true);
+    gadget->AddBaseClass(widget, kAccessPublic, 0);
+    vSymTypeUDT* panel = registry.CreateUDT("Panel", 12, kUdtClass, 0, true);
+    panel->NewMember("m_widget", widget, 0, 64, kAccessPublic, true, true);
+
+    static CppName* current = nullptr;
+    gStatementHooks.currentPrototype = [] { return current; };
+    auto method = [](const char* className, const char* name) {
+        auto record = std::make_unique<CppName>();
+        record->className = className;
+        record->name = std::string(className) + "::" + name;
+        record->isMember = 1;
+        record->kind = 1;
+        return record;
+    };
+    auto gadgetDraw = method("Gadget", "Draw");
+    auto widgetDraw = method("Widget", "Draw");
+    auto widgetRun = method("Widget", "Run");
+    auto panelPaint = method("Panel", "Paint");
+    struct Case {
+        CppName* current;
+        CppName* callee;
+        vSymType* thisClass;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {gadgetDraw.get(), widgetRun.get(), gadget, "Run();"},
+        {gadgetDraw.get(), gadgetDraw.get(), gadget, "Draw();"},
+        {gadgetDraw.get(), widgetDraw.get(), gadget, "Widget::Draw();"},
+        {panelPaint.get(), widgetRun.get(), panel, "this->m_widget.Run();"},
+    };
+    for (const Case& test : cases) {
+        current = test.current;
+        auto statement = std::make_unique<vCppCall>(0, test.callee, 0);
+        statement->object = Var("this", kVarThis);
+        statement->object.typeRef.type = registry.CreatePointer(test.thisClass, true);
+        EXPECT_EQ(PrintOne(std::move(statement)), test.expected) << test.callee->name;
+    }
+    current = nullptr;
 }
 
 TEST_F(StatementTextTest, Assignments) {
