@@ -320,9 +320,18 @@ TEST_F(StatementTextTest, KeywordStatements) {
     choice->Second = Var(2);
     choice->Destination = Name("r");
     statements.push_back(std::move(choice));
+    // Without a destination the ?: prints where its value is used.
+    auto value = std::make_unique<vCppIfAssign>();
+    value->Conditions.push_back(Condition(kRelNotEqual, Name("x"), Var()));
+    value->First = Name("a");
+    value->Second = Name("b");
+    Var chosen("eax", kVarPhraseSplit);
+    chosen.state = kVarSet;
+    chosen.phraseSource = value.get();
+    statements.push_back(std::make_unique<vCppAssign>(kAssignLocal, AssignPair{4, Name("y"), chosen}, 1));
     EXPECT_EQ(Print(std::move(statements)),
               (std::vector<std::string>{"_TRY_BEGIN", "", "goto label_12;", "label_12:", "break;", "while(i < n);",
-                                        "r = (a == b) ? 1 : 2;"}));
+                                        "r = (a == b) ? 1 : 2;", "y = x ? a : b;"}));
 }
 
 TEST_F(StatementTextTest, AsmBlockLabelsItsInnerJump) {
