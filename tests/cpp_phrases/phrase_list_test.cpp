@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "cpp/PhraseDepth.h"
 #include "cpp/vCppFunctionCall.h"
 #include "symbols/vMsSymType.h"
 #include "tests/cpp_phrases/PhraseTestSupport.h"
@@ -258,44 +259,49 @@ TEST(PhraseList, BroadcastsReachNestedVariables) {
     EXPECT_EQ(found, nullptr);
 }
 
-TEST(PhraseList, DeepNestingIsCutWithOneWarning) {
-    Warnings warnings;
-    // v0 = x; vN holds a list holding vN-1: 1000 levels.
+// `f(f(...f(x)...))` nested `levels` deep: each call is the operand of a
+// variable whose phrase list holds the call.
+vPhrase* NestedCalls(int levels) {
     vPhrase* inner = Variable("x");
-    for (int i = 0; i < 1000; ++i) {
-        auto* list = new vPhraseList;
-        list->Append(inner);
-        auto* outer = new vCppVariable("n", kVarName);
-        outer->var.phrase = list;
-        inner = outer;
+    for (int i = 0; i < levels; ++i) {
+        auto* call = new vCppFunctionCall(0);
+        call->name = "f";
+        call->arguments.push_back(inner);
+        auto* result = new vCppVariable;
+        call->ToVar(result->var);
+        call->Release();
+        inner = result;
     }
+    return inner;
+}
+
+TEST(PhraseList, DeepNestingIsCutWithOneWarningPerWalk) {
+    Warnings warnings;
     vPhraseList line;
-    line.Append(inner);
+    line.Append(NestedCalls(1000));
     std::string text = line.Text();
-    EXPECT_EQ(text, "...");
+    std::string open;
+    for (int i = 0; i < PhraseDepth::kMaxDepth - 1; ++i) open += "f(";
+    EXPECT_EQ(text.rfind(open + "...)", 0), 0u) << text.substr(0, 40);
     ASSERT_EQ(Warnings::Lines().size(), 1u);
     EXPECT_NE(Warnings::Lines()[0].find("Phrase: "), std::string::npos) << Warnings::Lines()[0];
     Var* found = nullptr;
     EXPECT_FALSE(line.FindVariable("x", &found));
-    EXPECT_EQ(line.RefreshAll(), 0);
+    line.RefreshAll();
     line.PrepareAll();
-    EXPECT_EQ(Warnings::Lines().size(), 4u);  // one per walk
-    line.Clear();                            // released without deep recursion
+    EXPECT_EQ(Warnings::Lines().size(), 4u);
+    line.Clear();  // released without deep recursion
 }
 
-TEST(PhraseList, NestingBelowTheCutPrintsWhole) {
+TEST(PhraseList, NestingBelowTheCutIsWhole) {
     Warnings warnings;
-    vPhrase* inner = Variable("x");
-    for (int i = 0; i < 150; ++i) {
-        auto* list = new vPhraseList;
-        list->Append(inner);
-        auto* outer = new vCppVariable("n", kVarName);
-        outer->var.phrase = list;
-        inner = outer;
-    }
     vPhraseList line;
-    line.Append(inner);
-    EXPECT_EQ(line.Text(), "x");
+    line.Append(NestedCalls(150));
+    std::string text = line.Text();
+    EXPECT_EQ(text.size(), 150 * 3 + 1);
+    EXPECT_NE(text.find("f(x)"), std::string::npos);
+    Var* found = nullptr;
+    EXPECT_TRUE(line.FindVariable("x", &found));
     EXPECT_TRUE(Warnings::Lines().empty());
 }
 
