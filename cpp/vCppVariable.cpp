@@ -21,17 +21,18 @@ std::string vCppVariable::Text() {
     if (!buffer.empty()) return buffer;
     vPhraseList castPhrases;
     if (prefix) castPhrases.AppendAll(*prefix);
-    if (agreed) {
-        buffer = CastChainText(var, castPhrases.Text());
-        return buffer;
+    const Var* shown = &var;
+    Var agreedCopy;
+    if (!agreed) {
+        // Not prepared yet: show the Var as preparing it will make it.
+        agreedCopy = var;
+        operands::CastList cast;
+        operands::AgreeType(agreedCopy, typeHint, cast);
+        operands::RewriteDereference(agreedCopy, cast);
+        AppendCastPhrases(cast, castPhrases);
+        shown = &agreedCopy;
     }
-    // Not prepared yet: show the Var as preparing it will make it.
-    Var shown(var);
-    operands::CastList cast;
-    operands::AgreeType(shown, typeHint, cast);
-    operands::RewriteDereference(shown, cast);
-    AppendCastPhrases(cast, castPhrases);
-    buffer = CastChainText(shown, castPhrases.Text());
+    buffer = CastChainText(*shown, castPhrases.Count() ? castPhrases.Text() : std::string());
     return buffer;
 }
 

@@ -12,16 +12,21 @@
 
 #include <cstdint>
 
+// AddRef and Release read the count of an object that may already be
+// destroyed, to report that use; the undefined-behaviour sanitizer's type
+// check would stop the program before the message.
+#define ZREFOBJ_UNCHECKED_TYPE __attribute__((no_sanitize("vptr")))
+
 class zRefObj {
 public:
     zRefObj() = default;
     zRefObj(const zRefObj&) = delete;
     zRefObj& operator=(const zRefObj&) = delete;
 
-    void AddRef();
+    ZREFOBJ_UNCHECKED_TYPE void AddRef();
     // Deletes the object when the count reaches 0.
-    void Release();
-    int32_t RefCount() const { return count_; }
+    ZREFOBJ_UNCHECKED_TYPE void Release();
+    ZREFOBJ_UNCHECKED_TYPE int32_t RefCount() const { return count_; }
 
     static constexpr int32_t kDestroyed = -999;
 
@@ -30,7 +35,7 @@ protected:
 
 private:
     // Stops the program: the object is used after its last Release.
-    [[noreturn]] void UsedAfterRelease(const char* operation) const;
+    [[noreturn]] ZREFOBJ_UNCHECKED_TYPE void UsedAfterRelease(const char* operation) const;
 
     int32_t count_ = 1;
 };
