@@ -52,7 +52,7 @@ bool AssignCallResults(vFunction& function) {
         int kind = link->Node->Kind;
         if ((kind != kNodeCall && kind != kNodeInline) || !link->Next) continue;
         auto* call = static_cast<vCall*>(link->Node);
-        if (!call->RetValue || call->ReturnsStruct || call->FpuReturn) continue;
+        if (call->RetValue <= 0 || call->ReturnsStruct || call->FpuReturn) continue;
         int32_t result = call->ResultRegister;
         bool used = false;
         int32_t i = FindResultConsumer(function.instructions, call->End, link->Next->Node->End, result, &used);
