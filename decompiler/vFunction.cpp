@@ -2,9 +2,11 @@
 
 #include <string>
 
+#include "decompiler/AssignmentPoints.h"
 #include "decompiler/CallRework.h"
 #include "decompiler/FileBase.h"
 #include "decompiler/LayerHooks.h"
+#include "decompiler/Loops.h"
 #include "decompiler/Prolog.h"
 #include "decompiler/Registers.h"
 #include "decompiler/Tracer.h"
@@ -233,6 +235,7 @@ int vFunction::CreateNodes() {
         // Every iteration builds the tree and the store records afresh.
         stores.clear();
         assignAt.clear();
+        loops.clear();
         DestroyTree(&nodes);
         ehProlog = nullptr;
         lastValue = nullptr;
@@ -258,7 +261,9 @@ int vFunction::CreateNodes() {
             DropCallReworks(*this);
             return 0;
         }
+        FindLoops(*this);
         ReworkCalls(*this);
+        if (PlaceAssignmentPoints(*this)) Dump("001");
         Dump("blk");
     } while (restartAt != -1);
     return 1;

@@ -129,7 +129,7 @@ public:
     // nesting level and the post-increment label (cpp/StatementList.h).
     StatementList code;
     // Backward jumps: the target, the jump, and the first jump target after
-    // the target (the target when there is none).
+    // the target up to the jump (the target when there is none).
     std::vector<LoopRecord> loops;
 
     // Status flags, cleared together at the start of each Decompile.
