@@ -108,13 +108,8 @@ std::unique_ptr<vCppCall> BuildCallStatement(vFunction& f, vCall& call, PendingS
         ArgumentTaken taken;
         Var value = TakeCallArgument(f, call, i, &cursor, &taken);
         if (!taken.inRegister) {
-            if (value.state == kVarEmpty && pending) {
-                // No push gave the argument: the statement before computed it.
-                if (VarPhraseSource* source = pending->TakeArgumentStatement(callee.ArgumentType(i))) {
-                    value.phraseSource = source;
-                    value.state = kVarSet;
-                }
-            }
+            // No push gave the argument: the statement before computed it.
+            if (value.state == kVarEmpty && pending) pending->TakeArgumentStatement(callee.ArgumentType(i), &value);
             if (skip > 0) {
                 // The words of the argument before.
                 --skip;

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "cpp/StatementContext.h"
+#include "decompiler/NodeCompilers.h"
 #include "decompiler/Registers.h"
 #include "decompiler/vFunction.h"
 #include "names/CppName.h"
@@ -79,6 +81,10 @@ bool RetypeCurrentStackSlot(int32_t stackOffset, vSymType* type) {
 
 void FirstMemberOf(Var& chain) { operands::FirstMember(chain); }
 
+CppName* FunctionPrototype() { return gCurrentFunction ? gCurrentFunction->prototype : nullptr; }
+
+bool FunctionMarkedFresh() { return gCurrentFunction && gCurrentFunction->boundsChanged; }
+
 }  // namespace
 
 void InstallLayerHooks() {
@@ -97,4 +103,7 @@ void InstallLayerHooks() {
     operands::gOperandHooks.recordReference = RecordCurrentReference;
     operands::gOperandHooks.replacedSymbol = ReportReplacedSymbol;
     operands::gOperandHooks.retypeStackSlot = RetypeCurrentStackSlot;
+    gStatementHooks.currentPrototype = FunctionPrototype;
+    gStatementHooks.freshStart = FunctionMarkedFresh;
+    InstallNodeCompiler();
 }

@@ -1,10 +1,13 @@
 #include "decompiler/vFunction.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "decompiler/CallRework.h"
 #include "decompiler/FileBase.h"
 #include "decompiler/LayerHooks.h"
+#include "decompiler/NodeCompilers.h"
 #include "decompiler/Prolog.h"
 #include "decompiler/Registers.h"
 #include "decompiler/Tracer.h"
@@ -15,6 +18,7 @@
 #include "host/names.h"
 #include "ir/NodeDump.h"
 #include "ir/vBlock.h"
+#include "ir/vProlog.h"
 #include "messages/zMessage.h"
 #include "names/CppName.h"
 #include "support/text.h"
@@ -56,6 +60,7 @@ void vFunction::ReportProblems() {
 }
 
 void vFunction::Reset() {
+    code.Clear();
     instructions.clear();
     jumpMap.clear();
     failed = compiling = decompiled = boundsChanged = exception = headerWritten = false;
@@ -76,6 +81,7 @@ int vFunction::Decompile() {
     jumpMap = BuildJumpMap(instructions);
     if (!CreateNodes()) return 0;
     Compile();
+    if (failed) return 0;
     RunStatementPasses();
     InsertDeclarations();
     if (gSingleFunctionMode && !boundsChanged) WriteCpp("cpp");
@@ -265,16 +271,36 @@ int vFunction::CreateNodes() {
 }
 
 void vFunction::Compile() {
-    // The compile pass re-traces from a fresh machine; its local records
-    // start empty so that their access histories are its own.
-    int32_t frameTop = stack.frameTop;
+    // The compile pass re-traces from a fresh machine with the frame node
+    // creation found; its local records start empty so that their access
+    // histories are its own.
+    frame = FrameLayout{stack.frameBase, stack.framePointer, stack.frameTop};
+    nodecompile::ResetCopyRuns();
     stores.clear();
+    code.Clear();
     PrepareTrace();
-    stack.frameTop = frameTop;
-    stack.CloseLocalArea(false);
-    gCurrentInstruction = 0;
+    vFunction* outer = gCurrentFunction;
+    gCurrentFunction = this;
     compiling = true;
+    lastValue = nullptr;
+    gCurrentInstruction = 0;
+    NodeLink* first = nodes.Next;
+    bool prologResets = first && first->Node && first->Node->Kind == kNodeProlog &&
+                        static_cast<vProlog*>(first->Node)->ResetFrame;
+    if (!prologResets) ResetFrame();
+    CompileList(&nodes);
+    code.EmitPending();
+    gCurrentFunction = outer;
     WriteCpp("c00");
+}
+
+void vFunction::ResetFrame() {
+    stack.frameBase = frame.base;
+    stack.framePointer = frame.pointer;
+    stack.frameTop = frame.top;
+    stack.CloseLocalArea(false);
+    if (debugSymbol) stack.DeclareFrameSymbols(*this, debugSymbol);
+    stack.Snapshot();
 }
 
 void vFunction::RunStatementPasses() {
@@ -319,10 +345,21 @@ int vFunction::Dump(const char* label) {
     return written;
 }
 
-// The function has no statements until statement compilation exists; each
-// line will be level + 1 tabs and the statement's text (cut to 2047
-// characters), echoed to the output window for "cpp".
-void vFunction::WriteStatementLines(host::qfile*, bool) {}
+void vFunction::WriteStatementLines(host::qfile* file, bool echo) {
+    // One line: a tab per level and one more (none below level 0), then the
+    // statement's text, cut to the line buffer's 2047 characters.
+    constexpr size_t kLineMax = 2047;
+    for (auto line = code.lines.cbegin(); line != code.lines.cend();) {
+        auto next = std::next(line);
+        std::string text(line->depth < 0 ? 0 : std::min<size_t>(size_t(line->depth) + 1, kLineMax), '\t');
+        std::string statement = LineText(line, code.lines.cend(), &next);
+        text.append(statement, 0, kLineMax - text.size());
+        if (echo) gMessage.Message(kMsgInfo, text);
+        text += '\n';
+        host::qfputs(text.c_str(), file);
+        line = next;
+    }
+}
 
 void vFunction::WriteCpp(const char* label) {
     bool isCpp = std::string(label) == "cpp";

@@ -85,6 +85,10 @@ public:
     // Node creation over the instructions and jump map already read: the
     // prolog, every instruction traced, the dump "000"; 0 on failure.
     int CreateNodes();
+    // The compile pass's frame after the prolog: the frame node creation
+    // found, the local records made afresh, the debug information's
+    // variables declared again, and the snapshot taken.
+    void ResetFrame();
     // Whether the instruction before the current one is the one just before
     // the first catch block, and how many catch blocks there are (no catch
     // structure is read yet).
@@ -128,6 +132,13 @@ public:
     // The statements of the compile pass and the lines they emit, with the
     // nesting level and the post-increment label (cpp/StatementList.h).
     StatementList code;
+    // The frame node creation found (frame base, frame-pointer flag and
+    // frame top), which the compile pass sets up again.
+    struct FrameLayout {
+        int32_t base = 0;
+        int32_t pointer = 0;
+        int32_t top = 0;
+    } frame;
     // Backward jumps: the target, the jump, and the first jump target after
     // the target (the target when there is none).
     std::vector<LoopRecord> loops;
