@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cpp/vPhrase.h"
@@ -81,6 +82,7 @@ public:
     std::string Text() override;
     int Refresh() override;
     int Prepare() override;
+    int SimplifyThis() override;
     int FindVariable(const std::string& name, Var** found) override;
 
     std::string name;
@@ -99,4 +101,14 @@ public:
     vSymType* type;  // not owned
     std::string name;
     int32_t cast = 0;
+};
+
+// A piece of text printed as it is: the type name of a cast that type
+// agreement produced, known only by its name.
+class PlainPhrase : public vPhrase {
+public:
+    explicit PlainPhrase(std::string text) : vPhrase(kPhrasePlain), text(std::move(text)) {}
+    std::string Text() override { return text; }
+
+    std::string text;
 };

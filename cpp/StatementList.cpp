@@ -52,9 +52,3 @@ void StatementList::Clear() {
     pendingLabelAt = -1;
     pendingLabel = 0;
 }
-
-std::string LineText(std::list<StatementLine>::const_iterator line, std::list<StatementLine>::const_iterator,
-                     std::list<StatementLine>::const_iterator* next) {
-    *next = std::next(line);
-    return line->phrases ? line->phrases->Text() : std::string();
-}

@@ -12,6 +12,7 @@
 #include "ir/vAssign.h"
 #include "ir/vIfElse.h"
 #include "vars/Var.h"
+#include "vars/VarPhrase.h"
 
 class StatementList;
 class vPhraseList;
@@ -87,6 +88,10 @@ public:
     ~vCppCondition() override;
     // Builds its phrases; emits no line (the compound that owns it does).
     void Emit(StatementList& lines) override;
+    // The condition's own text into Phrases: the comparison (or zero test),
+    // wrapped in brackets where it needs them; the bracket count and the
+    // joining operator are left to the compound.
+    void BuildOwnPhrases();
 
     int32_t Relation;
     Var Left;
@@ -99,16 +104,25 @@ public:
 // Conditions owned by a compound statement.
 using ConditionList = std::vector<std::unique_ptr<vCppCondition>>;
 
-class vCppIfAssign : public vCppExp {
+// `destination = conditions ? first : second;`, or, without a destination,
+// the source of a register value that prints the ?: expression where it is
+// used.
+class vCppIfAssign : public vCppExp, public VarPhraseSource {
 public:
     vCppIfAssign();
     void Emit(StatementList& lines) override;
     void BuildPhrases(int32_t flag) override;
+    // A new list holding `conditions ? first : second`.
+    VarPhraseList* MakePhraseList() override;
 
     ConditionList Conditions;
     Var First;
     Var Second;
     Var Destination;
+
+private:
+    // `conditions ? first : second` into `out`.
+    void AppendChoice(vPhraseList& out);
 };
 
 class vCppReturn : public vCppExp {

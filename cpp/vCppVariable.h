@@ -1,5 +1,7 @@
-// The phrase of a variable expression: prints its Var (Part of the variable
-// model) in the type its context expects, behind an optional prefix (a cast).
+// The phrase of a variable expression: prints its Var in the type its context
+// expects, behind an optional prefix (a cast). Until Prepare has brought the
+// Var into agreement with that type, the text shows a copy agreed with it;
+// the text is kept until Refresh or FindVariable drops it.
 #pragma once
 
 #include <cstdint>
@@ -32,4 +34,9 @@ public:
     TypeRef typeHint;
     vPhraseList* prefix = nullptr;  // owned
     std::string buffer;
+    int32_t agreed = 0;  // Prepare agreed the Var with the hint (and put the cast in the prefix)
+    int32_t stale = 0;   // the text changed since the last Refresh (a found variable may be edited)
 };
+
+// The phrase list a chain element stands for, or null.
+vPhraseList* PhraseListOf(Var& element);

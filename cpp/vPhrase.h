@@ -21,6 +21,7 @@ enum PhraseKind : int32_t {
     kPhraseLabel = 7,
     kPhraseAsm = 8,
     kPhraseDeclare = 9,
+    kPhrasePlain = 10,  // a piece of text as it is (a type name inside a cast)
 };
 
 class vPhrase : public zRefObj {

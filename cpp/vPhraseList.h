@@ -27,7 +27,8 @@ public:
     vPhraseList& operator=(const vPhraseList&) = delete;
     ~vPhraseList() override;  // releases every phrase
 
-    // --- contents (Append and InsertAt take over the caller's reference) --
+    // --- contents (Append and InsertAt take over the caller's reference;
+    // indices out of range are clamped, RemoveAt ignores them) ------------
     void Append(vPhrase* phrase);
     void InsertAt(int index, vPhrase* phrase);
     void RemoveAt(int index);  // releases
@@ -64,9 +65,11 @@ public:
     int RefreshAll();
     void PrepareAll();
     int SimplifyThisAll();
-    // Folds `A ? B : 0`, where B is A seen through a base or its virtual-table
-    // pointer, into `var`. On success the list is destroyed (the caller must
-    // not use it again) and true answered.
+    // Folds `A ? B : 0` (six phrases, A, B and 0 at 1, 3 and 5), where B is A
+    // seen through a base or its virtual-table pointer, into `var`, which
+    // keeps its kind. On success the list is destroyed (the caller must not
+    // use it again) and true answered: through `var` when it is `var`'s own
+    // phrase list, else deleted (it must then be a list the caller owns).
     bool SimplifyConditional(Var& var);
 
     std::vector<vPhrase*> phrases;
