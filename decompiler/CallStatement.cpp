@@ -99,6 +99,9 @@ std::unique_ptr<vCppCall> BuildCallStatement(vFunction& f, vCall& call, PendingS
     }
 
     int32_t argCount = callee.isVariadic ? call.ObservedWords : callee.ArgumentCount();
+    // A callee without a signature (a function held in a register) takes the
+    // arguments tracing found.
+    if (argCount < 0) argCount = call.NumArg();
     if ((callee.isVariadic && callee.isMember && callee.CallingConvention(true) == kCallCdecl) ||
         call.ThisOnStack)
         call.RegValue1 = OneStackWord(f, &cursor);

@@ -288,10 +288,20 @@ void vFunction::Compile() {
     bool prologResets = first && first->Node && first->Node->Kind == kNodeProlog &&
                         static_cast<vProlog*>(first->Node)->ResetFrame;
     if (!prologResets) ResetFrame();
-    CompileList(&nodes);
+    CompileTopLevel();
     code.EmitPending();
     gCurrentFunction = outer;
     WriteCpp("c00");
+}
+
+void vFunction::CompileTopLevel() {
+    for (NodeLink* link = nodes.Next; link; link = link->Next) {
+        if (!link->Node) continue;
+        // Instructions that no node covers still change the machine state
+        // that the nodes after them read.
+        for (int32_t gapEnd = link->Node->Start; gCurrentInstruction < gapEnd; ++gCurrentInstruction) TraceOne(*this);
+        link->Node->Compile(link);
+    }
 }
 
 void vFunction::ResetFrame() {

@@ -173,6 +173,9 @@ private:
     // 1 when the bounds were corrected, 0 when they stand, -1 on failure.
     int CorrectBounds();
     void Compile();
+    // Compiles every top-level node in order; the instructions between two
+    // nodes are traced on the way.
+    void CompileTopLevel();
     void RunStatementPasses();
     void InsertDeclarations();
     void WriteSectionHeader(host::qfile* file, const char* label);
