@@ -473,7 +473,10 @@ int CompileAssign(vFunction& f, vAssign& node, NodeLink* link) {
     }
     if (node.Type != kAssignMem) NameSourceRegister(node);
 
-    auto* statement = static_cast<vCppAssign*>(Add(f, std::make_unique<vCppAssign>(node.Type, node.Pair, node.Print), node));
+    // `x = f();`: the call made just before prints inside the assignment.
+    PrintInside(f, node.Pair.source, f.code.PendingCount() - 1);
+    auto* statement =
+        static_cast<vCppAssign*>(Add(f, std::make_unique<vCppAssign>(node.Type, node.Pair, node.Print), node));
     if (!inner) {
         if (node.Pair.instruction != -1 && node.Pair.source.state >= kVarSet) {
             if (!MemberCopy(f, statement)) HalfCopy(f, statement);

@@ -59,7 +59,7 @@ int CompileReturn(vFunction& f, vReturn& node, NodeLink* link) {
         FoldIncrement(*static_cast<vCppAssign*>(assignment.get()), ret->Value);
     }
     // `return f(x);`: the call prints inside the return.
-    if (IsLastCallOf(f.code, ret->Value)) f.code.Retire(f.code.TakeLast());
+    if (IsLastCallOf(f.code, ret->Value)) PrintInside(f, ret->Value, f.code.PendingCount() - 1);
     if (statement) Add(f, std::move(statement), node);
     return status;
 }

@@ -60,7 +60,7 @@ int CompileProlog(vFunction& f, vProlog& node, NodeLink*) {
             status = CompileProlog(f, *node.InnerProlog, nullptr);
             break;
         }
-        TraceOne(f);
+        TraceOnce(f);
     }
     gCurrentInstruction = node.End + 1;
     if (node.ResetFrame) f.ResetFrame();
@@ -85,6 +85,9 @@ int CompileTail(vFunction& f, vTail& node, NodeLink*) {
         return -1;
     }
     ++gTailDepth;
+    // The repeated code runs again here: it is traced again.
+    const int32_t floor = TraceFloor();
+    SetTraceFloor(0);
     int status = 0;
     int32_t previous = INT32_MIN;
     for (NodeLink* link = FindInTree(&f.nodes, node.StartCode); link && link->Node; link = link->Next) {
@@ -95,6 +98,7 @@ int CompileTail(vFunction& f, vTail& node, NodeLink*) {
         int result = repeated->Compile(link);
         if (status == 0) status = result;
     }
+    SetTraceFloor(floor);
     --gTailDepth;
     gCurrentInstruction = node.End + 1;
     return status;
@@ -137,7 +141,7 @@ int CompileAsm(vFunction& f, vAsm& node, NodeLink*) {
     auto* block = static_cast<vCppAsm*>(Add(f, std::make_unique<vCppAsm>(), node));
     for (gCurrentInstruction = node.Start; gCurrentInstruction <= node.End; ++gCurrentInstruction) {
         f.lastValue = nullptr;
-        const Instruction* in = TraceOne(f);
+        const Instruction* in = TraceOnce(f);
         if (!in) break;
         AsmEntry entry;
         entry.instruction = *in;

@@ -1,6 +1,8 @@
 #include "decompiler/NodeCompilers.h"
 
-#include "cpp/vCppExp.h"
+#include <algorithm>
+
+#include "cpp/vCppCall.h"
 #include "decompiler/Tracer.h"
 #include "decompiler/vFunction.h"
 #include "ir/NodeCompiler.h"
@@ -55,13 +57,26 @@ namespace nodecompile {
 
 namespace {
 
+int32_t gTraceFloor = 0;
+
 void TraceCurrent(vFunction& f, const AfterTrace& after) {
     int32_t at = gCurrentInstruction;
-    const Instruction* instruction = TraceOne(f);
+    const Instruction* instruction = TraceOnce(f);
     if (instruction && after) after(at, *instruction);
 }
 
 }  // namespace
+
+void SetTraceFloor(int32_t floor) { gTraceFloor = floor; }
+
+int32_t TraceFloor() { return gTraceFloor; }
+
+const Instruction* TraceOnce(vFunction& f) {
+    int32_t at = gCurrentInstruction;
+    if (at < 0 || at >= int32_t(f.instructions.size())) return nullptr;
+    if (at < gTraceFloor) return &f.instructions[size_t(at)];
+    return TraceOne(f);
+}
 
 int TraceWithChildren(vFunction& f, vBlock& node, NodeLink* link, const AfterTrace& after) {
     int status = 0;
@@ -98,6 +113,20 @@ vCppExp* Add(vFunction& f, std::unique_ptr<vCppExp> statement, const vBlock& nod
     vCppExp* added = statement.get();
     f.code.AddStatement(std::move(statement), node.Start, node.End);
     return added;
+}
+
+void PrintInside(vFunction& f, const Var& value, int32_t from) {
+    if (!value.phraseSource) return;
+    auto& pending = f.code.pending;
+    for (size_t i = size_t(std::max(from, 0)); i < pending.size(); ++i) {
+        if (pending[i]->Kind != kStmtCall) continue;
+        auto* call = static_cast<vCppCall*>(pending[i].get());
+        if (value.phraseSource != static_cast<VarPhraseSource*>(call)) continue;
+        std::unique_ptr<vCppExp> taken = std::move(pending[i]);
+        pending.erase(pending.begin() + ptrdiff_t(i));
+        f.code.Retire(std::move(taken));
+        return;
+    }
 }
 
 int CompileControl(vFunction& f, vBlock& node, NodeLink*) {

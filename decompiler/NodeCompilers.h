@@ -46,8 +46,23 @@ int TraceWithChildren(vFunction& f, vBlock& node, NodeLink* link, const AfterTra
 // Traces start..end without children.
 void TraceRange(vFunction& f, int32_t start, int32_t end, const AfterTrace& after = nullptr);
 
+// Nodes of the top-level list may overlap (a prolog's pushes that are also
+// a call's arguments): instructions below the floor were traced by the nodes
+// compiled before and are not traced again. 0 traces everything.
+void SetTraceFloor(int32_t floor);
+int32_t TraceFloor();
+// Traces the instruction at the current instruction number unless it lies
+// below the floor; answers its record (null outside the function).
+const Instruction* TraceOnce(vFunction& f);
+
 // Adds a statement with the node's instruction range at the current level.
 vCppExp* Add(vFunction& f, std::unique_ptr<vCppExp> statement, const vBlock& node);
+
+// A call whose value `value` prints (the call statement named as its
+// phrase source) is taken off the pending list when it was added at or after
+// position `from`: it prints inside the statement that uses the value, not
+// on its own. It stays alive while values may print through it.
+void PrintInside(vFunction& f, const Var& value, int32_t from);
 
 // Empties the member-copy and half-copy runs (at the start of compilation
 // and of every conditional's compilation).

@@ -300,8 +300,10 @@ void vFunction::CompileTopLevel() {
         // Instructions that no node covers still change the machine state
         // that the nodes after them read.
         for (int32_t gapEnd = link->Node->Start; gCurrentInstruction < gapEnd; ++gCurrentInstruction) TraceOne(*this);
+        nodecompile::SetTraceFloor(gCurrentInstruction);
         link->Node->Compile(link);
     }
+    nodecompile::SetTraceFloor(0);
 }
 
 void vFunction::ResetFrame() {

@@ -174,7 +174,8 @@ private:
     int CorrectBounds();
     void Compile();
     // Compiles every top-level node in order; the instructions between two
-    // nodes are traced on the way.
+    // nodes are traced on the way, and an instruction two nodes share is
+    // traced once.
     void CompileTopLevel();
     void RunStatementPasses();
     void InsertDeclarations();
