@@ -40,8 +40,7 @@ void AppendAsmLine(StatementList& lines, const vCppExp& statement, int32_t depth
 
 void AppendLabelLine(StatementList& lines, const vCppExp& statement, int32_t number) {
     auto* line = new vPhraseList;
-    line->Append(new vCppLabels(number));
-    line->Append(new vCppPunctuator(kPunctColon));
+    AppendLabel(*line, number);
     AppendAsmLine(lines, statement, statement.Depth, line);
 }
 

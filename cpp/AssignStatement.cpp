@@ -75,11 +75,9 @@ void vCppAssign::BuildPhrases(int32_t) {
 
 void vCppAssign::Emit(StatementList& lines) {
     BuildPhrases(0);
-    vPhraseList* line = CopyPhrases(*Phrases);
-    line->semicolon = 1;
+    vPhraseList* line = EmitPhrases(lines, *this, true);
     if (Label != -1) {
         line->lineMark = kLineLabelled;
         line->label = Label;
     }
-    AppendStatementLine(lines, *this, Depth, line);
 }

@@ -151,9 +151,7 @@ void vCppIfAssign::BuildPhrases(int32_t) {
 
 void vCppIfAssign::Emit(StatementList& lines) {
     BuildPhrases(0);
-    vPhraseList* line = CopyPhrases(*Phrases);
-    line->semicolon = 1;
-    AppendStatementLine(lines, *this, Depth, line);
+    EmitPhrases(lines, *this, true);
 }
 
 VarPhraseList* vCppIfAssign::MakePhraseList() {

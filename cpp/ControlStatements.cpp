@@ -15,13 +15,6 @@
 
 namespace {
 
-// The statement's Phrases, with ";" when asked, go to one line at its depth.
-void EmitPhrases(StatementList& lines, vCppExp& statement, bool semicolon) {
-    vPhraseList* line = CopyPhrases(*statement.Phrases);
-    line->semicolon = semicolon ? 1 : 0;
-    AppendStatementLine(lines, statement, statement.Depth, line);
-}
-
 // The type a returned value prints in: the current function's return type,
 // none when that is void.
 TypeRef ReturnHint() {
@@ -30,12 +23,6 @@ TypeRef ReturnHint() {
     vSymType* plain = operands::WithoutTypedefs(type);
     if (!plain || plain->IsBasicKind(kBasicVoid)) return {};
     return TypeRef{type, current->Signature(), -1};
-}
-
-// "label_N" (or its name) and ":".
-void AppendLabel(vPhraseList& list, int32_t number) {
-    list.Append(new vCppLabels(number));
-    list.Append(new vCppPunctuator(kPunctColon));
 }
 
 }  // namespace
@@ -159,8 +146,7 @@ void vCppFor::Emit(StatementList& lines) {
     auto* entry = new vCppForEntry(0, 0, Conditions.empty() ? 0 : 1);
     Phrases->Clear();
     Phrases->Append(entry);
-    EmitPhrases(lines, *this, false);
-    vPhraseList* last = lines.insertAt->phrases;
+    vPhraseList* last = EmitPhrases(lines, *this, false);
 
     for (auto& init : Inits) {
         if (!init) break;  // a null entry ends the list

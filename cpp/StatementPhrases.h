@@ -11,7 +11,6 @@
 #include "vars/Var.h"
 
 class StatementList;
-class vCppExp;
 
 // A keyword or unary operator ("if", "!", "return"): joins nothing.
 inline vCppOperator* KeywordPhrase(int code) { return new vCppOperator(code, 0); }
@@ -30,9 +29,14 @@ inline vPhraseList* CopyPhrases(const vPhraseList& list) { return static_cast<vP
 // takes over `phrases`.
 void AppendStatementLine(StatementList& lines, const vCppExp& statement, int32_t depth, vPhraseList* phrases);
 
-// The statement's Phrases, rebuilt as keyword phrases, go to one line at the
-// statement's depth (with ";" when `semicolon` is set).
+// A copy of the statement's Phrases goes to one line at the statement's depth
+// (with ";" when `semicolon` is set); answers the line's list.
+vPhraseList* EmitPhrases(StatementList& lines, vCppExp& statement, bool semicolon);
+// The statement's Phrases become the keyword alone, emitted as one line.
 void EmitKeywordLine(StatementList& lines, vCppExp& statement, int code, bool semicolon);
+
+// "label_N" (or the label's name) and ":".
+void AppendLabel(vPhraseList& list, int32_t number);
 
 // One pair of brackets encloses the whole list: it opens with a bracket
 // group, closes with one, and the depth first returns to 0 at its end.

@@ -12,10 +12,20 @@ void AppendStatementLine(StatementList& lines, const vCppExp& statement, int32_t
     lines.AppendLine(depth, statement.Start, statement.End, phrases);
 }
 
-void EmitKeywordLine(StatementList& lines, vCppExp& statement, int code, bool semicolon) {
-    statement.Phrases->Clear();
-    statement.Phrases->Append(KeywordPhrase(code));
+vPhraseList* EmitPhrases(StatementList& lines, vCppExp& statement, bool semicolon) {
     vPhraseList* line = CopyPhrases(*statement.Phrases);
     line->semicolon = semicolon ? 1 : 0;
     AppendStatementLine(lines, statement, statement.Depth, line);
+    return line;
+}
+
+void EmitKeywordLine(StatementList& lines, vCppExp& statement, int code, bool semicolon) {
+    statement.Phrases->Clear();
+    statement.Phrases->Append(KeywordPhrase(code));
+    EmitPhrases(lines, statement, semicolon);
+}
+
+void AppendLabel(vPhraseList& list, int32_t number) {
+    list.Append(new vCppLabels(number));
+    list.Append(new vCppPunctuator(kPunctColon));
 }
