@@ -51,3 +51,10 @@ std::vector<JumpRecord> BuildJumpMap(const std::vector<Instruction>& instruction
     }
     return map;
 }
+
+bool HasRestorePoint(const std::vector<JumpRecord>& map, int32_t a, int32_t b) {
+    if (a < 0) a = 0;
+    for (int32_t i = a; i <= b && size_t(i) < map.size(); ++i)
+        if (map[size_t(i)].kind == kJumpRestorePoint) return true;
+    return false;
+}

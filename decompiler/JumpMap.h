@@ -29,5 +29,8 @@ struct JumpRecord {
 // Builds the map for `instructions` (in address order): count + 1 records.
 std::vector<JumpRecord> BuildJumpMap(const std::vector<Instruction>& instructions);
 
+// Whether some instruction from `a` to `b` (both included) is a restore point.
+bool HasRestorePoint(const std::vector<JumpRecord>& map, int32_t a, int32_t b);
+
 // Index of the instruction starting at `address`, or -1.
 int32_t InstructionIndexAt(const std::vector<Instruction>& instructions, uint32_t address);

@@ -118,7 +118,9 @@ void RegisterFile::SetRegister(int32_t number, const Var& value, int32_t address
         if (reduced) reg->state = kVarSet;
     }
     if (reg->state == kVarEmpty) reg->state = kVarSet;
-    Record(RegisterIndex(number), reg->state);
+    // The register holds a new value, whatever state the value had where it
+    // came from: in the history this is a set.
+    Record(RegisterIndex(number), kVarSet);
 }
 
 void RegisterFile::SetRegisterConstant(int32_t number, int32_t constant) {

@@ -67,6 +67,9 @@ public:
     // Nothing when both are the same register; the source's state is recorded.
     void CopyRegister(const host::op_t& destination, int32_t source);
     void MarkRegisterRead(int32_t number, bool read);
+    // Adds (state, current instruction) to the register's history; the value
+    // keeps its state.
+    void RecordAccess(int32_t number, int32_t state) { Record(RegisterIndex(number), state); }
     // register := register `op` constant / value.
     void Combine(int32_t number, int binary, int32_t constant);
     void Combine(int32_t number, int binary, const Var& value);

@@ -189,7 +189,15 @@ int Settle(Step& s, int k, Var& value, const host::op_t* sourceOp) {
     const host::op_t& op = s.Op(k);
     if (s.IsReg(k)) {
         int32_t number = s.Reg(k);
-        gRegisters.SetRegisterState(number, kVarBuilt);
+        if (s.in.itype() == host::I_inc || s.in.itype() == host::I_dec) {
+            // An increment reads the register and gives it its next value:
+            // the loop-counter assignment points look for that pair.
+            gRegisters.Reg(number)->state = kVarBuilt;
+            gRegisters.RecordAccess(number, kVarMovedFrom);
+            gRegisters.RecordAccess(number, kVarSet);
+        } else {
+            gRegisters.SetRegisterState(number, kVarBuilt);
+        }
         s.f.lastValue = gRegisters.Reg(number);
     } else {
         bool spBased = false;

@@ -4,9 +4,11 @@
 #include <iterator>
 #include <string>
 
+#include "decompiler/AssignmentPoints.h"
 #include "decompiler/CallRework.h"
 #include "decompiler/FileBase.h"
 #include "decompiler/LayerHooks.h"
+#include "decompiler/Loops.h"
 #include "decompiler/NodeCompilers.h"
 #include "decompiler/Prolog.h"
 #include "decompiler/Registers.h"
@@ -264,7 +266,9 @@ int vFunction::CreateNodes() {
             DropCallReworks(*this);
             return 0;
         }
+        FindLoops(*this);
         ReworkCalls(*this);
+        if (PlaceAssignmentPoints(*this)) Dump("001");
         Dump("blk");
     } while (restartAt != -1);
     return 1;
