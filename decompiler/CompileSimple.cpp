@@ -13,6 +13,7 @@
 #include "ir/vProlog.h"
 #include "ir/vSimpleNodes.h"
 #include "messages/zMessage.h"
+#include "operands/ResolveOperand.h"
 
 namespace nodecompile {
 
@@ -28,21 +29,25 @@ bool InSegment(uint32_t address, const char* name) {
     return segment && segment->name == name;
 }
 
-// Whether an inline-assembler line shows the variable behind the
-// instruction's memory operand: a frame slot, a direct address, or an
-// address in the program's data or code.
-bool ShowsVariable(const vFunction& f, const Instruction& in) {
+// The variable an inline-assembler line shows for the instruction's memory
+// operand: a frame slot's variable, or the datum of a direct address or of
+// an address in the program's data or code. Empty when it shows the operand.
+Var OperandVariable(vFunction& f, const Instruction& in) {
     for (int k = 0; k < in.opCount; ++k) {
         const host::op_t& op = in.ops[k];
         if (!IsMemoryOperand(op)) continue;
-        if (IsStackBased(op, f.hasFramePointer)) return true;
-        if (op.type == host::o_mem && !op.specflag1) return true;
-        if ((op.type == host::o_mem || op.type == host::o_displ) &&
-            (InSegment(op.addr, ".rdata") || InSegment(op.addr, ".data")))
-            return true;
-        if (op.type == host::o_mem && InSegment(op.addr, ".text")) return true;
+        bool spBased = false;
+        if (IsStackOperand(f, op, &spBased)) return f.stack.VariableAt(Displacement(op), spBased, op.dtyp);
+        bool direct = op.type == host::o_mem && !op.specflag1;
+        bool data = (op.type == host::o_mem || op.type == host::o_displ) &&
+                    (InSegment(op.addr, ".rdata") || InSegment(op.addr, ".data"));
+        bool code = op.type == host::o_mem && InSegment(op.addr, ".text");
+        if (!direct && !data && !code) return Var();
+        Var datum;
+        operands::ResolveOperand(datum, op, 0, 0);
+        return datum;
     }
-    return false;
+    return Var();
 }
 
 }  // namespace
@@ -140,12 +145,13 @@ int CompileJump(vFunction& f, vIfElse& node, NodeLink* link) {
 int CompileAsm(vFunction& f, vAsm& node, NodeLink*) {
     auto* block = static_cast<vCppAsm*>(Add(f, std::make_unique<vCppAsm>(), node));
     for (gCurrentInstruction = node.Start; gCurrentInstruction <= node.End; ++gCurrentInstruction) {
-        f.lastValue = nullptr;
-        const Instruction* in = TraceOnce(f);
-        if (!in) break;
+        if (size_t(gCurrentInstruction) >= f.instructions.size()) break;
         AsmEntry entry;
-        entry.instruction = *in;
-        if (f.lastValue && ShowsVariable(f, *in)) entry.var = *f.lastValue;
+        entry.instruction = f.instructions[size_t(gCurrentInstruction)];
+        // The operand is named before the instruction changes what it reads.
+        entry.var = OperandVariable(f, *entry.instruction);
+        f.lastValue = nullptr;
+        TraceOnce(f);
         block->Entries.push_back(std::move(entry));
     }
     gCurrentInstruction = node.End + 1;
