@@ -1,10 +1,9 @@
 #include "decompiler/vFunction.h"
 
-#include <algorithm>
-#include <iterator>
 #include <string>
 
 #include "decompiler/AssignmentPoints.h"
+#include "decompiler/BodyLines.h"
 #include "decompiler/CallRework.h"
 #include "decompiler/FileBase.h"
 #include "decompiler/LayerHooks.h"
@@ -362,18 +361,10 @@ int vFunction::Dump(const char* label) {
 }
 
 void vFunction::WriteStatementLines(host::qfile* file, bool echo) {
-    // One line: a tab per level and one more (none below level 0), then the
-    // statement's text, cut to the line buffer's 2047 characters.
-    constexpr size_t kLineMax = 2047;
-    for (auto line = code.lines.cbegin(); line != code.lines.cend();) {
-        auto next = std::next(line);
-        std::string text(line->depth < 0 ? 0 : std::min<size_t>(size_t(line->depth) + 1, kLineMax), '\t');
-        std::string statement = LineText(line, code.lines.cend(), &next);
-        text.append(statement, 0, kLineMax - text.size());
-        if (echo) gMessage.Message(kMsgInfo, text);
-        text += '\n';
-        host::qfputs(text.c_str(), file);
-        line = next;
+    for (std::string& line : BodyLines(code)) {
+        if (echo) gMessage.Message(kMsgInfo, line);
+        line += '\n';
+        host::qfputs(line.c_str(), file);
     }
 }
 

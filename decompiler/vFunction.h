@@ -89,6 +89,9 @@ public:
     // found, the local records made afresh, the debug information's
     // variables declared again, and the snapshot taken.
     void ResetFrame();
+    // The compile step over the node tree built: the statements of every
+    // node in `code`, their lines emitted, the dump "c00".
+    void Compile();
     // Whether the instruction before the current one is the one just before
     // the first catch block, and how many catch blocks there are (no catch
     // structure is read yet).
@@ -172,7 +175,6 @@ private:
     // Checks the debug symbol's line records against the instructions; answers
     // 1 when the bounds were corrected, 0 when they stand, -1 on failure.
     int CorrectBounds();
-    void Compile();
     // Compiles every top-level node in order; the instructions between two
     // nodes are traced on the way, and an instruction two nodes share is
     // traced once.
