@@ -154,6 +154,6 @@ std::unique_ptr<vCppCall> BuildCallStatement(vFunction& f, vCall& call, PendingS
     }
 
     PlaceResult(f, call, *statement);
-    if (!call.CallerCleans) f.stack.PopN(std::min(cursor.stack, f.stack.Depth()));
+    if (CalleeDropsArguments(call)) f.stack.PopN(std::min(cursor.stack, f.stack.Depth()));
     return statement;
 }

@@ -10,7 +10,8 @@ and prints per program:
     instruction outside the tracer's handler table (decided here, from the
     instruction kinds the probe lists with whether the tracer handles each);
   - how many of the traceable set reach the "000" dump without an error line
-    (and without a silent failure of node creation);
+    (and without a silent failure of node creation), and how many of its
+    branch-free procedures decompile without an error line;
   - the five most frequent first errors in the traceable set;
   - the ten instructions outside the handler table met most often.
 
@@ -25,6 +26,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
+
+# The host's jump class of instruction kinds.
+FIRST_JUMP, LAST_JUMP = 53, 89
 
 CORPUS_PROGRAMS = ["SimplePDB.exe", "nested_collided.exe", "xcpt4.exe", "xframe_eh_dll.dll", "xframe_eh_exe.exe"]
 
@@ -56,6 +60,10 @@ class Function:
 
     def clean(self):
         return self.reached and self.nodes_made and not self.error
+
+    def branch_free(self):
+        """No instruction of the jump class (ja .. jmpshort)."""
+        return not any(FIRST_JUMP <= itype <= LAST_JUMP for itype, _, _, _ in self.kinds)
 
 
 def probe(quarnix, image, work, every):
@@ -96,6 +104,10 @@ def report(name, functions, totals):
     print(f"  traceable:             {len(traceable)}")
     print(f"  traceable, reach 000 without an error: {len(clean)} ({percent(len(clean), len(traceable)):.1f}%)")
     print(f"  all, reach 000 without an error:       {sum(1 for f in functions if f.clean())}")
+    straight = [f for f in traceable if f.branch_free()]
+    straight_clean = [f for f in straight if f.clean()]
+    print(f"  branch-free traceable, decompile without an error: {len(straight_clean)} of {len(straight)} "
+          f"({percent(len(straight_clean), len(straight)):.1f}%)")
     errors = collections.Counter(f.error for f in traceable if f.error)
     if errors:
         print("  most frequent first errors (traceable set):")
@@ -113,6 +125,8 @@ def report(name, functions, totals):
     totals["traceable"] += len(traceable)
     totals["clean"] += len(clean)
     totals["procedures"] += len(functions)
+    totals["straight"] += len(straight)
+    totals["straight_clean"] += len(straight_clean)
 
 
 def main():
@@ -141,6 +155,8 @@ def main():
     share = percent(totals["clean"], totals["traceable"])
     print(f"total: {totals['procedures']} procedures, {totals['traceable']} traceable, "
           f"{totals['clean']} reach 000 without an error ({share:.1f}%; floor {args.floor:.1f}%)")
+    print(f"branch-free traceable: {totals['straight_clean']} of {totals['straight']} decompile without an error "
+          f"({percent(totals['straight_clean'], totals['straight']):.1f}%)")
     if failed:
         print("FAILED: a probe run failed")
         return 1
