@@ -28,9 +28,10 @@ namespace nodecompile {
 namespace {
 
 // A run of assignments that copy consecutive parts of one object into
-// another: the statements (in the pending list) and the bytes copied.
+// another, made one after the other: the statements (the last ones of the
+// pending list, with the instruction each starts at) and the bytes copied.
 struct CopyRun {
-    std::vector<vCppAssign*> statements;
+    std::vector<std::pair<vCppAssign*, int32_t>> statements;
     int32_t bytes = 0;
     vSymType* structure = nullptr;
 
@@ -39,6 +40,8 @@ struct CopyRun {
         bytes = 0;
         structure = nullptr;
     }
+    vCppAssign* First() const { return statements.front().first; }
+    void Add(vCppAssign* statement) { statements.emplace_back(statement, statement->Start); }
 };
 
 CopyRun gMemberRun;
@@ -88,23 +91,23 @@ bool IsBareConstant(const Var& value) { return value.IsConstant() && value.IsSin
 
 // --- the pending list ---------------------------------------------------------
 
-// Removes (and deletes) a statement from the pending list; false when it is
-// no longer there.
-bool Discard(vFunction& f, const vCppExp* statement) {
-    auto& pending = f.code.pending;
-    auto found = std::find_if(pending.begin(), pending.end(), [&](const auto& s) { return s.get() == statement; });
-    if (found == pending.end()) return false;
-    pending.erase(found);
+// Whether the run's statements are the pending statements right before
+// `statement`, the last one: nothing came between them.
+bool RunPrecedes(const vFunction& f, const CopyRun& run, const vCppAssign* statement) {
+    const auto& pending = f.code.pending;
+    const size_t n = run.statements.size();
+    if (pending.size() < n + 1 || pending.back().get() != statement) return false;
+    for (size_t k = 0; k < n; ++k) {
+        const vCppExp* entry = pending[pending.size() - 1 - n + k].get();
+        const auto& [expected, start] = run.statements[k];
+        if (entry != expected || entry->Kind != kStmtAssign || entry->Start != start) return false;
+    }
     return true;
 }
 
-bool AllPending(const vFunction& f, const std::vector<vCppAssign*>& statements) {
-    for (const vCppAssign* statement : statements) {
-        bool found = std::any_of(f.code.pending.begin(), f.code.pending.end(),
-                                 [&](const auto& s) { return s.get() == statement; });
-        if (!found) return false;
-    }
-    return true;
+// Removes (and deletes) the last statements of the pending list.
+void DiscardLast(vFunction& f, size_t count) {
+    for (size_t k = 0; k < count && !f.code.pending.empty(); ++k) f.code.pending.pop_back();
 }
 
 // --- merge rules -----------------------------------------------------------------
@@ -139,10 +142,10 @@ bool MemberCopy(vFunction& f, vCppAssign* statement) {
         gMemberRun.structure = structure;
     } else {
         bool continues = !gMemberRun.statements.empty() && gMemberRun.structure == structure &&
-                         offset == gMemberRun.bytes;
+                         offset == gMemberRun.bytes && RunPrecedes(f, gMemberRun, statement);
         if (continues) {
             Var firstTarget, firstSource;
-            const AssignPair& first = gMemberRun.statements.front()->Pair;
+            const AssignPair& first = gMemberRun.First()->Pair;
             continues = ObjectOf(first.target, &firstTarget) && ObjectOf(first.source, &firstSource) &&
                         SamePath(firstTarget, targetObject) && SamePath(firstSource, sourceObject);
         }
@@ -155,14 +158,14 @@ bool MemberCopy(vFunction& f, vCppAssign* statement) {
         gMemberRun.Clear();
         return false;
     }
-    gMemberRun.statements.push_back(statement);
+    gMemberRun.Add(statement);
     gMemberRun.bytes += size;
     if (uint32_t(gMemberRun.bytes) < structure->GetSize()) return false;
     bool merged = uint32_t(gMemberRun.bytes) == structure->GetSize() && gMemberRun.statements.size() >= 2 &&
-                  structure->GetSize() > 4 && AllPending(f, gMemberRun.statements);
+                  structure->GetSize() > 4;
     if (merged) {
-        vCppAssign* first = gMemberRun.statements.front();
-        for (size_t i = 1; i < gMemberRun.statements.size(); ++i) Discard(f, gMemberRun.statements[i]);
+        vCppAssign* first = gMemberRun.First();
+        DiscardLast(f, gMemberRun.statements.size() - 1);
         WidenToObject(first->Pair.target, structure);
         WidenToObject(first->Pair.source, structure);
     }
@@ -181,15 +184,15 @@ void HalfCopy(vFunction& f, vCppAssign* statement) {
         gHalfRun.Clear();
         return;
     }
-    if (gHalfRun.statements.empty()) {
-        gHalfRun.statements.push_back(statement);
-        gHalfRun.bytes = 4;
+    if (gHalfRun.statements.empty() || !RunPrecedes(f, gHalfRun, statement)) {
+        gHalfRun.Clear();
+        gHalfRun.Add(statement);
         return;
     }
-    vCppAssign* first = gHalfRun.statements.front();
+    vCppAssign* first = gHalfRun.First();
     gHalfRun.Clear();
     AssignPair& whole = first->Pair;
-    if (!AllPending(f, {first}) || whole.target.name != target.name) return;
+    if (whole.target.name != target.name) return;
     if (constant) {
         if (!IsBareConstant(whole.source)) return;
         Var value;
@@ -200,7 +203,7 @@ void HalfCopy(vFunction& f, vCppAssign* statement) {
     }
     whole.target.dataType = kWidthDouble;
     whole.source.dataType = kWidthDouble;
-    Discard(f, statement);
+    DiscardLast(f, 1);
 }
 
 // --- the four kinds of target -------------------------------------------------
@@ -262,35 +265,32 @@ std::string SlotVariableName(vFunction& f, const StackTarget& slot, Var* entry) 
     return f.stack.SlotName(slot.offset, slot.stackPointerBased);
 }
 
-// After an update in place the slot reads as its variable again.
-void SettleSlotAfterUpdate(Var* entry) {
-    if (entry) entry->ReduceToHead();
+// The entry of the slot the assignment writes; null when there is none, and
+// for an update in place, after which the slot reads as its variable again.
+Var* SlotToAssign(vFunction& f, const vAssign& node, StackTarget* slot) {
+    if (!FindStackTarget(f, node.DestOperand, slot)) return nullptr;
+    Var* entry = f.stack.Entry(slot->index);
+    if (node.Pair.instruction != -1 || !entry) return entry;
+    entry->ReduceToHead();
+    return nullptr;
 }
 
 void AssignArgument(vFunction& f, vAssign& node) {
     StackTarget slot;
-    if (!FindStackTarget(f, node.DestOperand, &slot)) return;
-    Var* entry = f.stack.Entry(slot.index);
-    if (node.Pair.instruction == -1) {
-        SettleSlotAfterUpdate(entry);
-        return;
-    }
+    Var* entry = SlotToAssign(f, node, &slot);
+    if (!entry) return;
     std::string name = SlotVariableName(f, slot, entry);
-    node.Pair.target = NamedLike(name, kVarStack, node.Pair.source, entry ? entry->Type() : nullptr);
+    node.Pair.target = NamedLike(name, kVarStack, node.Pair.source, entry->Type());
     node.Pair.target.stackOffset = slot.offset;
     Var stored = node.Pair.target;
     f.stack.StoreToSlot(f, *node.DestOperand, stored, slot.stackPointerBased);
-    if (slot.declared && entry) *entry = node.Pair.target;
+    if (slot.declared) *entry = node.Pair.target;
 }
 
 void AssignLocal(vFunction& f, vAssign& node) {
     StackTarget slot;
-    if (!FindStackTarget(f, node.DestOperand, &slot)) return;
-    Var* entry = f.stack.Entry(slot.index);
-    if (node.Pair.instruction == -1) {
-        SettleSlotAfterUpdate(entry);
-        return;
-    }
+    Var* entry = SlotToAssign(f, node, &slot);
+    if (!entry) return;
     Var& target = node.Pair.target;
     Var& source = node.Pair.source;
     if (slot.declared) {
@@ -308,8 +308,7 @@ void AssignLocal(vFunction& f, vAssign& node) {
             SizeOf(targetType) != SizeOf(sourceType))
             target.dataType = source.dataType;
     } else {
-        target = NamedLike(f.stack.SlotName(slot.offset, slot.stackPointerBased), kVarStack, source,
-                           entry ? entry->Type() : nullptr);
+        target = NamedLike(f.stack.SlotName(slot.offset, slot.stackPointerBased), kVarStack, source, entry->Type());
         target.stackOffset = slot.offset;
         Var stored = target;
         f.stack.StoreToSlot(f, *node.DestOperand, stored, slot.stackPointerBased);
@@ -477,13 +476,15 @@ int CompileAssign(vFunction& f, vAssign& node, NodeLink* link) {
     PrintInside(f, node.Pair.source, f.code.PendingCount() - 1);
     auto* statement =
         static_cast<vCppAssign*>(Add(f, std::make_unique<vCppAssign>(node.Type, node.Pair, node.Print), node));
-    if (!inner) {
-        if (node.Pair.instruction != -1 && node.Pair.source.state >= kVarSet) {
-            if (!MemberCopy(f, statement)) HalfCopy(f, statement);
-        }
-    } else if (inner->Kind == kStmtAssign) {
-        FoldIncrement(*static_cast<vCppAssign*>(inner.get()), statement->Pair.source);
+    if (!inner && node.Pair.instruction != -1 && node.Pair.source.state >= kVarSet) {
+        if (!MemberCopy(f, statement)) HalfCopy(f, statement);
     } else {
+        // Only copies made one right after the other merge.
+        ResetCopyRuns();
+    }
+    if (inner && inner->Kind == kStmtAssign) {
+        FoldIncrement(*static_cast<vCppAssign*>(inner.get()), statement->Pair.source);
+    } else if (inner) {
         // A call made by a child may still print through the assigned value.
         f.code.Retire(std::move(inner));
     }

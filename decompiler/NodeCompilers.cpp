@@ -14,6 +14,7 @@
 #include "ir/vProlog.h"
 #include "ir/vSimpleNodes.h"
 #include "ir/vSwitch.h"
+#include "messages/zMessage.h"
 
 namespace {
 
@@ -81,6 +82,14 @@ const Instruction* TraceOnce(vFunction& f) {
 int TraceWithChildren(vFunction& f, vBlock& node, NodeLink* link, const AfterTrace& after) {
     int status = 0;
     NodeLink* child = link ? link->Child : nullptr;
+    if (child && f.code.level >= kMaxNesting) {
+        // Each level compiles the next one inside it: a tree this deep comes
+        // from a hostile instruction stream, and its children stay out.
+        gMessage.Message(kMsgError, "Compile: Nodes nested too deeply!");
+        f.failed = true;
+        child = nullptr;
+        status = -1;
+    }
     for (gCurrentInstruction = node.Start; gCurrentInstruction <= node.End; ++gCurrentInstruction) {
         while (child && gCurrentInstruction <= node.End) {
             if (!child->Node) {

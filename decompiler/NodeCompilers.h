@@ -33,6 +33,10 @@ void InstallNodeCompiler();
 
 namespace nodecompile {
 
+// The deepest nesting of nodes compiled; children below it are left out
+// with an error.
+constexpr int32_t kMaxNesting = 256;
+
 // Called after each instruction a node traces itself (not for the
 // instructions of its children): its number and record.
 using AfterTrace = std::function<void(int32_t at, const Instruction& instruction)>;

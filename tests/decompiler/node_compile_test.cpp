@@ -112,6 +112,18 @@ TEST_F(NodeCompileTest, InlineRoutineOfUnknownKind) {
     EXPECT_NE(gLines.find("Warn:  Inline: Can't compile block!"), std::string::npos) << gLines;
 }
 
+TEST_F(NodeCompileTest, NestingIsBounded) {
+    // Calls without a callee nested one inside the other, deeper than any
+    // real function: the compile step stops at the bound with an error.
+    Recompile(kBlend, [](vFunction& f) {
+        NodeLink* link = Find(f, kNodeReturn);
+        const int32_t at = link->Node->Start;
+        for (int depth = 0; depth < nodecompile::kMaxNesting + 10; ++depth)
+            link = AppendChild(link, new vCall(kNodeCall, at, at, kAdjustDone, kInlineNone));
+    });
+    EXPECT_NE(gLines.find("Error: Compile: Nodes nested too deeply!"), std::string::npos);
+}
+
 // An assignment `name = name op k` (or the update in place) folded into a value.
 struct FoldCase {
     const char* what;
