@@ -91,7 +91,8 @@ vAssign* PlaceAssign(vFunction& function, int32_t type, int32_t n) {
             while (before->Next) before = before->Next;
         }
         assign->Start = before && before->Node ? before->Node->End + 1 : 0;
-        InsertByStart(&function.nodes, assign, assign->Start);
+        if (insertPoint) InsertBefore(assign, insertPoint);
+        else Append(&function.nodes, assign);
         return assign;
     }
 

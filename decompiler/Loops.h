@@ -17,7 +17,7 @@ struct NodeLink;
 NodeLink* FindLoopExit(vFunction& function, int32_t from, int32_t to, bool* leaves);
 
 // Fills `loops`: for every backward jump s -> i without a loop exit, the
-// record {i, s, the first later instruction after i that is a jump target
+// record {i, s, the first instruction after i up to s that is a jump target
 // (i when there is none)}.
 void FindLoops(vFunction& function);
 

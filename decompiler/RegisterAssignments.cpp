@@ -1,6 +1,7 @@
 // The register passes of the assignment points: call results, loop-carried
 // updates and registers that loops build (node creation), and the three
 // passes that structuring runs over the register histories.
+#include <algorithm>
 #include <vector>
 
 #include "decompiler/AssignmentPoints.h"
@@ -52,7 +53,7 @@ bool AssignCallResults(vFunction& function) {
         int kind = link->Node->Kind;
         if ((kind != kNodeCall && kind != kNodeInline) || !link->Next) continue;
         auto* call = static_cast<vCall*>(link->Node);
-        if (!call->RetValue || call->ReturnsStruct || call->FpuReturn) continue;
+        if (call->RetValue <= 0 || call->ReturnsStruct || call->FpuReturn) continue;
         int32_t result = call->ResultRegister;
         bool used = false;
         int32_t i = FindResultConsumer(function.instructions, call->End, link->Next->Node->End, result, &used);
@@ -208,12 +209,13 @@ bool BranchSetUsable(vFunction& function, int32_t n) {
 
 // The last usable set of the history strictly between two instructions, or -1.
 int LastSetBetween(vFunction& function, const History& history, int32_t after, int32_t before) {
-    int found = -1;
-    for (int k = 0; k < history.Count(); ++k) {
-        auto [state, at] = history[k];
-        if (state == kVarSet && at > after && at < before && BranchSetUsable(function, at)) found = k;
+    // The history is in instruction order: start at the first pair at `before`.
+    auto from = std::lower_bound(history.begin(), history.end(), before,
+                                 [](const AccessEntry& pair, int32_t at) { return pair.second < at; });
+    for (int k = int(from - history.begin()) - 1; k >= 0 && history[k].second > after; --k) {
+        if (history[k].first == kVarSet && BranchSetUsable(function, history[k].second)) return k;
     }
-    return found;
+    return -1;
 }
 
 }  // namespace

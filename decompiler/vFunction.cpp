@@ -240,6 +240,7 @@ int vFunction::CreateNodes() {
         // Every iteration builds the tree and the store records afresh.
         stores.clear();
         assignAt.clear();
+        loops.clear();
         DestroyTree(&nodes);
         ehProlog = nullptr;
         lastValue = nullptr;

@@ -143,7 +143,7 @@ public:
         int32_t top = 0;
     } frame;
     // Backward jumps: the target, the jump, and the first jump target after
-    // the target (the target when there is none).
+    // the target up to the jump (the target when there is none).
     std::vector<LoopRecord> loops;
 
     // Status flags, cleared together at the start of each Decompile.

@@ -18,13 +18,13 @@
 #include "host/functions.h"
 #include "host/itype.h"
 #include "ir/NodeLink.h"
-#include "names/CppName.h"
 #include "ir/vAssign.h"
 #include "ir/vCall.h"
 #include "ir/vIfElse.h"
 #include "ir/vProlog.h"
 #include "ir/vSimpleNodes.h"
 #include "ir/vSwitch.h"
+#include "names/CppName.h"
 #include "tests/decompiler/AnalysedImage.h"
 #include "tests/decompiler/MachineCode.h"
 #include "tests/decompiler/MessageCapture.h"
@@ -243,10 +243,9 @@ TEST_F(AssignmentPasses, ACallResultMovedToAStackVariable) {
     code({0x55})({0x8B, 0xEC})({0x51})({0x6A, 0x02})({0x6A, 0x01}).Call(addCdecl)({0x83, 0xC4, 0x08});
     code({0x89, 0x45, 0xFC})({0x8B, 0x45, 0xFC})({0x8B, 0xE5})({0x5D})({0xC3});
     Create(code);
-    EXPECT_EQ(TypeAt(7), kAssignLocal);
+    ASSERT_EQ(TypeAt(7), kAssignLocal) << Shape(*f);
     EXPECT_EQ(f->AssignAt(7)->Start, 6);
-    NodeLink* call = f->AssignAt(7) ? f->nodes.Next->Next : nullptr;
-    ASSERT_NE(call, nullptr);
+    NodeLink* call = f->nodes.Next->Next;
     ASSERT_EQ(call->Node->Kind, kNodeCall) << Shape(*f);
     EXPECT_EQ(static_cast<vCall*>(call->Node)->NoPrint, 1);
     EXPECT_EQ(static_cast<vCall*>(call->Node)->ResultToRegister, 0);
