@@ -60,12 +60,14 @@ bool IsExpression(const Var& value) {
     return false;
 }
 
-// Same elements by name, kind and joining operator: the same object path.
+// The same object path: the same element names joined by the same operators.
 bool SamePath(const Var& a, const Var& b) {
     const Var* x = &a;
     const Var* y = &b;
     for (; x && y; x = x->next, y = y->next) {
-        if (x->name != y->name || x->kind != y->kind || x->value != y->value || x->op != y->op) return false;
+        if (x->name != y->name || x->op != y->op || x->prefixOp != y->prefixOp || x->postfixOp != y->postfixOp ||
+            (x->IsConstant() && x->value != y->value))
+            return false;
     }
     return !x && !y;
 }
@@ -78,8 +80,17 @@ bool ObjectOf(const Var& member, Var* object) {
     return object->RemoveLast();
 }
 
-vSymTypeUDT* MemberOwner(const Var& value) {
-    return value.typeRef.owner ? operands::StructureOf(value.typeRef.owner) : nullptr;
+// The structure a member access's last member belongs to, with the
+// member's offset there: a path "a.b" resolved in an outer structure
+// belongs to the structure of `a`.
+vSymTypeUDT* MemberOwner(const Var& member, int32_t* offset) {
+    vSymTypeUDT* owner = member.typeRef.owner ? operands::StructureOf(member.typeRef.owner) : nullptr;
+    if (!owner || member.typeRef.index < 0) return nullptr;
+    uint32_t at = uint32_t(member.typeRef.index);
+    vSymTypeUDT* inner = owner->FindInnermostUDT(at);
+    if (!inner) return nullptr;
+    *offset = int32_t(at);
+    return inner;
 }
 
 bool IsDouble(const Var& value) {
@@ -127,15 +138,15 @@ void WidenToObject(Var& member, vSymTypeUDT* structure) {
 bool MemberCopy(vFunction& f, vCppAssign* statement) {
     const Var& target = statement->Pair.target;
     const Var& source = statement->Pair.source;
-    vSymTypeUDT* structure = MemberOwner(target);
+    int32_t offset = 0, sourceOffset = 0;
+    vSymTypeUDT* structure = MemberOwner(target, &offset);
     Var targetObject, sourceObject;
-    bool member = structure && structure == MemberOwner(source) && target.typeRef.index == source.typeRef.index &&
+    bool member = structure && structure == MemberOwner(source, &sourceOffset) && offset == sourceOffset &&
                   ObjectOf(target, &targetObject) && ObjectOf(source, &sourceObject);
     if (!member) {
         gMemberRun.Clear();
         return false;
     }
-    const int32_t offset = target.typeRef.index;
     const auto size = int32_t(std::min<uint32_t>(SizeOf(target.Type()), 0x7FFFFFFF));
     if (offset == 0) {
         gMemberRun.Clear();
@@ -399,6 +410,13 @@ void ReconcileMemory(vAssign& node) {
     BitFieldRule(target, source);
 }
 
+// Whether the assigned value is computed from the target itself.
+bool UpdatesItself(const AssignPair& pair) {
+    VarMatch match;
+    return pair.target.state >= kVarSet && pair.source.state >= kVarSet &&
+           (pair.target.MatchPrefixOf(pair.source, &match) || pair.target.MatchSuffixOf(pair.source, &match));
+}
+
 // After a value was assigned from a register that held an expression, the
 // register holds the assigned variable: later uses print its name.
 void NameSourceRegister(vAssign& node) {
@@ -470,7 +488,10 @@ int CompileAssign(vFunction& f, vAssign& node, NodeLink* link) {
             ReconcileMemory(node);
             break;
     }
-    if (node.Type != kAssignMem) NameSourceRegister(node);
+    // A store of memory updated from itself (`p->x = p->x + v`) leaves the
+    // register equal to the new value: later uses read the member, not the
+    // old value's expression.
+    if (node.Type != kAssignMem || UpdatesItself(node.Pair)) NameSourceRegister(node);
 
     // `x = f();`: the call made just before prints inside the assignment.
     PrintInside(f, node.Pair.source, f.code.PendingCount() - 1);
