@@ -95,6 +95,8 @@ TEST(Golden, CallingConventions) {
                  {
                      {"?AddTwice@Accumulator@@QAEHH@Z", "Accumulator__AddTwice.cpp"},  // calls on this
                      {"?ApplyTwice@@YAHP6AHH@ZH@Z", "ApplyTwice.cpp"},  // through a pointer argument
+                     {"?Add@Accumulator@@QAEHH@Z", "Accumulator__Add.cpp"},  // returns the member it updated
+                     {"?MakeRect@@YA?AURect@@UPoint@@0@Z", "MakeRect.cpp"},  // nested structures copied
                  });
 }
 
