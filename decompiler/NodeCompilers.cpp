@@ -139,6 +139,8 @@ void PrintInside(vFunction& f, const Var& value, int32_t from) {
 }
 
 int CompileControl(vFunction& f, vBlock& node, NodeLink*) {
+    // No copy merges across a branch.
+    ResetCopyRuns();
     TraceRange(f, node.Start, node.End);
     return 0;
 }
