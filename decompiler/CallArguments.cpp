@@ -413,6 +413,10 @@ void TraceCall(vFunction& f, vCall& call) {
     PlaceReturnValue(call);
     gRegisters.SetRegisterState(kRegEcx, kVarEmpty);
     gRegisters.SetRegisterState(kRegEdx, kVarEmpty);
-    if (!call.CallerCleans) f.stack.PopN(std::min(cursor, f.stack.Depth()));
+    if (CalleeDropsArguments(call)) f.stack.PopN(std::min(cursor, f.stack.Depth()));
     call.Adjust = kAdjustNotStart;
+}
+
+bool CalleeDropsArguments(const vCall& call) {
+    return !call.CallerCleans && !(call.Callee && call.Callee->CallingConvention(true) == kCallCdecl);
 }

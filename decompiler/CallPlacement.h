@@ -49,6 +49,11 @@ void RegisterArguments(vCall& call);
 // call, a jump, a jump target or another stack change.
 int32_t FindStackCleanup(const vFunction& function, const vCall& call, int32_t from);
 
+// Whether the emulated stack drops the call's arguments after the call: the
+// caller cleaned nothing right after it, and the callee is not a __cdecl one
+// (whose caller removes the arguments later, after further calls).
+bool CalleeDropsArguments(const vCall& call);
+
 // An `fstp` into an esp-based slot: a floating argument stored into the
 // argument area, or a floating result stored where an argument was.
 bool IsFstpToStackPointer(const vFunction& function, const Instruction& instruction);

@@ -99,6 +99,9 @@ std::unique_ptr<vCppCall> BuildCallStatement(vFunction& f, vCall& call, PendingS
     }
 
     int32_t argCount = callee.isVariadic ? call.ObservedWords : callee.ArgumentCount();
+    // A callee without a signature (a function held in a register) takes the
+    // arguments tracing found.
+    if (argCount < 0) argCount = call.NumArg();
     if ((callee.isVariadic && callee.isMember && callee.CallingConvention(true) == kCallCdecl) ||
         call.ThisOnStack)
         call.RegValue1 = OneStackWord(f, &cursor);
@@ -108,13 +111,8 @@ std::unique_ptr<vCppCall> BuildCallStatement(vFunction& f, vCall& call, PendingS
         ArgumentTaken taken;
         Var value = TakeCallArgument(f, call, i, &cursor, &taken);
         if (!taken.inRegister) {
-            if (value.state == kVarEmpty && pending) {
-                // No push gave the argument: the statement before computed it.
-                if (VarPhraseSource* source = pending->TakeArgumentStatement(callee.ArgumentType(i))) {
-                    value.phraseSource = source;
-                    value.state = kVarSet;
-                }
-            }
+            // No push gave the argument: the statement before computed it.
+            if (value.state == kVarEmpty && pending) pending->TakeArgumentStatement(callee.ArgumentType(i), &value);
             if (skip > 0) {
                 // The words of the argument before.
                 --skip;
@@ -156,6 +154,6 @@ std::unique_ptr<vCppCall> BuildCallStatement(vFunction& f, vCall& call, PendingS
     }
 
     PlaceResult(f, call, *statement);
-    if (!call.CallerCleans) f.stack.PopN(std::min(cursor.stack, f.stack.Depth()));
+    if (CalleeDropsArguments(call)) f.stack.PopN(std::min(cursor.stack, f.stack.Depth()));
     return statement;
 }

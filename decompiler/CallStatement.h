@@ -19,8 +19,9 @@ class PendingStatements {
 public:
     virtual ~PendingStatements() = default;
     // Takes the statement that computed an argument of `parameterType` off
-    // the list; its phrase source, or null when there is none.
-    virtual VarPhraseSource* TakeArgumentStatement(vSymType* parameterType) = 0;
+    // the list and makes `value` print what it computed; false (and `value`
+    // unchanged) when there is none.
+    virtual bool TakeArgumentStatement(vSymType* parameterType, Var* value) = 0;
 };
 
 // Builds the statement of `call`; `pending` may be null (no argument is then

@@ -210,6 +210,39 @@ Var* EmulatedStack::ReadSlot(int32_t offset, bool stackPointerBased, uint8_t wid
     return result;
 }
 
+Var EmulatedStack::VariableAt(int32_t offset, bool stackPointerBased, uint8_t width) {
+    int32_t index = SlotIndex(offset, false, stackPointerBased);
+    if (index < 0) return Var();
+    int32_t byte = ByteInWord(offset);
+    StackSlotRecord* record = SlotRecordAt(index);
+    Var* entry = Entry(index);
+    if (record && (record->continuation || (record->declared && byte != 0))) {
+        int32_t start = index;
+        for (StackSlotRecord* r = record; r && !r->declared && r->continuation && start + 1 < Depth();)
+            r = SlotRecordAt(++start);
+        Var* variable = Entry(start);
+        if (Var* part = PartOfVariable(index, byte, width)) {
+            Var shown = *part;
+            shown.tail = 0;
+            int64_t distance = int64_t(start - index) * 4 + byte;
+            if (variable && shown.IsSingle() && shown.name == variable->name && distance != 0)
+                shown.Append(kOpAdd, int32_t(distance));
+            return shown;
+        }
+    }
+    if (record && record->declared && entry && !entry->name.empty()) {
+        Var shown = *entry;
+        shown.ReduceToHead();
+        return shown;
+    }
+    std::string name = index < frameBase && size_t(index) < snapshot.size() ? snapshot[size_t(index)].name : "";
+    if (name.empty()) name = SlotName(offset, stackPointerBased);
+    Var shown(name, kVarStack);
+    shown.stackOffset = offset;
+    shown.state = kVarSet;
+    return shown;
+}
+
 void EmulatedStack::SetPendingIndex(const Var& value, int32_t scale) {
     pendingIndex.value = value;
     pendingIndex.scale = scale;

@@ -107,6 +107,11 @@ public:
     // slot that the register selects (both held in `scratch`, with `tail` set
     // for a part).
     Var* ReadSlot(int32_t offset, bool stackPointerBased = false, uint8_t width = host::dt_dword);
+    // The variable a frame operand names, as inline assembler shows it: the
+    // declared variable or the member the offset reaches inside it (a part
+    // no member names is the variable plus the byte distance), an
+    // argument's name, or the slot's name. Records no access.
+    Var VariableAt(int32_t offset, bool stackPointerBased, uint8_t width);
     // The index register of the operand about to be read, with its SIB scale.
     void SetPendingIndex(const Var& value, int32_t scale);
     void RecordAccess(int32_t offset, int32_t state, bool stackPointerBased = false);

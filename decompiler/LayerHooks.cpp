@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cpp/StatementContext.h"
+#include "decompiler/NodeCompilers.h"
 #include "decompiler/Registers.h"
 #include "decompiler/vFunction.h"
 #include "names/CppName.h"
@@ -80,9 +81,9 @@ bool RetypeCurrentStackSlot(int32_t stackOffset, vSymType* type) {
 
 void FirstMemberOf(Var& chain) { operands::FirstMember(chain); }
 
-CppName* CurrentPrototypeOf() { return gCurrentFunction ? gCurrentFunction->prototype : nullptr; }
+CppName* FunctionPrototype() { return gCurrentFunction ? gCurrentFunction->prototype : nullptr; }
 
-bool CurrentBoundsChanged() { return gCurrentFunction && gCurrentFunction->boundsChanged; }
+bool FunctionMarkedFresh() { return gCurrentFunction && gCurrentFunction->boundsChanged; }
 
 }  // namespace
 
@@ -102,6 +103,7 @@ void InstallLayerHooks() {
     operands::gOperandHooks.recordReference = RecordCurrentReference;
     operands::gOperandHooks.replacedSymbol = ReportReplacedSymbol;
     operands::gOperandHooks.retypeStackSlot = RetypeCurrentStackSlot;
-    gStatementHooks.currentPrototype = CurrentPrototypeOf;
-    gStatementHooks.freshStart = CurrentBoundsChanged;
+    gStatementHooks.currentPrototype = FunctionPrototype;
+    gStatementHooks.freshStart = FunctionMarkedFresh;
+    InstallNodeCompiler();
 }

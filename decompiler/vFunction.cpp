@@ -3,10 +3,12 @@
 #include <string>
 
 #include "decompiler/AssignmentPoints.h"
+#include "decompiler/BodyLines.h"
 #include "decompiler/CallRework.h"
 #include "decompiler/FileBase.h"
 #include "decompiler/LayerHooks.h"
 #include "decompiler/Loops.h"
+#include "decompiler/NodeCompilers.h"
 #include "decompiler/Prolog.h"
 #include "decompiler/Registers.h"
 #include "decompiler/Tracer.h"
@@ -17,6 +19,7 @@
 #include "host/names.h"
 #include "ir/NodeDump.h"
 #include "ir/vBlock.h"
+#include "ir/vProlog.h"
 #include "messages/zMessage.h"
 #include "names/CppName.h"
 #include "support/text.h"
@@ -58,6 +61,7 @@ void vFunction::ReportProblems() {
 }
 
 void vFunction::Reset() {
+    code.Clear();
     instructions.clear();
     jumpMap.clear();
     failed = compiling = decompiled = boundsChanged = exception = headerWritten = false;
@@ -78,6 +82,7 @@ int vFunction::Decompile() {
     jumpMap = BuildJumpMap(instructions);
     if (!CreateNodes()) return 0;
     Compile();
+    if (failed) return 0;
     RunStatementPasses();
     InsertDeclarations();
     if (gSingleFunctionMode && !boundsChanged) WriteCpp("cpp");
@@ -270,16 +275,48 @@ int vFunction::CreateNodes() {
 }
 
 void vFunction::Compile() {
-    // The compile pass re-traces from a fresh machine; its local records
-    // start empty so that their access histories are its own.
-    int32_t frameTop = stack.frameTop;
+    // The compile pass re-traces from a fresh machine with the frame node
+    // creation found; its local records start empty so that their access
+    // histories are its own.
+    frame = FrameLayout{stack.frameBase, stack.framePointer, stack.frameTop};
+    nodecompile::ResetCopyRuns();
     stores.clear();
+    code.Clear();
     PrepareTrace();
-    stack.frameTop = frameTop;
-    stack.CloseLocalArea(false);
-    gCurrentInstruction = 0;
+    vFunction* outer = gCurrentFunction;
+    gCurrentFunction = this;
     compiling = true;
+    lastValue = nullptr;
+    gCurrentInstruction = 0;
+    NodeLink* first = nodes.Next;
+    bool prologResets = first && first->Node && first->Node->Kind == kNodeProlog &&
+                        static_cast<vProlog*>(first->Node)->ResetFrame;
+    if (!prologResets) ResetFrame();
+    CompileTopLevel();
+    code.EmitPending();
+    gCurrentFunction = outer;
     WriteCpp("c00");
+}
+
+void vFunction::CompileTopLevel() {
+    for (NodeLink* link = nodes.Next; link; link = link->Next) {
+        if (!link->Node) continue;
+        // Instructions that no node covers still change the machine state
+        // that the nodes after them read.
+        for (int32_t gapEnd = link->Node->Start; gCurrentInstruction < gapEnd; ++gCurrentInstruction) TraceOne(*this);
+        nodecompile::SetTraceFloor(gCurrentInstruction);
+        link->Node->Compile(link);
+    }
+    nodecompile::SetTraceFloor(0);
+}
+
+void vFunction::ResetFrame() {
+    stack.frameBase = frame.base;
+    stack.framePointer = frame.pointer;
+    stack.frameTop = frame.top;
+    stack.CloseLocalArea(false);
+    if (debugSymbol) stack.DeclareFrameSymbols(*this, debugSymbol);
+    stack.Snapshot();
 }
 
 void vFunction::RunStatementPasses() {
@@ -324,10 +361,13 @@ int vFunction::Dump(const char* label) {
     return written;
 }
 
-// The function has no statements until statement compilation exists; each
-// line will be level + 1 tabs and the statement's text (cut to 2047
-// characters), echoed to the output window for "cpp".
-void vFunction::WriteStatementLines(host::qfile*, bool) {}
+void vFunction::WriteStatementLines(host::qfile* file, bool echo) {
+    for (std::string& line : BodyLines(code)) {
+        if (echo) gMessage.Message(kMsgInfo, line);
+        line += '\n';
+        host::qfputs(line.c_str(), file);
+    }
+}
 
 void vFunction::WriteCpp(const char* label) {
     bool isCpp = std::string(label) == "cpp";

@@ -85,6 +85,13 @@ public:
     // Node creation over the instructions and jump map already read: the
     // prolog, every instruction traced, the dump "000"; 0 on failure.
     int CreateNodes();
+    // The compile pass's frame after the prolog: the frame node creation
+    // found, the local records made afresh, the debug information's
+    // variables declared again, and the snapshot taken.
+    void ResetFrame();
+    // The compile step over the node tree built: the statements of every
+    // node in `code`, their lines emitted, the dump "c00".
+    void Compile();
     // Whether the instruction before the current one is the one just before
     // the first catch block, and how many catch blocks there are (no catch
     // structure is read yet).
@@ -128,6 +135,13 @@ public:
     // The statements of the compile pass and the lines they emit, with the
     // nesting level and the post-increment label (cpp/StatementList.h).
     StatementList code;
+    // The frame node creation found (frame base, frame-pointer flag and
+    // frame top), which the compile pass sets up again.
+    struct FrameLayout {
+        int32_t base = 0;
+        int32_t pointer = 0;
+        int32_t top = 0;
+    } frame;
     // Backward jumps: the target, the jump, and the first jump target after
     // the target up to the jump (the target when there is none).
     std::vector<LoopRecord> loops;
@@ -161,7 +175,10 @@ private:
     // Checks the debug symbol's line records against the instructions; answers
     // 1 when the bounds were corrected, 0 when they stand, -1 on failure.
     int CorrectBounds();
-    void Compile();
+    // Compiles every top-level node in order; the instructions between two
+    // nodes are traced on the way, and an instruction two nodes share is
+    // traced once.
+    void CompileTopLevel();
     void RunStatementPasses();
     void InsertDeclarations();
     void WriteSectionHeader(host::qfile* file, const char* label);

@@ -39,8 +39,10 @@ bool set_name(uint32_t ea, const char* name, int flags);
 long get_demangled_name(uint32_t from, uint32_t ea, char* buffer, size_t bufferSize, uint32_t inhibitor, int form,
                         int flags);
 
-// The host's prototype or type text of ea. There is no type library in the
-// stand-in host: the answer is always false with an empty buffer.
+// The host's prototype or type text of ea. The stand-in host's type library
+// knows the prototypes of a few runtime and system functions, given for the
+// import slots that import them; for anything else the answer is false with
+// an empty buffer.
 bool print_type(uint32_t ea, char* buffer, size_t bufferSize, int flags);
 
 }  // namespace host

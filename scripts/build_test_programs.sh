@@ -154,4 +154,10 @@ link idioms 6.0 idioms/main.obj idioms/naked.obj idioms/idioms.obj
 compile_cpp signatures signatures.cpp O2
 link signatures 6.0 signatures/signatures.obj
 
+# statements: straight-line functions whose bodies are assignments, calls
+# and returns (stores through pointers, member-by-member copies, a __thiscall
+# call, an x87 product, int3, add/adc).
+compile_cpp statements statements.cpp O2
+link statements 6.0 statements/statements.obj
+
 echo "build_test_programs: wrote $(ls "$output" | tr '\n' ' ')"

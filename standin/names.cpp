@@ -7,6 +7,7 @@
 #include "host/area.h"
 #include "standin/demangler.h"
 #include "standin/qtext.h"
+#include "standin/type_library.h"
 
 namespace host {
 namespace {
@@ -92,9 +93,10 @@ long get_demangled_name(uint32_t /*from*/, uint32_t ea, char* buffer, size_t buf
     return static_cast<long>(CopyBounded(DemangleOrKeep(name), buffer, bufferSize));
 }
 
-bool print_type(uint32_t /*ea*/, char* buffer, size_t bufferSize, int /*flags*/) {
-    CopyBounded(std::string(), buffer, bufferSize);
-    return false;
+bool print_type(uint32_t ea, char* buffer, size_t bufferSize, int /*flags*/) {
+    std::string prototype = ImportPrototype(GetName(ea));
+    CopyBounded(prototype, buffer, bufferSize);
+    return !prototype.empty();
 }
 
 void AddAnalysisName(uint32_t ea, const std::string& name) {

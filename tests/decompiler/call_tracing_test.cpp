@@ -383,8 +383,8 @@ TEST(CallTracingCorpus, SomeCoolFunctionCallsPrintfWithOneWord) {
     EXPECT_EQ(f->instructions[size_t(call.End)].itype(), host::I_callni);
     EXPECT_EQ(call.NumArg(), 1);
     ASSERT_NE(call.Callee, nullptr);
-    // The import slot's name, C-decorated.
-    EXPECT_EQ(call.Callee->name, "_printf");
+    // The import's prototype from the host's type library.
+    EXPECT_EQ(call.Callee->name, "printf");
     EXPECT_EQ(call.Callee->isImport, 1);
     EXPECT_EQ(call.Callee->reserved, 1);
     EXPECT_EQ(call.ObservedWords, 1);

@@ -25,20 +25,21 @@ protected:
 };
 
 TEST_F(BuildCppNameTest, ImportSlotIsDescribedAsTheImportedFunction) {
-    // The debug information placed an untyped data symbol at the slot.
-    registry.CreateGlobalData(registry.compiland(), "__imp__ExitProcess@4", 0, 0x402000, nullptr, false);
-    HostName(0x402000, "__imp__ExitProcess@4");
+    // The debug information placed an untyped data symbol at the slot; the
+    // host's type library does not know the function.
+    registry.CreateGlobalData(registry.compiland(), "__imp__Beep@8", 0, 0x402000, nullptr, false);
+    HostName(0x402000, "__imp__Beep@8");
     CppName* record = GetCppName(0x402000, 0, 0);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->isImport, 1);
     EXPECT_EQ(record->kind, 1);
-    EXPECT_EQ(record->hostName, "_ExitProcess@4");
-    EXPECT_EQ(record->name, "_ExitProcess@4");
-    EXPECT_EQ(record->StackArgumentWords(), 1);
+    EXPECT_EQ(record->hostName, "_Beep@8");
+    EXPECT_EQ(record->name, "_Beep@8");
+    EXPECT_EQ(record->StackArgumentWords(), 2);
     ASSERT_NE(record->symbol, nullptr);
     EXPECT_EQ(record->symbol->tag, kTagFunction);  // the data symbol gave way to a function
     EXPECT_EQ(registry.FindSymbolByAddress(0x402000), record->symbol);
-    EXPECT_EQ(record->PrototypeText(), "_ExitProcess@4()");
+    EXPECT_EQ(record->PrototypeText(), "_Beep@8()");
 }
 
 TEST_F(BuildCppNameTest, KeepingTheImportNameLeavesTheSlotAlone) {

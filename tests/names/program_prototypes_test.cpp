@@ -208,9 +208,12 @@ TEST_F(ProgramPrototypesTest, HandWrittenModuleImportsAndRealConstants) {
     ASSERT_NE(import, nullptr);
     EXPECT_EQ(import->isImport, 1);
     EXPECT_EQ(import->kind, 1);
-    EXPECT_EQ(import->name, "_RaiseException@16");
+    // The host's type library gives the imported function's prototype.
+    EXPECT_EQ(import->name, "RaiseException");
     EXPECT_EQ(import->StackArgumentWords(), 4);
-    EXPECT_EQ(import->PrototypeText(), "_RaiseException@16()");
+    EXPECT_EQ(import->PrototypeText(),
+              "void __stdcall RaiseException(unsigned long code, unsigned long flags, unsigned long count, "
+              "const unsigned long *arguments)");
     ASSERT_NE(import->symbol, nullptr);
     EXPECT_EQ(import->symbol->tag, kTagFunction);
 

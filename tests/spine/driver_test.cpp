@@ -122,9 +122,11 @@ TEST_F(DriverTest, SingleFunctionWritesFoldersLogsAndCpp) {
     EXPECT_LT(sblk, sc00);
     std::string cpp = ReadFile(root / "Temp" / "Rectangle__Area.cpp");
     std::string prototype = f->DeclarationText();
-    EXPECT_EQ(cpp, prototype + "\n{\n}\n");
-    // The function's text reaches the output window too.
-    EXPECT_NE(output.find("Info:  " + prototype + "\nInfo:  {\nInfo:  }\n"), std::string::npos);
+    const std::string body = "\treturn this->height_ * this->width_;";
+    EXPECT_EQ(cpp, prototype + "\n{\n" + body + "\n}\n");
+    // The function's text reaches the output window too, line by line.
+    EXPECT_NE(output.find("Info:  " + prototype + "\nInfo:  {\nInfo:  "), std::string::npos) << output;
+    EXPECT_NE(output.find("this->height_ * this->width_;\nInfo:  }\n"), std::string::npos) << output;
     EXPECT_EQ(gDriver->decompiledFunctions.Count(), 1);
 }
 

@@ -10,6 +10,7 @@
 #include "standin/functions.h"
 #include "standin/host_info.h"
 #include "standin/names.h"
+#include "standin/type_library.h"
 
 namespace {
 
@@ -21,6 +22,21 @@ void Analyse(const std::string& path) {
 }
 
 uint32_t Address(const char* name) { return host::get_name_ea(host::BADADDR, name); }
+
+TEST(Names, ImportPrototypesFromTheTypeLibrary) {
+    const struct {
+        const char* slot;
+        const char* prototype;
+    } cases[] = {
+        {"__imp__printf", "int __cdecl printf(const char *format, ...)"},  // C-decorated, from a PDB
+        {"__imp_strlen", "unsigned int __cdecl strlen(const char *text)"},  // the import directory's name
+        {"__imp__GetStdHandle@4", "void *__stdcall GetStdHandle(unsigned long handle)"},
+        {"__imp__Unknown@8", ""},
+        {"_printf", ""},  // not an import slot
+        {"__imp__", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(host::ImportPrototype(c.slot), c.prototype) << c.slot;
+}
 
 TEST(Names, PublicProcedureImportAndFunctionNames) {
     Analyse(kMsvc + "SimplePDB.exe");
@@ -48,6 +64,9 @@ TEST(Names, PublicProcedureImportAndFunctionNames) {
     EXPECT_EQ(host::get_name(host::BADADDR, 0x401001, buffer, sizeof buffer), nullptr);
     EXPECT_FALSE(host::print_type(0x401000, buffer, sizeof buffer, 0));
     EXPECT_STREQ(buffer, "");
+    // An import slot: the imported function's prototype from the type library.
+    EXPECT_TRUE(host::print_type(0x402090, buffer, sizeof buffer, 0));
+    EXPECT_STREQ(buffer, "int __cdecl printf(const char *format, ...)");
 
     // set_name: renaming, refusing a name in use, removing.
     EXPECT_FALSE(host::set_name(0x401000, "_main", 0));

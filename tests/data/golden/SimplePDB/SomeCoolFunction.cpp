@@ -1,0 +1,4 @@
+void SomeCoolFunction()
+{
+	printf("Hello World\n");
+}

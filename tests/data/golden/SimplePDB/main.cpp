@@ -1,0 +1,5 @@
+int main()
+{
+	SomeCoolFunction();
+	return 0;
+}

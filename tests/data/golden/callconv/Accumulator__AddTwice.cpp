@@ -1,0 +1,5 @@
+int Accumulator::AddTwice(int value)
+{
+	Add(value);
+	return Add(value);
+}

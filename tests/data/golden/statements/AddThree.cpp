@@ -1,0 +1,4 @@
+void AddThree(Counter* counter)
+{
+	counter->Add(3);
+}

@@ -1,0 +1,4 @@
+void Break()
+{
+	_CrtDbgBreak();
+}

@@ -1,0 +1,5 @@
+void CopyHalf(Half& target, const Half& source)
+{
+	target.low = source.low;
+	target.high = source.high;
+}

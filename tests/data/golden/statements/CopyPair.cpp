@@ -1,0 +1,4 @@
+void CopyPair(Pair& target, const Pair& source)
+{
+	target = source;
+}

@@ -1,0 +1,4 @@
+void Counter::Add(int step)
+{
+	this->count_ = this->count_ + step;
+}

@@ -1,0 +1,4 @@
+double Product(double a, double b)
+{
+	return a * b;
+}

@@ -1,0 +1,4 @@
+void ReportSquare(int value)
+{
+	Report(Square(value));
+}

@@ -1,0 +1,4 @@
+int SquareOfSquare(int value)
+{
+	return Square(Square(value));
+}

@@ -1,0 +1,5 @@
+void Store(Node* node, int value)
+{
+	gTotal = value;
+	node->next->value = value;
+}

@@ -1,0 +1,143 @@
+// Straight-line functions of real compiler output decompiled end to end: the
+// .cpp text each one gets is compared with the text checked by hand in
+// tests/data/golden/PROGRAM/FILE.cpp. And the compile step of every
+// branch-free function of the test programs reports no error.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "decompiler/RunState.h"
+#include "host/functions.h"
+#include "host/names.h"
+#include "tests/decompiler/AnalysedImage.h"
+#include "tests/decompiler/MessageCapture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using decompilertest::Capture;
+using decompilertest::gLines;
+using decompilertest::Program;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The error lines among the captured messages.
+std::string ErrorLines(const std::string& lines) {
+    std::istringstream in(lines);
+    std::string line, errors;
+    while (std::getline(in, line)) {
+        if (line.rfind("Error:", 0) == 0) errors += line + "\n";
+    }
+    return errors;
+}
+
+struct Golden {
+    const char* function;  // the host's name
+    const char* file;      // tests/data/golden/PROGRAM/FILE
+};
+
+// Decompiles each function in single-function mode and compares its .cpp file.
+void ExpectGolden(const std::string& image, const std::string& folder, const std::vector<Golden>& table) {
+    Program program(image);
+    ASSERT_TRUE(program.ok()) << program.error();
+    gSingleFunctionMode = 1;
+    for (const Golden& golden : table) {
+        SCOPED_TRACE(golden.function);
+        uint32_t start = Program::Address(golden.function);
+        ASSERT_NE(start, host::BADADDR);
+        Capture capture;
+        vFunction* function = Program::Decompile(start);
+        ASSERT_NE(function, nullptr);
+        EXPECT_TRUE(function->decompiled);
+        EXPECT_EQ(ErrorLines(gLines), "");
+        fs::path expected = fs::path(QUARNIX_TEST_DATA) / "golden" / folder / golden.file;
+        EXPECT_EQ(ReadFile(function->CppPath()), ReadFile(expected)) << "expected: " << expected;
+    }
+    gSingleFunctionMode = 0;
+}
+
+TEST(Golden, SimplePdb) {
+    ExpectGolden("corpus/msvc/SimplePDB.exe", "SimplePDB",
+                 {
+                     {"?SomeCoolFunction@@YAXXZ", "SomeCoolFunction.cpp"},  // an import with its prototype
+                     {"_main", "main.cpp"},                                 // a call, then return 0
+                 });
+}
+
+TEST(Golden, Statements) {
+    ExpectGolden("programs/statements.exe", "statements",
+                 {
+                     {"?Blend@@YAHHHH@Z", "Blend.cpp"},                    // three arguments on one line
+                     {"?Store@@YAXPAUNode@@H@Z", "Store.cpp"},             // a global, a pointer member
+                     {"?SquareOfSquare@@YAHH@Z", "SquareOfSquare.cpp"},    // a call inside a call and a return
+                     {"?ReportSquare@@YAXH@Z", "ReportSquare.cpp"},        // a call inside a call statement
+                     {"?Product@@YANNN@Z", "Product.cpp"},                 // x87
+                     {"?CopyPair@@YAXAAUPair@@ABU1@@Z", "CopyPair.cpp"},   // two members become d = s
+                     {"?CopyHalf@@YAXAAUHalf@@ABU1@@Z", "CopyHalf.cpp"},   // four bytes: two statements
+                     {"?AddThree@@YAXPAVCounter@@@Z", "AddThree.cpp"},     // __thiscall
+                     {"?Add@Counter@@QAEXH@Z", "Counter__Add.cpp"},        // a member updated in memory
+                     {"?Break@@YAXXZ", "Break.cpp"},                       // int3
+                     {"?Add64@@YA_J_J0@Z", "Add64.cpp"},                   // adc kept as inline assembler
+                 });
+}
+
+TEST(Golden, CallingConventions) {
+    ExpectGolden("programs/callconv.exe", "callconv",
+                 {
+                     {"?AddTwice@Accumulator@@QAEHH@Z", "Accumulator__AddTwice.cpp"},  // calls on this
+                     {"?ApplyTwice@@YAHP6AHH@ZH@Z", "ApplyTwice.cpp"},  // through a pointer argument
+                     {"?Add@Accumulator@@QAEHH@Z", "Accumulator__Add.cpp"},  // returns the member it updated
+                     {"?MakeRect@@YA?AURect@@UPoint@@0@Z", "MakeRect.cpp"},  // nested structures copied
+                 });
+}
+
+// Whether the function's instructions hold no jump.
+bool BranchFree(const vFunction& function) {
+    for (const Instruction& in : function.instructions) {
+        if (in.IsJump()) return false;
+    }
+    return !function.instructions.empty();
+}
+
+// The errors a function's log shows after its node tree was built: those of
+// the compile step.
+std::string CompileErrors(const vFunction& function) {
+    std::string log = ReadFile(function.LogPath());
+    size_t built = log.find("Section blk");
+    return built == std::string::npos ? std::string() : ErrorLines(log.substr(built));
+}
+
+TEST(Golden, BranchFreeFunctionsCompileWithoutErrors) {
+    for (const char* image : {"callconv", "control", "eh", "floats", "globals", "idioms", "shapes", "signatures",
+                              "statements"}) {
+        SCOPED_TRACE(image);
+        Program program(std::string("programs/") + image + ".exe");
+        ASSERT_TRUE(program.ok()) << program.error();
+        // Bound corrections change the function table: the starts are taken first.
+        std::vector<uint32_t> starts;
+        for (size_t n = 0; n < host::get_func_qty(); ++n) {
+            if (host::func_t* host = host::getn_func(n)) starts.push_back(host->startEA);
+        }
+        int compiled = 0;
+        Capture quiet;
+        for (uint32_t start : starts) {
+            if (!host::get_func(start)) continue;
+            vFunction* function = Program::Decompile(start);
+            if (!function || !BranchFree(*function) || function->LogPath().empty()) continue;
+            EXPECT_EQ(CompileErrors(*function), "") << host::GetName(start);
+            ++compiled;
+        }
+        EXPECT_GT(compiled, 0);
+    }
+}
+
+}  // namespace
