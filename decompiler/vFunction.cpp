@@ -236,6 +236,7 @@ int vFunction::CreateNodes() {
         stores.clear();
         assignAt.clear();
         loops.clear();
+        ClearLoopMarks();
         DestroyTree(&nodes);
         ehProlog = nullptr;
         lastValue = nullptr;
