@@ -92,11 +92,5 @@ NodeLink* BuildIf(vFunction& function, NodeLink* link, bool inLoop) {
         MakeIfElse(function, start, q->Jmp, 0, &elseStart, false);
     }
 
-    if (invert) {
-        for (vIfElse* q : chain) {
-            if (q->Logic == kLogicAnd) q->Logic = kLogicOr;
-            else if (q->Logic == kLogicOr) q->Logic = kLogicAnd;
-        }
-    }
     return after;
 }

@@ -78,7 +78,9 @@ int32_t Combine(const vFunction& function, const Chain& chain, int32_t from, int
         if (other->Adjust == kAdjustDone) continue;
         Join(other, across);
         const int32_t s = other->Start;
-        if (SourceCount(function, s) < 3 || cur == 0) return s;
+        // The next run ends where the conditions resolved so far begin:
+        // earlier ones jump there.
+        if (SourceCount(function, s) < 3 || cur == 0) return chain[size_t(std::min(k + 1, cur))]->Start;
         const int32_t resumed = Combine(function, chain, from, s, invert, false, depth + 1);
         k = std::min(k, IndexOfStart(chain, resumed));
     }

@@ -48,6 +48,11 @@ NodeLink* FindLoopBody(vFunction& function, NodeLink* link, int32_t loopJump, No
     exit = BeforeBreaks(exit);
     NodeLink* beforeExit = PrevLink(exit);
     const vIfElse* before = BranchOf(beforeExit);
+    if (before && before->Kind == kNodeJmp && before->Start == loopJump) {
+        // The loop's own backward jump ends the body: the plain top-test loop.
+        JoinAnd(q);
+        return link->Next;
+    }
     if (!before) {
         // The loop ends where the condition leaves to: the exit is a break.
         JoinAnd(q);

@@ -1,0 +1,401 @@
+// The structuring builders on hand-built node lists: the logic and brackets
+// of condition chains, IF and GOTO nodes, value blocks, the loop forms and
+// the packing of bodies under their blocks.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "decompiler/StructureBuilders.h"
+#include "decompiler/vFunction.h"
+#include "host/itype.h"
+#include "ir/NodeLink.h"
+#include "ir/vAssign.h"
+#include "ir/vCycle.h"
+#include "ir/vIfElse.h"
+#include "ir/vSimpleNodes.h"
+#include "tests/decompiler/MachineCode.h"
+#include "tests/decompiler/MessageCapture.h"
+
+namespace {
+
+using decompilertest::kCodeBase;
+
+// "KIND start-end", children in braces, siblings joined by " | ".
+std::string Shape(const NodeLink* first) {
+    std::string out;
+    for (const NodeLink* link = first; link; link = link->Next) {
+        if (!out.empty()) out += " | ";
+        out += std::string(NodeKindName(link->Node->Kind)) + " " + std::to_string(link->Node->Start) + "-" +
+               std::to_string(link->Node->End);
+        if (link->Child) out += " {" + Shape(link->Child) + "}";
+    }
+    return out;
+}
+std::string Shape(const vFunction& f) { return Shape(f.nodes.Next); }
+
+NodeLink* Jump(vFunction& f, int kind, int32_t start, int32_t end, int32_t target) {
+    auto* node = new vIfElse(kind, start, end, kAdjustNotStart);
+    node->Jmp = target;
+    return Append(&f.nodes, node);
+}
+NodeLink* Plain(vFunction& f, int32_t start, int32_t end) { return Append(&f.nodes, new vDummy(start, end, kAdjustNotAll)); }
+NodeLink* Ret(vFunction& f, int32_t start) { return Append(&f.nodes, new vReturn(start, start + 1, kAdjustNotStart)); }
+NodeLink* Assign(vFunction& f, int32_t start, int32_t end) {
+    auto* node = new vAssign();
+    node->Start = start;
+    node->End = end;
+    return Append(&f.nodes, node);
+}
+vIfElse* Branch(NodeLink* link) { return static_cast<vIfElse*>(link->Node); }
+
+host::op_t Register(uint16_t reg) {
+    host::op_t op;
+    op.type = host::o_reg;
+    op.reg = reg;
+    op.dtyp = 2;
+    return op;
+}
+
+// A function whose instruction k writes `written[k]` as its first operand.
+struct Fixture {
+    vFunction f{kCodeBase, kCodeBase + 0x40};
+    explicit Fixture(size_t count = 32) { f.instructions.resize(count); }
+    void Writes(int32_t k, const host::op_t& op) {
+        f.instructions[size_t(k)].opCount = 1;
+        f.instructions[size_t(k)].ops[0] = op;
+    }
+};
+
+// "AND" / "OR" per condition, with its bracket marks.
+std::string Logic(const std::vector<vIfElse*>& chain) {
+    std::string out;
+    for (const vIfElse* q : chain) {
+        if (!out.empty()) out += " ";
+        const int count = q->Bracket.Count();
+        if (!q->Bracket.ClosingSide()) out += std::string(size_t(count), '(');
+        out += LogicName(q->Logic);
+        if (q->Bracket.ClosingSide()) out += std::string(size_t(count), ')');
+    }
+    return out;
+}
+
+// --- condition chains -------------------------------------------------------
+
+TEST(CombineConditions, MixedAndOrChains) {
+    // Condition i covers instructions 2i and 2i+1; the body starts after the
+    // chain (B) and the code after the IF is at S = 20. A condition with
+    // Logic OR keeps its jump condition, one with AND is negated.
+    constexpr int32_t S = 20;
+    struct Case {
+        const char* source;
+        std::vector<int32_t> targets;  // per condition; -1 = the body
+        const char* logic;
+    };
+    const std::vector<Case> cases = {
+        {"a && b && c", {S, S, S}, "AND AND AND"},
+        {"a || b", {-1, S}, "OR AND"},
+        {"a || b || c", {-1, -1, S}, "OR OR AND"},
+        {"(a || b) && c", {4, S, S}, "(OR AND) AND"},
+        {"a && (b || c)", {S, -1, S}, "AND (OR AND)"},
+        {"(a && b) || c", {4, -1, S}, "(AND OR) AND"},
+        {"a || (b && c)", {-1, S, S}, "OR (AND AND)"},
+        {"(a || b) && (c || d)", {4, S, -1, S}, "(OR AND) (OR AND)"},
+        {"(a && b) || (c && d)", {4, -1, S, S}, "(AND OR) (AND AND)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        Fixture x;
+        const int32_t body = int32_t(c.targets.size()) * 2;
+        std::vector<vIfElse*> chain;
+        NodeLink* first = nullptr;
+        for (size_t i = 0; i < c.targets.size(); ++i) {
+            NodeLink* link = Jump(x.f, kNodeIfElse, int32_t(2 * i), int32_t(2 * i + 1), c.targets[i] < 0 ? body : c.targets[i]);
+            if (!first) first = link;
+            chain.push_back(Branch(link));
+        }
+        NodeLink* bodyLink = Plain(x.f, body, S - 1);
+        Ret(x.f, S);
+        EXPECT_EQ(BuildIf(x.f, first, true), bodyLink);
+        EXPECT_EQ(Logic(chain), c.logic);
+        for (const vIfElse* q : chain) EXPECT_EQ(q->Adjust, kAdjustDone);
+    }
+}
+
+TEST(GroupTest, WhereTheBracketsGo) {
+    Fixture x;
+    std::vector<vIfElse*> chain;
+    for (int32_t target : {4, 20, 8, 20}) chain.push_back(Branch(Jump(x.f, kNodeIfElse, int32_t(chain.size() * 2), int32_t(chain.size() * 2 + 1), target)));
+    EXPECT_EQ(GroupTest(chain, 0, 1, false), 2);  // the run's last condition leaves the chain alone
+    EXPECT_EQ(GroupTest(chain, 2, 3, false), 0);  // a group of its own
+    EXPECT_EQ(GroupTest(chain, 0, 3, true), 0);   // nested from the first condition
+    chain[0]->Jmp = 6;
+    EXPECT_EQ(GroupTest(chain, 2, 3, false), 1);  // an earlier condition jumps into the group
+}
+
+TEST(BuildIf, AJumpOverAnUnconditionalJumpIsNotInverted) {
+    // jc body; jmp skip; body: ...; skip: ret
+    Fixture x;
+    NodeLink* q = Jump(x.f, kNodeIfElse, 0, 1, 4);
+    Jump(x.f, kNodeJmp, 2, 3, 10)->Node->Adjust = kAdjustNotStart;
+    Plain(x.f, 4, 9);
+    Ret(x.f, 10);
+    BuildIf(x.f, q, true);
+    EXPECT_EQ(Branch(q)->Jmp, 10);
+    EXPECT_EQ(Branch(q)->Logic, kLogicOr);
+    EXPECT_EQ(Shape(x.f), "IFELSE 0-1 | DUMMY 2-3 | DUMMY 4-9 | RETURN 10-11");
+}
+
+TEST(BuildIf, MakesTheIfAndElseOfAChain) {
+    // if (a && b) body;
+    Fixture x;
+    NodeLink* first = Jump(x.f, kNodeIfElse, 0, 1, 10);
+    Jump(x.f, kNodeIfElse, 2, 3, 10);
+    Plain(x.f, 4, 9);
+    Ret(x.f, 10);
+    BuildIf(x.f, first, false);
+    EXPECT_EQ(Shape(x.f), "IFELSE 0-1 | IFELSE 2-3 | DUMMY 4-9 | IF 0-9 | RETURN 10-11");
+
+    // if (a) body; else other;  -- the jump over the else becomes the IF
+    Fixture y;
+    first = Jump(y.f, kNodeIfElse, 0, 1, 6);
+    Plain(y.f, 2, 3);
+    Jump(y.f, kNodeJmp, 4, 5, 10);
+    Plain(y.f, 6, 9);
+    Ret(y.f, 10);
+    BuildIf(y.f, first, false);
+    EXPECT_EQ(Shape(y.f), "IFELSE 0-1 | DUMMY 2-3 | DUMMY 4-5 | IF 0-5 | ELSE 6-9 | DUMMY 6-9 | RETURN 10-11");
+}
+
+TEST(MakeGoto, AConditionalJumpBecomesAnIfHoldingAGoto) {
+    Fixture x;
+    Jump(x.f, kNodeIfElse, 0, 1, 4);
+    NodeLink* second = Jump(x.f, kNodeIfElse, 2, 3, 20);
+    Plain(x.f, 4, 9);
+    Ret(x.f, 20);
+    NodeLink* go = MakeGoto(x.f, second, false);
+    EXPECT_EQ(Shape(x.f), "IF 0-3 | IFELSE 0-1 | IFELSE 2-3 | GOTO 3-3 | DUMMY 4-9 | LABEL 20-20 | RETURN 20-21");
+    EXPECT_EQ(Branch(go)->Jmp, 20);
+    EXPECT_EQ(Branch(go)->Retrace, 0);
+    EXPECT_EQ(Branch(second)->Jmp, 4);
+    EXPECT_EQ(Branch(second)->Logic, kLogicOr);
+    EXPECT_EQ(Branch(x.f.nodes.Next->Next)->Logic, kLogicAnd);
+
+    // A JMP turns into a GOTO in place; a LABEL already there is reused.
+    NodeLink* jump = Jump(x.f, kNodeJmp, 22, 23, 20);
+    EXPECT_EQ(MakeGoto(x.f, jump, false), jump);
+    EXPECT_EQ(jump->Node->Kind, kNodeGoto);
+    EXPECT_EQ(Branch(jump)->Retrace, 1);
+    EXPECT_EQ(Shape(x.f), "IF 0-3 | IFELSE 0-1 | IFELSE 2-3 | GOTO 3-3 | DUMMY 4-9 | LABEL 20-20 | RETURN 20-21 | GOTO 22-23");
+}
+
+// --- values ------------------------------------------------------------------
+
+TEST(DestinationOperand, X87StoresLoadsAndOthers) {
+    Instruction store;
+    store.insn.itype = host::I_fstp;
+    store.opCount = 2;
+    EXPECT_EQ(DestinationOperand(store), &store.ops[1]);
+    Instruction load;
+    load.insn.itype = host::I_fld;
+    load.opCount = 1;
+    EXPECT_EQ(DestinationOperand(load), &load.ops[0]);
+    Instruction move;
+    move.insn.itype = host::I_mov;
+    move.opCount = 2;
+    EXPECT_EQ(DestinationOperand(move), &move.ops[0]);
+    move.opCount = 0;
+    EXPECT_EQ(DestinationOperand(move), nullptr);
+
+    decompilertest::Capture capture;
+    Instruction add;
+    add.insn.itype = host::I_fadd;
+    add.opCount = 1;
+    EXPECT_EQ(DestinationOperand(add), nullptr);
+    EXPECT_NE(decompilertest::gLines.find("IfAssign: Unhandled instruction "), std::string::npos);
+}
+
+TEST(MakeIfElse, ValueBlocksBecomeIfDataSharingTheDestination) {
+    // jcc second; mov eax, 1; jmp done; second: mov eax, 2; done: ret
+    Fixture x;
+    x.Writes(3, Register(0));
+    x.Writes(7, Register(0));
+    Jump(x.f, kNodeIfElse, 0, 1, 6);
+    Plain(x.f, 2, 3);
+    NodeLink* over = Jump(x.f, kNodeJmp, 4, 5, 8);
+    Plain(x.f, 6, 7);
+    Ret(x.f, 8);
+    int32_t elseStart = 0;
+    EXPECT_EQ(MakeIfElse(x.f, 2, 6, 0, &elseStart, true), nullptr);
+    EXPECT_EQ(elseStart, -1);
+    EXPECT_EQ(Shape(x.f), "IFELSE 0-1 | DUMMY 2-3 | IFDATA 4-5 | IFDATA 6-7 | RETURN 8-9");
+    EXPECT_EQ(Branch(over)->DataOperand, &x.f.instructions[7].ops[0]);
+    EXPECT_EQ(Branch(over->Next)->DataOperand, &x.f.instructions[7].ops[0]);
+}
+
+TEST(BuildConditional, AConditionWithTwoValuesBecomesATernary) {
+    Fixture x;
+    host::op_t global;
+    global.type = host::o_mem;
+    global.addr = 0x405000;
+    NodeLink* q = Jump(x.f, kNodeIfElse, 0, 1, 4);
+    Jump(x.f, kNodeIfData, 2, 3, -1);
+    NodeLink* last = Jump(x.f, kNodeIfData, 4, 5, -1);
+    Branch(last)->DataOperand = &global;
+    Ret(x.f, 6);
+    NodeLink* made = BuildConditional(x.f, q);
+    EXPECT_EQ(Shape(x.f), "?: 0-5 {IFELSE 0-1 | IFDATA 2-3 | IFDATA 4-5} | RETURN 6-7");
+    const vIfElse* ternary = Branch(made);
+    EXPECT_EQ(ternary->DataOperand, &global);
+    EXPECT_EQ(ternary->Materialize, 1);  // a global, not a stack slot
+    EXPECT_EQ(ternary->HasTwin, 1);
+    EXPECT_EQ(Branch(q)->Adjust, kAdjustDone);
+}
+
+// --- loops ---------------------------------------------------------------------
+
+const vCycle* LoopAt(const vFunction& f, int kind) {
+    for (const NodeLink* link = f.nodes.Next; link; link = link->Next)
+        if (link->Node->Kind == kind) return static_cast<const vCycle*>(link->Node);
+    return nullptr;
+}
+
+TEST(BuildLoops, TheThreeFormsOfEachBuilder) {
+    struct Case {
+        const char* what;
+        bool bottom;  // a backward conditional jump; else a backward JMP
+        std::function<NodeLink*(Fixture&)> build;  // answers the backward jump
+        int kind;
+        const char* packed;
+    };
+    const host::op_t counter = Register(1);
+    const std::vector<Case> cases = {
+        {"do { } while (c)", true,
+         [](Fixture& x) {
+             Plain(x.f, 0, 3);
+             Plain(x.f, 4, 7);
+             NodeLink* back = Jump(x.f, kNodeIfElse, 8, 9, 4);
+             Ret(x.f, 10);
+             return back;
+         },
+         kNodeDoWhile, "DUMMY 0-3 | DOWHILE 4-9 {DUMMY 4-7 | IFELSE 8-9} | RETURN 10-11"},
+        {"while (c) { } tested before and after", true,
+         [](Fixture& x) {
+             Jump(x.f, kNodeIfElse, 0, 1, 8);
+             Plain(x.f, 2, 5);
+             NodeLink* back = Jump(x.f, kNodeIfElse, 6, 7, 2);
+             Ret(x.f, 8);
+             return back;
+         },
+         kNodeWhile, "WHILE 0-7 {DUMMY 0-1 | DUMMY 2-5 | IFELSE 6-7} | RETURN 8-9"},
+        {"for (i = 0; c; i++) tested before and after", true,
+         [&](Fixture& x) {
+             x.Writes(1, counter);
+             x.Writes(9, counter);
+             Assign(x.f, 0, 1);
+             Jump(x.f, kNodeIfElse, 2, 3, 12);
+             Plain(x.f, 4, 7);
+             Assign(x.f, 8, 9);
+             NodeLink* back = Jump(x.f, kNodeIfElse, 10, 11, 4);
+             Branch(back)->CmpOperand1 = &x.f.instructions[9].ops[0];
+             Ret(x.f, 12);
+             return back;
+         },
+         kNodeFor, "FOR 0-11 {ASSIGN 0-3 | DUMMY 4-7 | ASSIGN 8-9 | IFELSE 10-11} | RETURN 12-13"},
+        {"while (c) { } tested at the head", false,
+         [](Fixture& x) {
+             Jump(x.f, kNodeIfElse, 0, 1, 8);
+             Plain(x.f, 2, 5);
+             NodeLink* back = Jump(x.f, kNodeJmp, 6, 7, 0);
+             Ret(x.f, 8);
+             return back;
+         },
+         kNodeWhile, "WHILE 0-7 {IFELSE 0-1 | DUMMY 2-5 | DUMMY 6-7} | RETURN 8-9"},
+        {"for (i = 0; c; i++) entered by a jump to the test", false,
+         [](Fixture& x) {
+             Assign(x.f, 0, 1);
+             Jump(x.f, kNodeJmp, 2, 3, 6);
+             Assign(x.f, 4, 5);
+             Jump(x.f, kNodeIfElse, 6, 7, 12);
+             Plain(x.f, 8, 9);
+             NodeLink* back = Jump(x.f, kNodeJmp, 10, 11, 4);
+             Ret(x.f, 12);
+             return back;
+         },
+         kNodeFor, "FOR 0-11 {ASSIGN 0-1 | DUMMY 2-3 | ASSIGN 4-5 | IFELSE 6-7 | DUMMY 8-9 | DUMMY 10-11} | RETURN 12-13"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearLoopMarks();
+        Fixture x;
+        NodeLink* back = c.build(x);
+        if (c.bottom) {
+            EXPECT_EQ(BuildBottomLoop(x.f, back), back);
+        } else {
+            BuildTopLoop(x.f, back);
+        }
+        const vCycle* loop = LoopAt(x.f, c.kind);
+        ASSERT_NE(loop, nullptr) << Shape(x.f);
+        EXPECT_EQ(loop->LoopForm, c.bottom ? 1 : 0);
+        EXPECT_EQ(loop->Adjust, kAdjustDone);
+        ASSERT_NE(loop->Cycle, nullptr);
+        EXPECT_TRUE(IsLoopMarked(loop->Cycle));
+        if (loop->If) {
+            EXPECT_TRUE(IsLoopMarked(loop->If));
+        }
+        if (c.kind == kNodeFor) {
+            ASSERT_NE(loop->Iterat, nullptr);
+            EXPECT_TRUE(IsLoopMarked(loop->Iterat));
+            EXPECT_EQ(loop->Iterat->Node->Kind, kNodeAssign);
+            EXPECT_EQ(loop->InitFromFirst, 1);
+        }
+        bool failed = false;
+        EXPECT_TRUE(PackNodes(x.f, &failed));
+        EXPECT_FALSE(failed);
+        EXPECT_EQ(Shape(x.f), c.packed);
+    }
+    ClearLoopMarks();
+}
+
+TEST(BuildLoops, JumpsInsideTheBodyBecomeBreakAndContinue) {
+    // head: cond (exit); body: jmp head (continue); jmp exit (break); jmp head; exit:
+    Fixture x;
+    Jump(x.f, kNodeIfElse, 0, 1, 10);
+    NodeLink* again = Jump(x.f, kNodeJmp, 2, 3, 0);
+    NodeLink* leave = Jump(x.f, kNodeJmp, 4, 5, 10);
+    Plain(x.f, 6, 7);
+    NodeLink* back = Jump(x.f, kNodeJmp, 8, 9, 0);
+    Ret(x.f, 10);
+    BuildTopLoop(x.f, back);
+    EXPECT_EQ(again->Node->Kind, kNodeContinue);
+    EXPECT_EQ(leave->Node->Kind, kNodeBreak);
+    EXPECT_EQ(Branch(leave)->Retrace, 1);
+    ClearLoopMarks();
+}
+
+// --- packing -------------------------------------------------------------------
+
+TEST(PackNodes, NestsInnerBlocksFirstAndReportsACrossingBlock) {
+    Fixture x;
+    Append(&x.f.nodes, new vIfElse(kNodeIf, 0, 5, kAdjustDone));
+    Plain(x.f, 0, 3);
+    Plain(x.f, 4, 9);  // ends beyond the IF
+    Append(&x.f.nodes, new vCycle(kNodeWhile, 0))->Node->Start = 10;
+    x.f.nodes.Next->Next->Next->Next->Node->End = 19;
+    Jump(x.f, kNodeIfElse, 10, 11, 20);
+    Append(&x.f.nodes, new vIfElse(kNodeIf, 12, 15, kAdjustDone));
+    Plain(x.f, 12, 15);
+    Plain(x.f, 16, 19);
+    Ret(x.f, 20);
+    decompilertest::Capture capture;
+    bool failed = false;
+    EXPECT_TRUE(PackNodes(x.f, &failed));
+    EXPECT_TRUE(failed);
+    EXPECT_NE(decompilertest::gLines.find("PackNodes: Crossing block (start: 0, end: 5)"), std::string::npos);
+    EXPECT_EQ(Shape(x.f),
+              "IF 0-5 | DUMMY 0-3 | DUMMY 4-9 | WHILE 10-19 {IFELSE 10-11 | IF 12-15 {DUMMY 12-15} | DUMMY 16-19} | "
+              "RETURN 20-21");
+}
+
+}  // namespace
