@@ -14,6 +14,11 @@ class vIfElse;
 struct Instruction;
 struct NodeLink;
 
+// Makes instruction i the start of a top-level node: splits the node that
+// covers it, or fills the gap before the next node with a DUMMY. 1 when the
+// list changed.
+int AdjustBound(vFunction& function, int32_t i);
+
 // --- conditions and blocks ------------------------------------------------------
 // Turns the JMP or IFELSE at `link` into a GOTO (an IFELSE into an IF holding
 // a GOTO) and puts a LABEL at its target (after the node there when

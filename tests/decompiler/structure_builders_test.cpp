@@ -190,6 +190,106 @@ TEST(MakeGoto, AConditionalJumpBecomesAnIfHoldingAGoto) {
     EXPECT_EQ(Shape(x.f), "IF 0-3 | IFELSE 0-1 | IFELSE 2-3 | GOTO 3-3 | DUMMY 4-9 | LABEL 20-20 | RETURN 20-21 | GOTO 22-23");
 }
 
+TEST(BlockTest, WhatKeepsAConditionFromHeadingABlock) {
+    // Q at 0-1 jumps to 6; the block is 2-5.
+    struct Case {
+        const char* what;
+        std::function<void(Fixture&)> build;  // the nodes after Q
+        std::vector<int32_t> elseStarts;
+        bool checkSources;
+        int answer;
+        int leaves;
+    };
+    auto tail = [](Fixture& x) { Ret(x.f, 6); };
+    const std::vector<Case> cases = {
+        {"a plain block", [&](Fixture& x) { Plain(x.f, 2, 5); tail(x); }, {}, true, 0, 0},
+        {"a condition inside jumps beyond the target",
+         [&](Fixture& x) { Jump(x.f, kNodeIfElse, 2, 3, 8); Plain(x.f, 4, 5); tail(x); }, {}, true, 1, 0},
+        {"a finished condition inside does not count",
+         [&](Fixture& x) { Jump(x.f, kNodeIfElse, 2, 3, 8)->Node->Adjust = kAdjustDone; Plain(x.f, 4, 5); tail(x); },
+         {}, true, 0, 0},
+        {"a jump from outside enters the block",
+         [&](Fixture& x) { Plain(x.f, 2, 3); Plain(x.f, 4, 5); tail(x); x.f.jumpMap[4].sources.Add(20); }, {}, true, 1, 0},
+        {"... which only counts when sources are checked",
+         [&](Fixture& x) { Plain(x.f, 2, 3); Plain(x.f, 4, 5); tail(x); x.f.jumpMap[4].sources.Add(20); }, {}, false, 0, 0},
+        {"the target is an ELSE made elsewhere",
+         [&](Fixture& x) { Plain(x.f, 2, 5); Append(&x.f.nodes, new vIfElse(kNodeElse, 6, 9, kAdjustDone)); }, {}, true,
+         1, 1},
+        {"the target is an ELSE of this chain",
+         [&](Fixture& x) { Plain(x.f, 2, 5); Append(&x.f.nodes, new vIfElse(kNodeElse, 6, 9, kAdjustDone)); }, {6}, true,
+         0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture x;
+        x.f.jumpMap.resize(x.f.instructions.size() + 1);
+        NodeLink* q = Jump(x.f, kNodeIfElse, 0, 1, 6);
+        c.build(x);
+        int leaves = -1;
+        EXPECT_EQ(BlockTest(x.f, q, &c.elseStarts, &leaves, c.checkSources, false), c.answer);
+        EXPECT_EQ(leaves, c.leaves);
+    }
+}
+
+TEST(AdjustBound, SplitsACoveringNodeOrFillsTheGap) {
+    Fixture x;
+    Plain(x.f, 0, 5);
+    Ret(x.f, 10)->Node->Adjust = kAdjustDone;
+    EXPECT_EQ(AdjustBound(x.f, 0), 0);
+    EXPECT_EQ(AdjustBound(x.f, 3), 1);
+    EXPECT_EQ(AdjustBound(x.f, 7), 1);
+    EXPECT_EQ(Shape(x.f), "DUMMY 0-2 | DUMMY 3-5 | DUMMY 7-9 | RETURN 10-11");
+    EXPECT_EQ(x.f.nodes.Next->Node->Adjust, kAdjustNotStart);
+    EXPECT_EQ(x.f.nodes.Next->Next->Next->Node->Adjust, kAdjustNotEnd);
+    decompilertest::Capture capture;
+    EXPECT_EQ(AdjustBound(x.f, 11), 1);  // a finished node is split all the same, with a warning
+    EXPECT_NE(decompilertest::gLines.find("AdjustBound: Change bound adjusted block! (10)"), std::string::npos);
+    EXPECT_EQ(Shape(x.f), "DUMMY 0-2 | DUMMY 3-5 | DUMMY 7-9 | DUMMY 10-10 | RETURN 11-11");
+}
+
+TEST(MergeTails, SharesTheRepeatedCodeBeforeAJump) {
+    // A: the JMP at 2-3 jumps to B at 8; instruction 6 is a save point with sources.
+    struct Case {
+        const char* what;
+        bool repeated;      // the node before A repeats the code from 6 to B
+        bool spanning;      // one node covers 4-7, so nothing lies between 6 and B
+        const char* shape;  // afterwards
+        int32_t jump;       // A's target afterwards
+    };
+    const std::vector<Case> cases = {
+        {"the code before the jump repeats", true, false,
+         "JMP 2-3 | DUMMY 4-5 | DUMMY 6-7 | RETURN 8-9 | JMP 12-13", 6},
+        {"the code differs: other jumps there become GOTO", false, false,
+         "ASM 0-1 | JMP 2-3 | DUMMY 4-5 | LABEL 6-6 | DUMMY 6-7 | RETURN 8-9 | GOTO 12-13", 8},
+        {"nothing to compare", true, true, "DUMMY 0-1 | JMP 2-3 | DUMMY 4-7 | RETURN 8-9 | JMP 12-13", 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture x;
+        x.f.jumpMap.resize(x.f.instructions.size() + 1);
+        x.f.jumpMap[6].sources.Add(5);
+        x.f.jumpMap[6].sources.Add(13);
+        x.f.jumpMap[6].kind = kJumpSavePoint;
+        if (c.repeated) {
+            Plain(x.f, 0, 1);
+        } else {
+            Append(&x.f.nodes, new vAsm(0, 1, kAdjustDone));
+        }
+        NodeLink* a = Jump(x.f, kNodeJmp, 2, 3, 8);
+        if (c.spanning) {
+            Plain(x.f, 4, 7);
+        } else {
+            Plain(x.f, 4, 5);
+            Plain(x.f, 6, 7);
+        }
+        NodeLink* b = Ret(x.f, 8);
+        Jump(x.f, kNodeJmp, 12, 13, 6);
+        EXPECT_EQ(MergeTails(x.f, a, b), 1);
+        EXPECT_EQ(Shape(x.f), c.shape);
+        EXPECT_EQ(Branch(a)->Jmp, c.jump);
+    }
+}
+
 // --- values ------------------------------------------------------------------
 
 TEST(DestinationOperand, X87StoresLoadsAndOthers) {
