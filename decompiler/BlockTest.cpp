@@ -45,14 +45,12 @@ int BlockTest(vFunction& function, NodeLink* link, const std::vector<int32_t>* e
         if (node->Start <= q->Start) return 0;
         switch (node->Kind) {
         case kNodeBreak:
-        case kNodeContinue:
-            continue;
+        case kNodeContinue: continue;
         case kNodeIf:
         case kNodeElse:
             if (ordinaryPassed && (node->Start < q->Start || node->End > q->Jmp)) return 1;
             continue;
-        default:
-            break;
+        default: break;
         }
         ordinaryPassed = true;
         if (const vIfElse* other = ConditionOf(walk); other && other->Adjust != kAdjustDone && other->Jmp > q->Jmp)

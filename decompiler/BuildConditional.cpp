@@ -13,12 +13,9 @@ int NeedsMaterialising(const vFunction& function, const host::op_t* destination,
     switch (destination->type) {
     case host::o_mem:
     case host::o_phrase:
-    case host::o_displ:
-        return IsStackBased(*destination, function.hasFramePointer) ? 0 : 1;
-    case host::o_reg:
-        return IsReadTwice(end, -1, RegisterNumber(*destination), false) ? 1 : 0;
-    default:
-        return 0;
+    case host::o_displ: return IsStackBased(*destination, function.hasFramePointer) ? 0 : 1;
+    case host::o_reg: return IsReadTwice(end, -1, RegisterNumber(*destination), false) ? 1 : 0;
+    default: return 0;
     }
 }
 

@@ -68,7 +68,8 @@ NodeLink* BuildIf(vFunction& function, NodeLink* link, bool inLoop) {
             if (blockEnd < 0) {
                 int32_t elseStart = -1;
                 MakeIfElse(function, start, q->Jmp, 0, &elseStart, false);
-                if (elseStart >= 0) elseStarts.insert(std::lower_bound(elseStarts.begin(), elseStarts.end(), elseStart), elseStart);
+                if (elseStart >= 0)
+                    elseStarts.insert(std::lower_bound(elseStarts.begin(), elseStarts.end(), elseStart), elseStart);
                 blockEnd = q->Jmp;
             } else if (q->Jmp < blockEnd) {
                 const bool joinsPrevious = k > 0 && chain[k - 1]->Logic == kLogicOr;

@@ -96,7 +96,8 @@ NodeLink* BuildBottomLoop(vFunction& function, NodeLink* link) {
     if (form == 1) {
         const host::op_t* counter = back->CmpOperand1;
         initFound = FindCounterAssign(function, PrevLink(p), counter, false, p, &init, &assCnt);
-        const bool iterFound = FindCounterAssign(function, PrevLink(first), counter, true, PrevLink(first), &iter, &iterCnt);
+        const bool iterFound =
+            FindCounterAssign(function, PrevLink(first), counter, true, PrevLink(first), &iter, &iterCnt);
         if ((initFound || iterFound) && iter) form = 2;
     }
     const int32_t continueAt = form == 2 ? iter->Node->Start : first->Node->Start;
@@ -113,7 +114,8 @@ NodeLink* BuildBottomLoop(vFunction& function, NodeLink* link) {
             continue;
         }
         int leaves = 0;
-        if (jump->Kind != kNodeIfElse || jump->Adjust == kAdjustDone || (jump->Jmp != continueAt && jump->Jmp != exitAt) ||
+        if (jump->Kind != kNodeIfElse || jump->Adjust == kAdjustDone ||
+            (jump->Jmp != continueAt && jump->Jmp != exitAt) ||
             BlockTest(function, walk, nullptr, &leaves, true, false) == 0)
             continue;
         // A jump to the continuation or the exit: IF (c) continue / break.

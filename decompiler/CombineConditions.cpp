@@ -34,7 +34,8 @@ void Join(vIfElse* condition, int logic) {
     condition->Logic = logic;
 }
 
-int32_t Combine(const vFunction& function, const Chain& chain, int32_t from, int32_t target, bool invert, bool nested, int depth) {
+int32_t Combine(const vFunction& function, const Chain& chain, int32_t from, int32_t target, bool invert, bool nested,
+                int depth) {
     const int hi = IndexBefore(chain, target);
     const int lo = IndexOfStart(chain, from);
     // Each nested run starts further on in the chain; more levels than
@@ -54,10 +55,19 @@ int32_t Combine(const vFunction& function, const Chain& chain, int32_t from, int
             Open(chain, i + 1);
             Close(chain, nested ? hi : cur);
         }
-        switch (GroupTest(chain, i, cur, nested)) {
-        case 0: Open(chain, i); Close(chain, hi); break;
-        case 1: Open(chain, lo); Close(chain, i); break;
-        case 2: Open(chain, lo); Close(chain, cur); break;
+        switch (GroupTest(chain, i, cur, target, nested)) {
+        case 0:
+            Open(chain, i);
+            Close(chain, hi);
+            break;
+        case 1:
+            Open(chain, lo);
+            Close(chain, i);
+            break;
+        case 2:
+            Open(chain, lo);
+            Close(chain, cur);
+            break;
         default: break;
         }
         for (int j = cur; j >= i + 1; --j) {
@@ -89,13 +99,15 @@ int32_t Combine(const vFunction& function, const Chain& chain, int32_t from, int
 
 }  // namespace
 
-int GroupTest(const Chain& chain, int i, int cur, bool nested) {
+int GroupTest(const Chain& chain, int i, int cur, int32_t target, bool nested) {
     int r = i;
     if (!nested) {
         for (int k = i - 1; k >= 0; --k)
             if (chain[size_t(k)]->Jmp == chain[size_t(r)]->Jmp) r = k;
         const int32_t jump = chain[size_t(cur)]->Jmp;
-        if (cur != Last(chain) && jump > chain.back()->End) {
+        // The run's last condition leaves the group for a place beyond the
+        // group's target (past the chain, or to a later condition of it).
+        if (cur != Last(chain) && jump > std::min(target, chain.back()->End)) {
             bool shared = false;
             for (int k = 0; k < cur; ++k) shared = shared || chain[size_t(k)]->Jmp == jump;
             if (cur < 1 || !shared) return 2;

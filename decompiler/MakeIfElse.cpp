@@ -8,10 +8,8 @@ const host::op_t* DestinationOperand(const Instruction& instruction) {
     if (instruction.IsFpu()) {
         switch (instruction.itype()) {
         case host::I_fst:
-        case host::I_fstp:
-            return instruction.opCount > 1 ? &instruction.ops[1] : nullptr;
-        case host::I_fld:
-            return instruction.opCount > 0 ? &instruction.ops[0] : nullptr;
+        case host::I_fstp: return instruction.opCount > 1 ? &instruction.ops[1] : nullptr;
+        case host::I_fld: return instruction.opCount > 0 ? &instruction.ops[0] : nullptr;
         default:
             gMessage.Message(kMsgWarn, "IfAssign: Unhandled instruction " + InstructionText(instruction));
             return nullptr;

@@ -46,7 +46,8 @@ int MergeTails(vFunction& function, NodeLink* a, NodeLink* b) {
     for (int32_t source : sources) {
         if (source == k - 1) continue;
         NodeLink* at = TopContaining(function, source);
-        if (BranchOf(at) && (at->Node->Kind == kNodeJmp || at->Node->Kind == kNodeIfElse)) MakeGoto(function, at, false);
+        if (BranchOf(at) && (at->Node->Kind == kNodeJmp || at->Node->Kind == kNodeIfElse))
+            MakeGoto(function, at, false);
     }
     return 1;
 }

@@ -19,10 +19,8 @@ bool IsBlockKind(int kind) {
     case kNodeIf:
     case kNodeElse:
     case kNodeCase:
-    case kNodeDefault:
-        return true;
-    default:
-        return false;
+    case kNodeDefault: return true;
+    default: return false;
     }
 }
 
@@ -60,8 +58,8 @@ bool PackNodes(vFunction& function, bool* failed) {
         if (link->Node->Kind == kNodeCase && IsKind(link->Next, kNodeCase)) continue;
         NodeLink* to = BodyEnd(link);
         if (!to) {
-            gMessage.Message(kMsgError, text::Format("PackNodes: Crossing block (start: %d, end: %d)", link->Node->Start,
-                                                     link->Node->End));
+            gMessage.Message(kMsgError, text::Format("PackNodes: Crossing block (start: %d, end: %d)",
+                                                     link->Node->Start, link->Node->End));
             *failed = true;
             continue;
         }

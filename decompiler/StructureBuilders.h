@@ -44,8 +44,9 @@ bool JumpLeavesElse(NodeLink* link);
 // answers the instruction at which the caller goes on combining.
 int32_t CombineConditions(vFunction& function, const std::vector<vIfElse*>& chain, int32_t from, int32_t target,
                           bool invert, bool nested);
-// Where the brackets of condition i of a combined run go (0 to 3).
-int GroupTest(const std::vector<vIfElse*>& chain, int i, int cur, bool nested);
+// Where the brackets of condition i of a run that ends with condition `cur`
+// and jumps to `target` go (0 to 3).
+int GroupTest(const std::vector<vIfElse*>& chain, int i, int cur, int32_t target, bool nested);
 
 // Makes the IF (and, where the code shows one, the ELSE) of a block from
 // `start` to `target`, or with `data` the IFDATA pair of a value. Answers

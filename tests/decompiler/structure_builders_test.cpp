@@ -40,7 +40,9 @@ NodeLink* Jump(vFunction& f, int kind, int32_t start, int32_t end, int32_t targe
     node->Jmp = target;
     return Append(&f.nodes, node);
 }
-NodeLink* Plain(vFunction& f, int32_t start, int32_t end) { return Append(&f.nodes, new vDummy(start, end, kAdjustNotAll)); }
+NodeLink* Plain(vFunction& f, int32_t start, int32_t end) {
+    return Append(&f.nodes, new vDummy(start, end, kAdjustNotAll));
+}
 NodeLink* Ret(vFunction& f, int32_t start) { return Append(&f.nodes, new vReturn(start, start + 1, kAdjustNotStart)); }
 NodeLink* Assign(vFunction& f, int32_t start, int32_t end) {
     auto* node = new vAssign();
@@ -103,6 +105,7 @@ TEST(CombineConditions, MixedAndOrChains) {
         {"a || (b && c)", {-1, S, S}, "OR (AND AND)"},
         {"(a || b) && (c || d)", {4, S, -1, S}, "(OR AND) (OR AND)"},
         {"(a && b) || (c && d)", {4, -1, S, S}, "(AND OR) (AND AND)"},
+        {"((a || b) && c) || d", {4, 6, -1, S}, "((OR AND) OR) AND"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
@@ -111,7 +114,8 @@ TEST(CombineConditions, MixedAndOrChains) {
         std::vector<vIfElse*> chain;
         NodeLink* first = nullptr;
         for (size_t i = 0; i < c.targets.size(); ++i) {
-            NodeLink* link = Jump(x.f, kNodeIfElse, int32_t(2 * i), int32_t(2 * i + 1), c.targets[i] < 0 ? body : c.targets[i]);
+            NodeLink* link =
+                Jump(x.f, kNodeIfElse, int32_t(2 * i), int32_t(2 * i + 1), c.targets[i] < 0 ? body : c.targets[i]);
             if (!first) first = link;
             chain.push_back(Branch(link));
         }
@@ -126,12 +130,17 @@ TEST(CombineConditions, MixedAndOrChains) {
 TEST(GroupTest, WhereTheBracketsGo) {
     Fixture x;
     std::vector<vIfElse*> chain;
-    for (int32_t target : {4, 20, 8, 20}) chain.push_back(Branch(Jump(x.f, kNodeIfElse, int32_t(chain.size() * 2), int32_t(chain.size() * 2 + 1), target)));
-    EXPECT_EQ(GroupTest(chain, 0, 1, false), 2);  // the run's last condition leaves the chain alone
-    EXPECT_EQ(GroupTest(chain, 2, 3, false), 0);  // a group of its own
-    EXPECT_EQ(GroupTest(chain, 0, 3, true), 0);   // nested from the first condition
+    for (int32_t target : {4, 20, 8, 20})
+        chain.push_back(
+            Branch(Jump(x.f, kNodeIfElse, int32_t(chain.size() * 2), int32_t(chain.size() * 2 + 1), target)));
+    EXPECT_EQ(GroupTest(chain, 0, 1, 4, false), 2);  // the run's last condition leaves the chain alone
+    EXPECT_EQ(GroupTest(chain, 2, 3, 8, false), 0);  // a group of its own
+    EXPECT_EQ(GroupTest(chain, 0, 3, 8, true), 0);   // nested from the first condition
     chain[0]->Jmp = 6;
-    EXPECT_EQ(GroupTest(chain, 2, 3, false), 1);  // an earlier condition jumps into the group
+    EXPECT_EQ(GroupTest(chain, 2, 3, 8, false), 1);  // an earlier condition jumps into the group
+    chain[0]->Jmp = 4;
+    chain[1]->Jmp = 6;
+    EXPECT_EQ(GroupTest(chain, 0, 1, 4, false), 2);  // ... or to a later condition of the chain
 }
 
 TEST(BuildIf, AJumpOverAnUnconditionalJumpIsNotInverted) {
@@ -187,7 +196,8 @@ TEST(MakeGoto, AConditionalJumpBecomesAnIfHoldingAGoto) {
     EXPECT_EQ(MakeGoto(x.f, jump, false), jump);
     EXPECT_EQ(jump->Node->Kind, kNodeGoto);
     EXPECT_EQ(Branch(jump)->Retrace, 1);
-    EXPECT_EQ(Shape(x.f), "IF 0-3 | IFELSE 0-1 | IFELSE 2-3 | GOTO 3-3 | DUMMY 4-9 | LABEL 20-20 | RETURN 20-21 | GOTO 22-23");
+    EXPECT_EQ(Shape(x.f),
+              "IF 0-3 | IFELSE 0-1 | IFELSE 2-3 | GOTO 3-3 | DUMMY 4-9 | LABEL 20-20 | RETURN 20-21 | GOTO 22-23");
 }
 
 TEST(BlockTest, WhatKeepsAConditionFromHeadingABlock) {
@@ -202,22 +212,75 @@ TEST(BlockTest, WhatKeepsAConditionFromHeadingABlock) {
     };
     auto tail = [](Fixture& x) { Ret(x.f, 6); };
     const std::vector<Case> cases = {
-        {"a plain block", [&](Fixture& x) { Plain(x.f, 2, 5); tail(x); }, {}, true, 0, 0},
+        {"a plain block",
+         [&](Fixture& x) {
+             Plain(x.f, 2, 5);
+             tail(x);
+         },
+         {},
+         true,
+         0,
+         0},
         {"a condition inside jumps beyond the target",
-         [&](Fixture& x) { Jump(x.f, kNodeIfElse, 2, 3, 8); Plain(x.f, 4, 5); tail(x); }, {}, true, 1, 0},
+         [&](Fixture& x) {
+             Jump(x.f, kNodeIfElse, 2, 3, 8);
+             Plain(x.f, 4, 5);
+             tail(x);
+         },
+         {},
+         true,
+         1,
+         0},
         {"a finished condition inside does not count",
-         [&](Fixture& x) { Jump(x.f, kNodeIfElse, 2, 3, 8)->Node->Adjust = kAdjustDone; Plain(x.f, 4, 5); tail(x); },
-         {}, true, 0, 0},
+         [&](Fixture& x) {
+             Jump(x.f, kNodeIfElse, 2, 3, 8)->Node->Adjust = kAdjustDone;
+             Plain(x.f, 4, 5);
+             tail(x);
+         },
+         {},
+         true,
+         0,
+         0},
         {"a jump from outside enters the block",
-         [&](Fixture& x) { Plain(x.f, 2, 3); Plain(x.f, 4, 5); tail(x); x.f.jumpMap[4].sources.Add(20); }, {}, true, 1, 0},
+         [&](Fixture& x) {
+             Plain(x.f, 2, 3);
+             Plain(x.f, 4, 5);
+             tail(x);
+             x.f.jumpMap[4].sources.Add(20);
+         },
+         {},
+         true,
+         1,
+         0},
         {"... which only counts when sources are checked",
-         [&](Fixture& x) { Plain(x.f, 2, 3); Plain(x.f, 4, 5); tail(x); x.f.jumpMap[4].sources.Add(20); }, {}, false, 0, 0},
+         [&](Fixture& x) {
+             Plain(x.f, 2, 3);
+             Plain(x.f, 4, 5);
+             tail(x);
+             x.f.jumpMap[4].sources.Add(20);
+         },
+         {},
+         false,
+         0,
+         0},
         {"the target is an ELSE made elsewhere",
-         [&](Fixture& x) { Plain(x.f, 2, 5); Append(&x.f.nodes, new vIfElse(kNodeElse, 6, 9, kAdjustDone)); }, {}, true,
-         1, 1},
+         [&](Fixture& x) {
+             Plain(x.f, 2, 5);
+             Append(&x.f.nodes, new vIfElse(kNodeElse, 6, 9, kAdjustDone));
+         },
+         {},
+         true,
+         1,
+         1},
         {"the target is an ELSE of this chain",
-         [&](Fixture& x) { Plain(x.f, 2, 5); Append(&x.f.nodes, new vIfElse(kNodeElse, 6, 9, kAdjustDone)); }, {6}, true,
-         0, 0},
+         [&](Fixture& x) {
+             Plain(x.f, 2, 5);
+             Append(&x.f.nodes, new vIfElse(kNodeElse, 6, 9, kAdjustDone));
+         },
+         {6},
+         true,
+         0,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -257,8 +320,8 @@ TEST(MergeTails, SharesTheRepeatedCodeBeforeAJump) {
         int32_t jump;       // A's target afterwards
     };
     const std::vector<Case> cases = {
-        {"the code before the jump repeats", true, false,
-         "JMP 2-3 | DUMMY 4-5 | DUMMY 6-7 | RETURN 8-9 | JMP 12-13", 6},
+        {"the code before the jump repeats", true, false, "JMP 2-3 | DUMMY 4-5 | DUMMY 6-7 | RETURN 8-9 | JMP 12-13",
+         6},
         {"the code differs: other jumps there become GOTO", false, false,
          "ASM 0-1 | JMP 2-3 | DUMMY 4-5 | LABEL 6-6 | DUMMY 6-7 | RETURN 8-9 | GOTO 12-13", 8},
         {"nothing to compare", true, true, "DUMMY 0-1 | JMP 2-3 | DUMMY 4-7 | RETURN 8-9 | JMP 12-13", 6},
@@ -364,7 +427,7 @@ const vCycle* LoopAt(const vFunction& f, int kind) {
 TEST(BuildLoops, TheThreeFormsOfEachBuilder) {
     struct Case {
         const char* what;
-        bool bottom;  // a backward conditional jump; else a backward JMP
+        bool bottom;                               // a backward conditional jump; else a backward JMP
         std::function<NodeLink*(Fixture&)> build;  // answers the backward jump
         int kind;
         const char* packed;
@@ -423,7 +486,8 @@ TEST(BuildLoops, TheThreeFormsOfEachBuilder) {
              Ret(x.f, 12);
              return back;
          },
-         kNodeFor, "FOR 0-11 {ASSIGN 0-1 | DUMMY 2-3 | ASSIGN 4-5 | IFELSE 6-7 | DUMMY 8-9 | DUMMY 10-11} | RETURN 12-13"},
+         kNodeFor,
+         "FOR 0-11 {ASSIGN 0-1 | DUMMY 2-3 | ASSIGN 4-5 | IFELSE 6-7 | DUMMY 8-9 | DUMMY 10-11} | RETURN 12-13"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
