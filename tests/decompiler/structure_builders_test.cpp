@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "decompiler/StructureBuilders.h"
+#include "decompiler/StructurePasses.h"
 #include "decompiler/vFunction.h"
 #include "host/itype.h"
 #include "ir/NodeLink.h"
@@ -560,6 +561,72 @@ TEST(PackNodes, NestsInnerBlocksFirstAndReportsACrossingBlock) {
     EXPECT_EQ(Shape(x.f),
               "IF 0-5 | DUMMY 0-3 | DUMMY 4-9 | WHILE 10-19 {IFELSE 10-11 | IF 12-15 {DUMMY 12-15} | DUMMY 16-19} | "
               "RETURN 20-21");
+}
+
+// --- the builders driven by the passes ---------------------------------------
+
+TEST(StructurePasses, BranchesAndLoopsEndUpNested) {
+    struct Case {
+        const char* what;
+        std::function<void(Fixture&)> build;
+        const char* packed;
+    };
+    const std::vector<Case> cases = {
+        {"if (a) x; else y;",
+         [](Fixture& x) {
+             Jump(x.f, kNodeIfElse, 0, 1, 6);
+             Plain(x.f, 2, 3);
+             Jump(x.f, kNodeJmp, 4, 5, 10);
+             Plain(x.f, 6, 9);
+             Ret(x.f, 10);
+         },
+         "IF 0-5 {IFELSE 0-1 | DUMMY 2-3 | DUMMY 4-5} | ELSE 6-9 {DUMMY 6-9} | RETURN 10-11"},
+        {"while (a) { if (b) x; y; }",
+         [](Fixture& x) {
+             Jump(x.f, kNodeIfElse, 0, 1, 12);
+             Jump(x.f, kNodeIfElse, 2, 3, 6);
+             Plain(x.f, 4, 5);
+             Plain(x.f, 6, 9);
+             Jump(x.f, kNodeJmp, 10, 11, 0);
+             Ret(x.f, 12);
+         },
+         "WHILE 0-11 {IFELSE 0-1 | IF 2-5 {IFELSE 2-3 | DUMMY 4-5} | DUMMY 6-9 | DUMMY 10-11} | RETURN 12-13"},
+        {"a jump no structure explains",
+         [](Fixture& x) {
+             Plain(x.f, 0, 1);
+             Jump(x.f, kNodeJmp, 2, 3, 8);
+             Plain(x.f, 4, 7);
+             Ret(x.f, 8);
+         },
+         "DUMMY 0-1 | GOTO 2-3 | DUMMY 4-7 | LABEL 8-8 | RETURN 8-9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearLoopMarks();
+        Fixture x;
+        c.build(x);
+        BuildLoopsPass(x.f);
+        FinishJumpsPass(x.f);
+        NestElsesPass(x.f);
+        bool failed = false;
+        OrderBlocksPass(x.f, &failed);
+        PackNodes(x.f, &failed);
+        EXPECT_FALSE(failed);
+        EXPECT_EQ(Shape(x.f), c.packed);
+    }
+    ClearLoopMarks();
+}
+
+TEST(StructurePasses, ABuilderHandingBackALinkSeenEndsTheWalk) {
+    // A loop whose head is the backward jump itself: the builder answers the
+    // same link, and the walk still moves on.
+    Fixture x;
+    Plain(x.f, 0, 1);
+    Jump(x.f, kNodeIfElse, 2, 3, 2);
+    Ret(x.f, 4);
+    BuildLoopsPass(x.f);
+    EXPECT_EQ(Shape(x.f), "DUMMY 0-1 | IFELSE 2-3 | RETURN 4-5");
+    ClearLoopMarks();
 }
 
 }  // namespace

@@ -1,0 +1,18 @@
+// Structuring passes that only drive the builders: the loops, the jumps left
+// over, the order of block nodes and the nesting of ELSE blocks. Each
+// answers whether it changed the top-level list.
+#pragma once
+
+class vFunction;
+
+// Every backward IFELSE goes to the bottom-test loop builder, every backward
+// JMP to the top-test one.
+bool BuildLoopsPass(vFunction& function);
+// Every IFELSE left goes through the IF builder, every JMP left becomes a GOTO.
+bool FinishJumpsPass(vFunction& function);
+// Moves every block node the builders left behind its body in front of it
+// (and a LABEL behind a following ELSE, an IF behind a following LABEL);
+// `failed` is set when a block cannot be placed.
+bool OrderBlocksPass(vFunction& function, bool* failed);
+// Extends an ELSE over a later ELSE that ends beyond it.
+bool NestElsesPass(vFunction& function);
