@@ -54,8 +54,7 @@ bool BuildLoopsPass(vFunction& function) {
             continue;
         }
         changed = true;
-        NodeLink* next =
-            jump->Kind == kNodeIfElse ? BuildBottomLoop(function, link) : BuildTopLoop(function, link);
+        NodeLink* next = jump->Kind == kNodeIfElse ? BuildBottomLoop(function, link) : BuildTopLoop(function, link);
         link = ContinueAt(link, next, seen);
     }
     return changed;
@@ -100,7 +99,8 @@ bool OrderBlocksPass(vFunction& function, bool* failed) {
         }
         NodeLink* front = FindByStart(&function.nodes, n.Start);
         if (front == node) {
-            gMessage.Message(kMsgError, text::Format("AdjustBound: Incorrect block (start: %d, end: %d)!", n.Start, n.End));
+            gMessage.Message(kMsgError,
+                             text::Format("AdjustBound: Incorrect block (start: %d, end: %d)!", n.Start, n.End));
             *failed = true;
             return moved;
         }
@@ -139,6 +139,100 @@ bool NestElsesPass(vFunction& function) {
             changed = true;
             break;
         }
+    }
+    return changed;
+}
+
+bool FillGapsPass(vFunction& function) {
+    bool changed = false;
+    NodeLink* first = FirstOfList(&function.nodes);
+    if (!first) return false;
+    for (NodeLink* link = first->Next; link; link = link->Next) {
+        const int32_t expected = PrevLink(link)->Node->End + 1;
+        vBlock* node = link->Node;
+        if (node->Start <= expected) continue;
+        changed = true;
+        if ((node->Adjust != kAdjustDone || node->Kind == kNodeIfData) && SourceCount(function, node->Start) == 0) {
+            node->Start = expected;
+        } else {
+            InsertBefore(new vDummy(expected, node->Start - 1, kAdjustNotStart), link);
+        }
+    }
+    return changed;
+}
+
+bool JoinDummiesPass(vFunction& function) {
+    bool changed = false;
+    NodeLink* first = FirstOfList(&function.nodes);
+    NodeLink* link = first;
+    while (link && link->Next) link = link->Next;
+    int64_t steps = StepBound(function);
+    while (link && link != first && steps-- > 0) {
+        NodeLink* before = PrevLink(link);
+        vBlock* node = link->Node;
+        const bool takes = node->Adjust == kAdjustNotStart || node->Kind == kNodeCall;
+        if (before && before != first && before->Node->Kind == kNodeDummy && takes &&
+            SourceCount(function, node->Start) == 0) {
+            node->Start = before->Node->Start;
+            Remove(before);
+            if (node->Kind != kNodeIfElse) node->Adjust = kAdjustDone;
+            changed = true;
+            continue;  // the same node with its new predecessor
+        }
+        link = before;
+    }
+    return changed;
+}
+
+bool AssignInChainPass(vFunction& function) {
+    bool changed = false;
+    for (NodeLink* link = FirstOfList(&function.nodes); link; link = link->Next) {
+        const vIfElse* a = ConditionOf(link);
+        NodeLink* s = link->Next;
+        NodeLink* bLink = s ? s->Next : nullptr;
+        vIfElse* b = ConditionOf(bLink);
+        if (!a || !IsKind(s, kNodeAssign) || !b) continue;
+        if (a->Jmp != b->End + 1 || b->Jmp <= b->End + 1) continue;
+        b->Start = s->Node->Start;
+        AdoptPreceding(bLink, s);
+        changed = true;
+    }
+    return changed;
+}
+
+bool SharedTargetsPass(vFunction& function) {
+    bool changed = false;
+    NodeLink* first = FirstOfList(&function.nodes);
+    NodeLink* second = first ? first->Next : nullptr;
+    NodeLink* link = first;
+    while (link && link->Next) link = link->Next;
+    NodeLink* anchor = nullptr;
+    int32_t target = -1;
+    int64_t steps = StepBound(function);
+    while (link && link != first && link != second && steps-- > 0) {
+        vIfElse* jump = BranchOf(link);
+        if (jump && jump->Kind == kNodeJmp && !anchor) {
+            if (jump->Jmp > jump->Start) {
+                anchor = link;
+                target = jump->Jmp;
+                NodeLink* at = FindByStart(&function.nodes, target);
+                if (at && MergeTails(function, link, at)) changed = true;
+            }
+        } else if (jump && jump->Kind == kNodeJmp) {
+            if (jump->Jmp == target) {
+                jump->Jmp = anchor->Node->Start;
+                if (MergeTails(function, link, anchor)) changed = true;
+                anchor = link;
+            }
+        } else if (jump && jump->Kind == kNodeIfElse && anchor) {
+            if (jump->Jmp > jump->Start && jump->Jmp == target) {
+                jump->Jmp = anchor->Node->Start;
+                changed = true;
+            } else {
+                anchor = nullptr;
+            }
+        }
+        link = PrevLink(link);  // the tail merger may have removed nodes before it
     }
     return changed;
 }

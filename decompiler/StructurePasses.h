@@ -16,3 +16,16 @@ bool FinishJumpsPass(vFunction& function);
 bool OrderBlocksPass(vFunction& function, bool* failed);
 // Extends an ELSE over a later ELSE that ends beyond it.
 bool NestElsesPass(vFunction& function);
+
+// Fills every gap between top-level nodes: the node after it stretches back
+// when it may move and nothing jumps to it, else a DUMMY fills it.
+bool FillGapsPass(vFunction& function);
+// A node that may move its start (or a CALL) takes over the DUMMY nodes
+// right before it when nothing jumps to it; the first node stays.
+bool JoinDummiesPass(vFunction& function);
+// IFELSE a, ASSIGN s, IFELSE b with a jumping past b and b further: s becomes
+// b's first child.
+bool AssignInChainPass(vFunction& function);
+// Jumps to the target of a later forward JMP are sent to that JMP, and the
+// tails before them merged.
+bool SharedTargetsPass(vFunction& function);

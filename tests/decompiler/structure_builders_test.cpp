@@ -13,6 +13,7 @@
 #include "host/itype.h"
 #include "ir/NodeLink.h"
 #include "ir/vAssign.h"
+#include "ir/vCall.h"
 #include "ir/vCycle.h"
 #include "ir/vIfElse.h"
 #include "ir/vSimpleNodes.h"
@@ -627,6 +628,110 @@ TEST(StructurePasses, ABuilderHandingBackALinkSeenEndsTheWalk) {
     BuildLoopsPass(x.f);
     EXPECT_EQ(Shape(x.f), "DUMMY 0-1 | IFELSE 2-3 | RETURN 4-5");
     ClearLoopMarks();
+}
+
+TEST(StructurePasses, ListRewrites) {
+    struct Case {
+        const char* what;
+        std::function<void(Fixture&)> build;
+        std::function<bool(vFunction&)> pass;
+        const char* shape;
+        bool changed = true;
+    };
+    auto call = [](Fixture& x, int32_t start, int32_t end) {
+        return Append(&x.f.nodes, new vCall(kNodeCall, start, end, kAdjustDone, 0));
+    };
+    const std::vector<Case> cases = {
+        {"a gap before a node that may move",
+         [](Fixture& x) {
+             Plain(x.f, 0, 1);
+             Ret(x.f, 4);
+         },
+         FillGapsPass, "DUMMY 0-1 | RETURN 2-5"},
+        {"a gap before a finished node",
+         [](Fixture& x) {
+             Plain(x.f, 0, 1);
+             Ret(x.f, 4)->Node->Adjust = kAdjustDone;
+         },
+         FillGapsPass, "DUMMY 0-1 | DUMMY 2-3 | RETURN 4-5"},
+        {"a gap before a jump target",
+         [](Fixture& x) {
+             Plain(x.f, 0, 1);
+             Ret(x.f, 4);
+             x.f.jumpMap[4].sources.Add(9);
+         },
+         FillGapsPass, "DUMMY 0-1 | DUMMY 2-3 | RETURN 4-5"},
+        {"a call takes the DUMMY run before it, not the first node",
+         [&](Fixture& x) {
+             Plain(x.f, 0, 1);
+             Plain(x.f, 2, 3);
+             Plain(x.f, 4, 5);
+             call(x, 6, 7);
+         },
+         JoinDummiesPass, "DUMMY 0-1 | CALL 2-7"},
+        {"another node takes one DUMMY and is done",
+         [](Fixture& x) {
+             Plain(x.f, 0, 1);
+             Plain(x.f, 2, 3);
+             Plain(x.f, 4, 5);
+             Ret(x.f, 6);
+         },
+         JoinDummiesPass, "DUMMY 0-1 | DUMMY 2-3 | RETURN 4-7"},
+        {"nothing is taken over a jump target",
+         [&](Fixture& x) {
+             Plain(x.f, 0, 1);
+             Plain(x.f, 2, 3);
+             call(x, 4, 5);
+             x.f.jumpMap[4].sources.Add(9);
+         },
+         JoinDummiesPass, "DUMMY 0-1 | DUMMY 2-3 | CALL 4-5", false},
+        {"an assignment inside a condition chain",
+         [](Fixture& x) {
+             Jump(x.f, kNodeIfElse, 0, 1, 6);
+             Assign(x.f, 2, 3);
+             Jump(x.f, kNodeIfElse, 4, 5, 10);
+             Plain(x.f, 6, 9);
+             Ret(x.f, 10);
+         },
+         AssignInChainPass, "IFELSE 0-1 | IFELSE 2-5 {ASSIGN 2-3} | DUMMY 6-9 | RETURN 10-11"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture x;
+        x.f.jumpMap.resize(x.f.instructions.size() + 1);
+        c.build(x);
+        EXPECT_EQ(c.pass(x.f), c.changed);
+        EXPECT_EQ(Shape(x.f), c.shape);
+    }
+}
+
+TEST(StructurePasses, JumpsToASharedTargetReachTheLastJump) {
+    Fixture x;
+    x.f.jumpMap.resize(x.f.instructions.size() + 1);
+    Plain(x.f, 0, 1);
+    Plain(x.f, 2, 3);
+    NodeLink* early = Jump(x.f, kNodeJmp, 4, 5, 14);
+    NodeLink* condition = Jump(x.f, kNodeIfElse, 6, 7, 14);
+    Plain(x.f, 8, 9);
+    Jump(x.f, kNodeJmp, 10, 11, 14);
+    Plain(x.f, 12, 13);
+    Ret(x.f, 14);
+    EXPECT_TRUE(SharedTargetsPass(x.f));
+    EXPECT_EQ(Branch(condition)->Jmp, 10);
+    EXPECT_EQ(Branch(early)->Jmp, 10);
+    // A condition with another target drops the anchor.
+    Fixture y;
+    y.f.jumpMap.resize(y.f.instructions.size() + 1);
+    Plain(y.f, 0, 1);
+    Plain(y.f, 2, 3);
+    early = Jump(y.f, kNodeJmp, 4, 5, 14);
+    Jump(y.f, kNodeIfElse, 6, 7, 12);
+    Plain(y.f, 8, 9);
+    Jump(y.f, kNodeJmp, 10, 11, 14);
+    Plain(y.f, 12, 13);
+    Ret(y.f, 14);
+    EXPECT_FALSE(SharedTargetsPass(y.f));
+    EXPECT_EQ(Branch(early)->Jmp, 14);
 }
 
 }  // namespace
