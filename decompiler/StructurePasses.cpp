@@ -236,3 +236,56 @@ bool SharedTargetsPass(vFunction& function) {
     }
     return changed;
 }
+
+bool JumpBoundsPass(vFunction& function) {
+    const int32_t count = int32_t(function.instructions.size());
+    bool changed = false;
+    int64_t steps = StepBound(function);
+    for (NodeLink* link = FirstOfList(&function.nodes); link && steps-- > 0; link = link->Next) {
+        vIfElse* jump = BranchOf(link);
+        if (!jump || (jump->Kind != kNodeIfElse && jump->Kind != kNodeJmp)) continue;
+        if (jump->Jmp >= 0 && jump->Jmp < count && AdjustBound(function, jump->Jmp)) changed = true;
+        if (jump->Kind == kNodeJmp) jump->Adjust = kAdjustDone;
+        NodeLink* next = link->Next;
+        if (next && next->Node->Start == jump->Jmp && jump->Jmp > jump->End + 1) {
+            InsertAfter(new vDummy(jump->End + 1, jump->Jmp - 1, kAdjustNotStart), link);
+            changed = true;
+        }
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        const JumpRecord* record = JumpRecordAt(function, i);
+        if (record && record->added && AdjustBound(function, i)) changed = true;
+    }
+    if (!changed) return false;
+    for (NodeLink* link = FirstOfList(&function.nodes); link && link->Next; link = link->Next) {
+        NodeLink* next = link->Next;
+        if (link->Node->Kind == kNodeDummy && link->Node->Adjust == kAdjustNotEnd && next->Node->Kind == kNodeDummy &&
+            next->Node->Adjust == kAdjustNotStart && SourceCount(function, next->Node->Start) == 0) {
+            link->Node->End = next->Node->End;
+            Remove(next);
+        }
+    }
+    return true;
+}
+
+bool ConditionalValuesPass(vFunction& function) {
+    bool changed = false;
+    std::unordered_set<NodeLink*> seen;
+    int64_t steps = StepBound(function);
+    for (NodeLink* link = FirstOfList(&function.nodes); link && steps-- > 0;) {
+        seen.insert(link);
+        if (!ConditionOf(link) || !IsKind(link->Next, kNodeIfData)) {
+            link = link->Next;
+            continue;
+        }
+        changed = true;
+        link = ContinueAt(link, BuildConditional(function, link), seen);
+    }
+    return changed;
+}
+
+int32_t RestartInstruction(vFunction& function) {
+    for (NodeLink* link = FirstOfList(&function.nodes); link; link = link->Next)
+        if (const vIfElse* q = ConditionOf(link); q && q->Jmp == q->Start) return q->Start;
+    return -1;
+}

@@ -3,6 +3,8 @@
 // answers whether it changed the top-level list.
 #pragma once
 
+#include <cstdint>
+
 class vFunction;
 
 // Every backward IFELSE goes to the bottom-test loop builder, every backward
@@ -29,3 +31,14 @@ bool AssignInChainPass(vFunction& function);
 // Jumps to the target of a later forward JMP are sent to that JMP, and the
 // tails before them merged.
 bool SharedTargetsPass(vFunction& function);
+
+// Makes every jump target the start of a top-level node: the targets of the
+// IFELSE and JMP nodes and the targets switch identification added; JMP
+// nodes are finished, code skipped by a jump becomes a DUMMY, and a DUMMY
+// split off at its end joins the DUMMY split off after it.
+bool JumpBoundsPass(vFunction& function);
+// An IFELSE right before an IFDATA becomes a ?: node.
+bool ConditionalValuesPass(vFunction& function);
+// The first IFELSE that jumps to its own start (node creation has to run
+// again with that instruction given to the inline-assembly fallback), or -1.
+int32_t RestartInstruction(vFunction& function);

@@ -685,6 +685,53 @@ TEST(StructurePasses, ListRewrites) {
              x.f.jumpMap[4].sources.Add(9);
          },
          JoinDummiesPass, "DUMMY 0-1 | DUMMY 2-3 | CALL 4-5", false},
+        {"a condition's target splits the node there",
+         [](Fixture& x) {
+             Jump(x.f, kNodeIfElse, 0, 1, 6);
+             Plain(x.f, 2, 9);
+             Ret(x.f, 10);
+         },
+         JumpBoundsPass, "IFELSE 0-1 | DUMMY 2-5 | DUMMY 6-9 | RETURN 10-11"},
+        {"code a JMP skips becomes a DUMMY",
+         [](Fixture& x) {
+             Jump(x.f, kNodeJmp, 0, 1, 6);
+             Ret(x.f, 6);
+         },
+         JumpBoundsPass, "JMP 0-1 | DUMMY 2-5 | RETURN 6-7"},
+        {"a target switch identification added",
+         [](Fixture& x) {
+             Plain(x.f, 0, 7);
+             Ret(x.f, 8);
+             x.f.jumpMap[4].added = 1;
+         },
+         JumpBoundsPass, "DUMMY 0-3 | DUMMY 4-7 | RETURN 8-9"},
+        {"split DUMMY halves nothing jumps between are joined",
+         [](Fixture& x) {
+             Jump(x.f, kNodeIfElse, 0, 1, 4);
+             Append(&x.f.nodes, new vDummy(2, 3, kAdjustNotEnd));
+             Append(&x.f.nodes, new vDummy(4, 5, kAdjustNotStart));
+             Jump(x.f, kNodeJmp, 6, 7, 10);
+             Ret(x.f, 10);
+         },
+         JumpBoundsPass, "IFELSE 0-1 | DUMMY 2-5 | JMP 6-7 | DUMMY 8-9 | RETURN 10-11"},
+        {"... but not over a jump target",
+         [](Fixture& x) {
+             Jump(x.f, kNodeIfElse, 0, 1, 4);
+             Append(&x.f.nodes, new vDummy(2, 3, kAdjustNotEnd));
+             Append(&x.f.nodes, new vDummy(4, 5, kAdjustNotStart));
+             Jump(x.f, kNodeJmp, 6, 7, 10);
+             Ret(x.f, 10);
+             x.f.jumpMap[4].sources.Add(1);
+         },
+         JumpBoundsPass, "IFELSE 0-1 | DUMMY 2-3 | DUMMY 4-5 | JMP 6-7 | DUMMY 8-9 | RETURN 10-11"},
+        {"a condition before two values",
+         [](Fixture& x) {
+             Jump(x.f, kNodeIfElse, 0, 1, 4);
+             Jump(x.f, kNodeIfData, 2, 3, -1);
+             Jump(x.f, kNodeIfData, 4, 5, -1);
+             Ret(x.f, 6);
+         },
+         ConditionalValuesPass, "?: 0-5 {IFELSE 0-1 | IFDATA 2-3 | IFDATA 4-5} | RETURN 6-7"},
         {"an assignment inside a condition chain",
          [](Fixture& x) {
              Jump(x.f, kNodeIfElse, 0, 1, 6);
@@ -703,6 +750,15 @@ TEST(StructurePasses, ListRewrites) {
         EXPECT_EQ(c.pass(x.f), c.changed);
         EXPECT_EQ(Shape(x.f), c.shape);
     }
+}
+
+TEST(StructurePasses, AJumpToItselfAsksForARestart) {
+    Fixture x;
+    Jump(x.f, kNodeIfElse, 0, 1, 6);
+    Ret(x.f, 6);
+    EXPECT_EQ(RestartInstruction(x.f), -1);
+    Jump(x.f, kNodeIfElse, 8, 9, 8);
+    EXPECT_EQ(RestartInstruction(x.f), 8);
 }
 
 TEST(StructurePasses, JumpsToASharedTargetReachTheLastJump) {
