@@ -212,77 +212,35 @@ TEST(BlockTest, WhatKeepsAConditionFromHeadingABlock) {
         int answer;
         int leaves;
     };
-    auto tail = [](Fixture& x) { Ret(x.f, 6); };
+    auto plain = [](Fixture& x) {
+        Plain(x.f, 2, 5);
+        Ret(x.f, 6);
+    };
+    auto inner = [](int32_t adjust) {
+        return [adjust](Fixture& x) {
+            Jump(x.f, kNodeIfElse, 2, 3, 8)->Node->Adjust = adjust;
+            Plain(x.f, 4, 5);
+            Ret(x.f, 6);
+        };
+    };
+    auto entered = [](Fixture& x) {
+        Plain(x.f, 2, 3);
+        Plain(x.f, 4, 5);
+        Ret(x.f, 6);
+        x.f.jumpMap[4].sources.Add(20);
+    };
+    auto elseThere = [](Fixture& x) {
+        Plain(x.f, 2, 5);
+        Append(&x.f.nodes, new vIfElse(kNodeElse, 6, 9, kAdjustDone));
+    };
     const std::vector<Case> cases = {
-        {"a plain block",
-         [&](Fixture& x) {
-             Plain(x.f, 2, 5);
-             tail(x);
-         },
-         {},
-         true,
-         0,
-         0},
-        {"a condition inside jumps beyond the target",
-         [&](Fixture& x) {
-             Jump(x.f, kNodeIfElse, 2, 3, 8);
-             Plain(x.f, 4, 5);
-             tail(x);
-         },
-         {},
-         true,
-         1,
-         0},
-        {"a finished condition inside does not count",
-         [&](Fixture& x) {
-             Jump(x.f, kNodeIfElse, 2, 3, 8)->Node->Adjust = kAdjustDone;
-             Plain(x.f, 4, 5);
-             tail(x);
-         },
-         {},
-         true,
-         0,
-         0},
-        {"a jump from outside enters the block",
-         [&](Fixture& x) {
-             Plain(x.f, 2, 3);
-             Plain(x.f, 4, 5);
-             tail(x);
-             x.f.jumpMap[4].sources.Add(20);
-         },
-         {},
-         true,
-         1,
-         0},
-        {"... which only counts when sources are checked",
-         [&](Fixture& x) {
-             Plain(x.f, 2, 3);
-             Plain(x.f, 4, 5);
-             tail(x);
-             x.f.jumpMap[4].sources.Add(20);
-         },
-         {},
-         false,
-         0,
-         0},
-        {"the target is an ELSE made elsewhere",
-         [&](Fixture& x) {
-             Plain(x.f, 2, 5);
-             Append(&x.f.nodes, new vIfElse(kNodeElse, 6, 9, kAdjustDone));
-         },
-         {},
-         true,
-         1,
-         1},
-        {"the target is an ELSE of this chain",
-         [&](Fixture& x) {
-             Plain(x.f, 2, 5);
-             Append(&x.f.nodes, new vIfElse(kNodeElse, 6, 9, kAdjustDone));
-         },
-         {6},
-         true,
-         0,
-         0},
+        {"a plain block", plain, {}, true, 0, 0},
+        {"a condition inside jumps beyond the target", inner(kAdjustNotStart), {}, true, 1, 0},
+        {"a finished condition inside does not count", inner(kAdjustDone), {}, true, 0, 0},
+        {"a jump from outside enters the block", entered, {}, true, 1, 0},
+        {"... which only counts when sources are checked", entered, {}, false, 0, 0},
+        {"the target is an ELSE made elsewhere", elseThere, {}, true, 1, 1},
+        {"the target is an ELSE of this chain", elseThere, {6}, true, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -641,6 +599,16 @@ TEST(StructurePasses, ListRewrites) {
     auto call = [](Fixture& x, int32_t start, int32_t end) {
         return Append(&x.f.nodes, new vCall(kNodeCall, start, end, kAdjustDone, 0));
     };
+    auto halves = [](bool target) {
+        return [target](Fixture& x) {
+            Jump(x.f, kNodeIfElse, 0, 1, 4);
+            Append(&x.f.nodes, new vDummy(2, 3, kAdjustNotEnd));
+            Append(&x.f.nodes, new vDummy(4, 5, kAdjustNotStart));
+            Jump(x.f, kNodeJmp, 6, 7, 10);
+            Ret(x.f, 10);
+            if (target) x.f.jumpMap[4].sources.Add(1);
+        };
+    };
     const std::vector<Case> cases = {
         {"a gap before a node that may move",
          [](Fixture& x) {
@@ -705,25 +673,10 @@ TEST(StructurePasses, ListRewrites) {
              x.f.jumpMap[4].added = 1;
          },
          JumpBoundsPass, "DUMMY 0-3 | DUMMY 4-7 | RETURN 8-9"},
-        {"split DUMMY halves nothing jumps between are joined",
-         [](Fixture& x) {
-             Jump(x.f, kNodeIfElse, 0, 1, 4);
-             Append(&x.f.nodes, new vDummy(2, 3, kAdjustNotEnd));
-             Append(&x.f.nodes, new vDummy(4, 5, kAdjustNotStart));
-             Jump(x.f, kNodeJmp, 6, 7, 10);
-             Ret(x.f, 10);
-         },
-         JumpBoundsPass, "IFELSE 0-1 | DUMMY 2-5 | JMP 6-7 | DUMMY 8-9 | RETURN 10-11"},
-        {"... but not over a jump target",
-         [](Fixture& x) {
-             Jump(x.f, kNodeIfElse, 0, 1, 4);
-             Append(&x.f.nodes, new vDummy(2, 3, kAdjustNotEnd));
-             Append(&x.f.nodes, new vDummy(4, 5, kAdjustNotStart));
-             Jump(x.f, kNodeJmp, 6, 7, 10);
-             Ret(x.f, 10);
-             x.f.jumpMap[4].sources.Add(1);
-         },
-         JumpBoundsPass, "IFELSE 0-1 | DUMMY 2-3 | DUMMY 4-5 | JMP 6-7 | DUMMY 8-9 | RETURN 10-11"},
+        {"split DUMMY halves nothing jumps between are joined", halves(false), JumpBoundsPass,
+         "IFELSE 0-1 | DUMMY 2-5 | JMP 6-7 | DUMMY 8-9 | RETURN 10-11"},
+        {"... but not over a jump target", halves(true), JumpBoundsPass,
+         "IFELSE 0-1 | DUMMY 2-3 | DUMMY 4-5 | JMP 6-7 | DUMMY 8-9 | RETURN 10-11"},
         {"a condition before two values",
          [](Fixture& x) {
              Jump(x.f, kNodeIfElse, 0, 1, 4);
