@@ -1,6 +1,7 @@
 #include "decompiler/StructurePasses.h"
 
 #include <unordered_set>
+#include <vector>
 
 #include "decompiler/BuilderSupport.h"
 #include "decompiler/StructureBuilders.h"
@@ -288,4 +289,78 @@ int32_t RestartInstruction(vFunction& function) {
     for (NodeLink* link = FirstOfList(&function.nodes); link; link = link->Next)
         if (const vIfElse* q = ConditionOf(link); q && q->Jmp == q->Start) return q->Start;
     return -1;
+}
+
+namespace {
+
+// An IFELSE jumping back to a value block T, followed by a JMP over T: the
+// JMP and a copy of T become the IFDATA pair here, and a TAIL repeats the
+// code after T. Answers the link the walk goes on with, or null.
+NodeLink* RepeatValueBlock(vFunction& function, NodeLink* link, const NodeLink* exit) {
+    auto* condition = static_cast<vIfElse*>(link->Node);
+    NodeLink* jLink = link->Next;
+    NodeLink* tLink = FindByStart(&function.nodes, condition->Jmp);
+    if (!IsKind(jLink, kNodeJmp) || !IsKind(tLink, kNodeIfData) || tLink->Node->Start != condition->Jmp) return nullptr;
+    auto* j = static_cast<vIfElse*>(jLink->Node);
+    const auto* t = static_cast<const vIfElse*>(tLink->Node);
+    if (j->Jmp != t->End + 1) return nullptr;
+    j->Kind = kNodeIfData;
+    j->DataOperand = t->DataOperand;
+    auto* copy = new vIfElse(kNodeIfData, t->Start, t->End, kAdjustDone);
+    copy->DataOperand = t->DataOperand;
+    NodeLink* copyLink = InsertAfter(copy, jLink);
+    condition->ForceForward = 1;
+    const int32_t oldEnd = j->End;
+    j->End -= 1;
+    return InsertAfter(new vTail(oldEnd, oldEnd, t->End + 1, exit->Node->End, kAdjustDone), copyLink);
+}
+
+}  // namespace
+
+bool BackwardJumpsPass(vFunction& function) {
+    bool changed = false;
+    int64_t steps = StepBound(function);
+    for (NodeLink* link = FirstOfList(&function.nodes); link && steps-- > 0;) {
+        NodeLink* next = link->Next;
+        vIfElse* jump = BranchOf(link);
+        if (!jump || (jump->Kind != kNodeIfElse && jump->Kind != kNodeJmp) || jump->Jmp < 0 ||
+            jump->Jmp >= jump->Start) {
+            link = next;
+            continue;
+        }
+        bool leaves = false;
+        NodeLink* exit = FindLoopExit(function, jump->Jmp, jump->Start, &leaves);
+        if (exit && !leaves) {
+            if (jump->Kind == kNodeJmp) {
+                NodeLink* tail = InsertByStart(
+                    &function.nodes, new vTail(jump->Start, jump->End, jump->Jmp, exit->Node->End, kAdjustDone),
+                    jump->Start);
+                Remove(link);
+                next = tail->Next;
+                changed = true;
+            } else if (NodeLink* tail = RepeatValueBlock(function, link, exit)) {
+                next = tail->Next;
+                changed = true;
+            } else if (IsKind(next, kNodeJmp)) {
+                next = next->Next;  // passed over without being examined
+            }
+        } else if (leaves && jump->Kind == kNodeJmp) {
+            const JumpRecord* record = JumpRecordAt(function, jump->Start);
+            if (record && !record->sources.Empty() && record->sources[0] != jump->Start - 1) {
+                const bool single = record->sources.Count() == 1;
+                std::vector<int32_t> sources(record->sources.begin(), record->sources.end());
+                for (int32_t source : sources) {
+                    NodeLink* from = TopContaining(function, source);
+                    vIfElse* entering = BranchOf(from);
+                    if (!entering || from == link) continue;
+                    entering->Jmp = jump->Jmp;
+                    if (exit && single && entering->Kind == kNodeJmp) MakeGoto(function, from, false);
+                }
+                ReplaceWithDummy(link);
+                changed = true;
+            }
+        }
+        link = next;
+    }
+    return changed;
 }

@@ -42,3 +42,8 @@ bool ConditionalValuesPass(vFunction& function);
 // The first IFELSE that jumps to its own start (node creation has to run
 // again with that instruction given to the inline-assembly fallback), or -1.
 int32_t RestartInstruction(vFunction& function);
+
+// Backward jumps that are no loop: a JMP back into code that runs to a
+// return repeats that code as a TAIL; a JMP that only passes control on to
+// a jump out of the range hands its target to the jumps that reach it.
+bool BackwardJumpsPass(vFunction& function);

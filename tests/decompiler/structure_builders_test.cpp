@@ -705,6 +705,65 @@ TEST(StructurePasses, ListRewrites) {
     }
 }
 
+TEST(StructurePasses, BackwardJumpsThatAreNoLoop) {
+    // A JMP back into code that runs to a return repeats it as a TAIL.
+    Fixture x;
+    Plain(x.f, 0, 1);
+    Jump(x.f, kNodeIfElse, 2, 3, 8);
+    Plain(x.f, 4, 5);
+    Ret(x.f, 6);
+    Plain(x.f, 8, 9);
+    Jump(x.f, kNodeJmp, 10, 11, 4);
+    EXPECT_TRUE(BackwardJumpsPass(x.f));
+    EXPECT_EQ(Shape(x.f), "DUMMY 0-1 | IFELSE 2-3 | DUMMY 4-5 | RETURN 6-7 | DUMMY 8-9 | TAIL 10-11");
+    const auto* tail = static_cast<const vTail*>(x.f.nodes.Next->Next->Next->Next->Next->Next->Node);
+    EXPECT_EQ(tail->StartCode, 4);
+    EXPECT_EQ(tail->EndCode, 7);
+
+    // A loop stays.
+    Fixture loop;
+    Plain(loop.f, 0, 3);
+    Jump(loop.f, kNodeJmp, 4, 5, 0);
+    Ret(loop.f, 6);
+    EXPECT_FALSE(BackwardJumpsPass(loop.f));
+
+    // A JMP entered from elsewhere that only leads to a jump out hands its
+    // target to the jump that enters it.
+    Fixture pass;
+    pass.f.jumpMap.resize(pass.f.instructions.size() + 1);
+    Plain(pass.f, 0, 1);
+    Jump(pass.f, kNodeJmp, 2, 3, 20);
+    NodeLink* entering = Jump(pass.f, kNodeIfElse, 4, 5, 8);
+    Plain(pass.f, 6, 7);
+    Jump(pass.f, kNodeJmp, 8, 9, 2);
+    Ret(pass.f, 10);
+    Ret(pass.f, 20);
+    pass.f.jumpMap[8].sources.Add(5);
+    EXPECT_TRUE(BackwardJumpsPass(pass.f));
+    EXPECT_EQ(Branch(entering)->Jmp, 2);
+    EXPECT_EQ(Shape(pass.f), "DUMMY 0-1 | JMP 2-3 | IFELSE 4-5 | DUMMY 6-7 | DUMMY 8-9 | RETURN 10-11 | RETURN 20-21");
+
+    // A condition jumping back to a value block, then over it: the value pair
+    // is made here and the code after the block repeated.
+    Fixture value;
+    host::op_t destination = Register(0);
+    Plain(value.f, 0, 1);
+    Jump(value.f, kNodeIfData, 2, 3, -1)->Node->Adjust = kAdjustDone;
+    Branch(value.f.nodes.Next->Next)->DataOperand = &destination;
+    Plain(value.f, 4, 5);
+    Ret(value.f, 6);
+    NodeLink* back = Jump(value.f, kNodeIfElse, 8, 9, 2);
+    NodeLink* over = Jump(value.f, kNodeJmp, 10, 11, 4);
+    Ret(value.f, 12);
+    EXPECT_TRUE(BackwardJumpsPass(value.f));
+    EXPECT_EQ(Shape(value.f),
+              "DUMMY 0-1 | IFDATA 2-3 | DUMMY 4-5 | RETURN 6-7 | IFELSE 8-9 | IFDATA 10-10 | IFDATA 2-3 | TAIL 11-11 | "
+              "RETURN 12-13");
+    EXPECT_EQ(Branch(back)->ForceForward, 1);
+    EXPECT_EQ(Branch(over)->DataOperand, &destination);
+    EXPECT_EQ(Branch(over->Next)->DataOperand, &destination);
+}
+
 TEST(StructurePasses, AJumpToItselfAsksForARestart) {
     Fixture x;
     Jump(x.f, kNodeIfElse, 0, 1, 6);
