@@ -364,3 +364,119 @@ bool BackwardJumpsPass(vFunction& function) {
     }
     return changed;
 }
+
+namespace {
+
+struct RepeatedCode {
+    int32_t start = -1;
+    int32_t end = -1;
+    int32_t kind = -1;  // RETURN or TAIL: what the repeated run ends in
+};
+
+// The code a jump to the block at `at` can repeat: the block's DUMMY run up
+// to a RETURN or TAIL, with no jump into the run after its first node.
+bool RepeatableTarget(const vFunction& function, const NodeLink* at, RepeatedCode* code) {
+    if (!at) return false;
+    if (at->Node->Kind == kNodeTail) {
+        const auto* tail = static_cast<const vTail*>(at->Node);
+        *code = {tail->StartCode, tail->EndCode, kNodeTail};
+        return true;
+    }
+    const NodeLink* walk = at;
+    for (; IsKind(walk, kNodeDummy); walk = walk->Next)
+        if (walk != at && SourceCount(function, walk->Node->Start) > 0) return false;
+    if (!walk || (walk->Node->Kind != kNodeReturn && walk->Node->Kind != kNodeTail)) return false;
+    *code = {at->Node->Start, walk->Node->End, walk->Node->Kind};
+    return true;
+}
+
+void AddSave(vFunction& function, int32_t at) {
+    if (at < 0 || size_t(at) >= function.jumpMap.size()) return;
+    JumpRecord& record = function.jumpMap[size_t(at)];
+    if (record.kind == kJumpOrdinary) record.kind = kJumpSavePoint;
+    ++record.saves;
+}
+
+// Whether exactly one node other than DUMMY lies between `from` and `to`,
+// and it is no jump.
+bool OnlyOneStatementBetween(const NodeLink* from, const NodeLink* to) {
+    int statements = 0;
+    for (const NodeLink* walk = from->Next; walk && walk != to; walk = walk->Next) {
+        const int kind = walk->Node->Kind;
+        if (kind == kNodeIfElse || kind == kNodeJmp) return false;
+        if (kind != kNodeDummy) ++statements;
+    }
+    return statements == 1;
+}
+
+}  // namespace
+
+bool JumpTailsPass(vFunction& function) {
+    bool changed = false;
+    const int32_t count = int32_t(function.instructions.size());
+    int64_t steps = StepBound(function);
+    for (NodeLink* link = FirstOfList(&function.nodes); link && steps-- > 0; link = link->Next) {
+        vIfElse* first = ConditionOf(link);
+        if (!first || first->Adjust == kAdjustDone) continue;
+        const int32_t target = first->Jmp;
+        NodeLink* last = link;
+        while (ConditionOf(last->Next) && ConditionOf(last->Next)->Jmp == target) last = last->Next;
+        NodeLink* at = TopContaining(function, target);
+        RepeatedCode code;
+        if (target < 0 || function.IsCatchReturn(target) || !RepeatableTarget(function, at, &code) ||
+            OnlyOneStatementBetween(last, at)) {
+            link = last;
+            continue;
+        }
+        vBlock* q = last->Node;
+        const int32_t behind = last->Next ? last->Next->Node->Start : q->End + 1;
+        NodeLink* tail = InsertAfter(new vTail(q->End, q->End, code.start, code.end, kAdjustDone), last);
+        for (NodeLink* walk = link;; walk = walk->Next) {
+            vIfElse* condition = ConditionOf(walk);
+            condition->Jmp = behind;
+            condition->PlainLeft = 1;
+            if (walk == last) break;
+        }
+        AddSave(function, q->End);
+        if (target < count && function.jumpMap[size_t(target)].kind == kJumpOrdinary)
+            function.jumpMap[size_t(target)].kind = kJumpRestorePoint;
+        if (HasRestorePoint(function.jumpMap, code.start, code.end)) AddSave(function, q->End);
+        if (q->Start == q->End) {
+            q->Adjust = kAdjustDone;
+            InsertBefore(new vIfElse(kNodeIf, q->Start, q->End, kAdjustDone), last);
+        }
+        changed = true;
+        link = tail;
+    }
+    for (NodeLink* link = FirstOfList(&function.nodes); link; link = link->Next) {
+        const vIfElse* jump = BranchOf(link);
+        if (!jump || jump->Kind != kNodeJmp) continue;
+        RepeatedCode code;
+        NodeLink* at = TopContaining(function, jump->Jmp);
+        if (!RepeatableTarget(function, at, &code)) continue;
+        if (code.kind == kNodeReturn) {
+            // A return that starts at a save point keeps its jumps.
+            NodeLink* ret = TopContaining(function, code.end);
+            const JumpRecord* record = ret ? JumpRecordAt(function, ret->Node->Start) : nullptr;
+            if (record && record->kind == kJumpSavePoint) continue;
+        }
+        const int32_t start = jump->Start;
+        const int32_t end = jump->End;
+        // The instructions before the jump itself stay as a DUMMY.
+        if (start < end) InsertBefore(new vDummy(start, end - 1, kAdjustDone), link);
+        vBlock* old = link->Node;
+        link->Node = new vTail(end, end, code.start, code.end, kAdjustDone);
+        delete old;
+        if (HasRestorePoint(function.jumpMap, code.start, code.end)) {
+            int32_t save = end;
+            for (int32_t guard = 0; guard <= count; ++guard) {
+                const JumpRecord* record = JumpRecordAt(function, save);
+                if (!record || record->kind != kJumpRestorePoint || record->sources.Empty()) break;
+                save = record->sources[0];
+            }
+            AddSave(function, save);
+        }
+        changed = true;
+    }
+    return changed;
+}

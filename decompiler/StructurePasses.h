@@ -47,3 +47,7 @@ int32_t RestartInstruction(vFunction& function);
 // return repeats that code as a TAIL; a JMP that only passes control on to
 // a jump out of the range hands its target to the jumps that reach it.
 bool BackwardJumpsPass(vFunction& function);
+
+// Jumps to a block that runs to a return (or to a repeated tail) repeat that
+// block as a TAIL in place of the jump.
+bool JumpTailsPass(vFunction& function);

@@ -764,6 +764,44 @@ TEST(StructurePasses, BackwardJumpsThatAreNoLoop) {
     EXPECT_EQ(Branch(over->Next)->DataOperand, &destination);
 }
 
+TEST(StructurePasses, JumpsToAReturningBlockRepeatItAsATail) {
+    Fixture x;
+    x.f.jumpMap.resize(x.f.instructions.size() + 1);
+    Plain(x.f, 0, 1);
+    NodeLink* q = Jump(x.f, kNodeIfElse, 2, 3, 8);
+    Plain(x.f, 4, 5);
+    Jump(x.f, kNodeJmp, 6, 7, 10);
+    Plain(x.f, 8, 9);
+    Ret(x.f, 10);
+    EXPECT_TRUE(JumpTailsPass(x.f));
+    EXPECT_EQ(Shape(x.f), "DUMMY 0-1 | IFELSE 2-3 | TAIL 3-3 | DUMMY 4-5 | DUMMY 6-6 | TAIL 7-7 | DUMMY 8-9 | RETURN 10-11");
+    const auto* first = static_cast<const vTail*>(q->Next->Node);
+    EXPECT_EQ(first->StartCode, 8);
+    EXPECT_EQ(first->EndCode, 11);
+    const auto* second = static_cast<const vTail*>(q->Next->Next->Next->Next->Node);
+    EXPECT_EQ(second->StartCode, 10);
+    EXPECT_EQ(second->EndCode, 11);
+    EXPECT_EQ(Branch(q)->Jmp, 4);  // over the repeated code
+    EXPECT_EQ(Branch(q)->PlainLeft, 1);
+    EXPECT_EQ(x.f.jumpMap[3].kind, kJumpSavePoint);
+    EXPECT_EQ(x.f.jumpMap[3].saves, 2);  // the repeated code starts at the new restore point
+    EXPECT_EQ(x.f.jumpMap[8].kind, kJumpRestorePoint);
+
+    // One statement before the target is left as it is, and so is a block
+    // entered in its middle.
+    Fixture y;
+    y.f.jumpMap.resize(y.f.instructions.size() + 1);
+    Jump(y.f, kNodeIfElse, 0, 1, 4);
+    Append(&y.f.nodes, new vCall(kNodeCall, 2, 3, kAdjustDone, 0));
+    Ret(y.f, 4);
+    Jump(y.f, kNodeJmp, 6, 7, 8);
+    Plain(y.f, 8, 9);
+    Plain(y.f, 10, 11);
+    Ret(y.f, 12);
+    y.f.jumpMap[10].sources.Add(1);
+    EXPECT_FALSE(JumpTailsPass(y.f));
+}
+
 TEST(StructurePasses, AJumpToItselfAsksForARestart) {
     Fixture x;
     Jump(x.f, kNodeIfElse, 0, 1, 6);
