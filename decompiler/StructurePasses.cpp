@@ -480,3 +480,30 @@ bool JumpTailsPass(vFunction& function) {
     }
     return changed;
 }
+
+bool SharedTailsPass(vFunction& function) {
+    bool changed = false;
+    for (NodeLink* link = FirstOfList(&function.nodes); link; link = link->Next) {
+        vIfElse* jump = BranchOf(link);
+        if (!jump || jump->Kind != kNodeJmp) continue;
+        NodeLink* x = FindByStart(&function.nodes, jump->Jmp);
+        if (!x) continue;
+        const vIfElse* match = nullptr;
+        for (NodeLink* walk = link->Next; walk && walk->Node->Start < jump->Jmp; walk = walk->Next) {
+            const vIfElse* q = ConditionOf(walk);
+            if (q && q->Jmp > jump->Jmp && q->Jmp == x->Node->End + 1) {
+                match = q;
+                break;
+            }
+        }
+        if (!match) continue;
+        jump->Jmp = match->Jmp;
+        const int32_t at = jump->End - 1;
+        NodeLink* tail = InsertBefore(new vTail(at, at, x->Node->Start, x->Node->End, kAdjustDone), link);
+        // The instructions before the repeated ones stay as a DUMMY.
+        if (jump->Start < at) InsertBefore(new vDummy(jump->Start, at - 1, kAdjustDone), tail);
+        jump->Start = jump->End;
+        changed = true;
+    }
+    return changed;
+}

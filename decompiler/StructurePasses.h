@@ -51,3 +51,7 @@ bool BackwardJumpsPass(vFunction& function);
 // Jumps to a block that runs to a return (or to a repeated tail) repeat that
 // block as a TAIL in place of the jump.
 bool JumpTailsPass(vFunction& function);
+
+// A JMP to a block X that a later condition's target follows directly
+// repeats X as a TAIL and jumps on to that target.
+bool SharedTailsPass(vFunction& function);

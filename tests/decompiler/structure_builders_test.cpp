@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "decompiler/BuilderSupport.h"
 #include "decompiler/StructureBuilders.h"
 #include "decompiler/StructurePasses.h"
 #include "decompiler/vFunction.h"
@@ -800,6 +801,21 @@ TEST(StructurePasses, JumpsToAReturningBlockRepeatItAsATail) {
     Ret(y.f, 12);
     y.f.jumpMap[10].sources.Add(1);
     EXPECT_FALSE(JumpTailsPass(y.f));
+}
+
+TEST(StructurePasses, AJumpRepeatsTheBlockALaterConditionSkipsTo) {
+    Fixture x;
+    NodeLink* jump = Jump(x.f, kNodeJmp, 0, 2, 6);
+    Jump(x.f, kNodeIfElse, 3, 3, 8);
+    Plain(x.f, 4, 5);
+    Plain(x.f, 6, 7);
+    Ret(x.f, 8);
+    EXPECT_TRUE(SharedTailsPass(x.f));
+    EXPECT_EQ(Shape(x.f), "DUMMY 0-0 | TAIL 1-1 | JMP 2-2 | IFELSE 3-3 | DUMMY 4-5 | DUMMY 6-7 | RETURN 8-9");
+    EXPECT_EQ(Branch(jump)->Jmp, 8);
+    const auto* tail = static_cast<const vTail*>(PrevLink(jump)->Node);
+    EXPECT_EQ(tail->StartCode, 6);
+    EXPECT_EQ(tail->EndCode, 7);
 }
 
 TEST(StructurePasses, AJumpToItselfAsksForARestart) {
