@@ -386,6 +386,14 @@ bool RepeatableTarget(const vFunction& function, const NodeLink* at, RepeatedCod
     for (; IsKind(walk, kNodeDummy); walk = walk->Next)
         if (walk != at && SourceCount(function, walk->Node->Start) > 0) return false;
     if (!walk || (walk->Node->Kind != kNodeReturn && walk->Node->Kind != kNodeTail)) return false;
+    // The run must not leave a loop built around the target: the loop's
+    // backward jump is a DUMMY by now.
+    for (const NodeLink* loop = FirstOfList(const_cast<NodeLink*>(&function.nodes)); loop; loop = loop->Next) {
+        const vBlock* node = loop->Node;
+        const bool isLoop = node->Kind == kNodeDoWhile || node->Kind == kNodeWhile || node->Kind == kNodeFor;
+        if (isLoop && node->Start <= at->Node->Start && at->Node->Start <= node->End && node->End < walk->Node->End)
+            return false;
+    }
     *code = {at->Node->Start, walk->Node->End, walk->Node->Kind};
     return true;
 }

@@ -3,11 +3,13 @@
 // the packing of bodies under their blocks.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "decompiler/BuilderSupport.h"
+#include "decompiler/Structure.h"
 #include "decompiler/StructureBuilders.h"
 #include "decompiler/StructurePasses.h"
 #include "decompiler/vFunction.h"
@@ -816,6 +818,42 @@ TEST(StructurePasses, AJumpRepeatsTheBlockALaterConditionSkipsTo) {
     const auto* tail = static_cast<const vTail*>(PrevLink(jump)->Node);
     EXPECT_EQ(tail->StartCode, 6);
     EXPECT_EQ(tail->EndCode, 7);
+}
+
+TEST(Structure, AFunctionWithALoopAndABranch) {
+    Fixture x;
+    x.f.jumpMap.resize(x.f.instructions.size() + 1);
+    x.f.noAssignPass = true;
+    Jump(x.f, kNodeIfElse, 0, 1, 12);
+    Jump(x.f, kNodeIfElse, 2, 3, 6);
+    Plain(x.f, 4, 5);
+    Plain(x.f, 6, 9);
+    Jump(x.f, kNodeJmp, 10, 11, 0);
+    Ret(x.f, 12);
+    x.f.logFile = std::tmpfile();
+    ASSERT_NE(x.f.logFile, nullptr);
+    EXPECT_EQ(Structure(x.f), 0);
+    EXPECT_EQ(Shape(x.f), "WHILE 0-11 {IFELSE 0-1 | IF 2-5 {IFELSE 2-3 | DUMMY 4-5} | DUMMY 6-9 | DUMMY 10-11} | RETURN 12-13");
+    std::rewind(x.f.logFile);
+    std::string sections;
+    char line[512];
+    while (std::fgets(line, sizeof line, x.f.logFile))
+        if (std::string(line).rfind("  Section ", 0) == 0) sections += std::string(line + 10, 3) + " ";
+    std::fclose(x.f.logFile);
+    x.f.logFile = nullptr;
+    EXPECT_EQ(sections, "012 018 019 blk ");
+    ClearLoopMarks();
+}
+
+TEST(Structure, AJumpToItselfAsksForARestart) {
+    Fixture x;
+    x.f.jumpMap.resize(x.f.instructions.size() + 1);
+    x.f.noAssignPass = true;
+    Plain(x.f, 0, 1);
+    Jump(x.f, kNodeIfElse, 2, 3, 2);
+    Ret(x.f, 4);
+    EXPECT_EQ(Structure(x.f), 0);
+    EXPECT_EQ(x.f.restartAt, 2);
 }
 
 TEST(StructurePasses, AJumpToItselfAsksForARestart) {
