@@ -23,3 +23,11 @@ void FindLoops(vFunction& function);
 
 // The first loop record with start <= n <= end, or null.
 const LoopRecord* FindLoopContaining(const vFunction& function, int32_t n);
+
+// The loop mark table: the links of every loop's head, iteration and
+// condition nodes the loop builders made; emptied at the start of each
+// node-creation iteration. A DUMMY whose link is marked is never absorbed
+// into a following switch.
+void ClearLoopMarks();
+void MarkLoopLink(NodeLink* link);
+bool IsLoopMarked(const NodeLink* link);

@@ -241,6 +241,7 @@ int vFunction::CreateNodes() {
         stores.clear();
         assignAt.clear();
         loops.clear();
+        ClearLoopMarks();
         DestroyTree(&nodes);
         ehProlog = nullptr;
         lastValue = nullptr;

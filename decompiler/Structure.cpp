@@ -1,0 +1,49 @@
+#include "decompiler/Structure.h"
+
+#include "decompiler/AssignmentPoints.h"
+#include "decompiler/StructureBuilders.h"
+#include "decompiler/StructurePasses.h"
+#include "decompiler/vFunction.h"
+
+namespace {
+
+void DumpIf(vFunction& function, bool changed, const char* label) {
+    if (changed) function.Dump(label);
+}
+
+}  // namespace
+
+// Not built yet: the post-increment arguments of "002" and its catch
+// markers, the conditional data of "003", the absorbed assignments of
+// "006", the call results of "010" and the switch passes "013", "016" and
+// "021"; their dumps are not written.
+int Structure(vFunction& function) {
+    DumpIf(function, JumpBoundsPass(function), "002");
+    if (!function.noAssignPass) {
+        const bool placed = AssignAcrossLinks(function) | AssignAcrossBranches(function);
+        AssignBeforeOverwrite(function);
+        DumpIf(function, placed, "004");
+    }
+    DumpIf(function, FillGapsPass(function), "005");
+    if (const int32_t restart = RestartInstruction(function); restart >= 0) {
+        function.restartAt = restart;
+        return 0;
+    }
+    DumpIf(function, BackwardJumpsPass(function), "007");
+    DumpIf(function, ConditionalValuesPass(function), "008");
+    DumpIf(function, JoinDummiesPass(function), "009");
+    DumpIf(function, AssignInChainPass(function), "011");
+    DumpIf(function, BuildLoopsPass(function), "012");
+    DumpIf(function, SharedTailsPass(function), "014");
+    DumpIf(function, JumpTailsPass(function), "015");
+    DumpIf(function, SharedTargetsPass(function), "017");
+    DumpIf(function, FinishJumpsPass(function), "018");
+    bool failed = false;
+    const bool moved = OrderBlocksPass(function, &failed);
+    DumpIf(function, moved, "019");
+    if (failed) return 1;
+    DumpIf(function, NestElsesPass(function), "020");
+    PackNodes(function, &failed);
+    function.Dump("blk");
+    return failed ? 1 : 0;
+}
