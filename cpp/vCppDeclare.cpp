@@ -4,6 +4,10 @@
 
 std::string vCppDeclare::Text() {
     if (!name.empty()) return type ? type->GetDeclaration(name, 0) : name;
-    if (cast) return "(" + NameOf(type) + ")";
-    return NameOf(type) + " ";
+    // Built by appending: a literal plus a string trips GCC's -O3 overlap check.
+    std::string text;
+    if (cast) text += '(';
+    text += NameOf(type);
+    text += cast ? ')' : ' ';
+    return text;
 }
