@@ -66,6 +66,12 @@ int32_t FpuRelation(int32_t relation, int32_t mask) {
     return kTable[relation][column];
 }
 
+// The x87 status word `fnstsw` stored, alone or as the head of a chain (a
+// chain's head takes the plain name kind once an operator joins it).
+bool IsStatusWord(const Var& value) {
+    return value.kind == kVarFpuFlags || (value.kind == kVarName && value.next && value.name == "fpuflags" && !value.entity);
+}
+
 // Left reads "fpuflags op mask": the compared values become those of the
 // FPU flag slot and the relation the one the mask tests.
 void ApplyStatusWord(vIfElse& node, uint16_t jump, int32_t* relation) {
@@ -181,7 +187,7 @@ int CompileCondition(vFunction& f, vIfElse& node, NodeLink* link) {
 
     if (node.ForceForward) f.stack.SaveState(f);
     if (node.PlainLeft) node.Left.ReduceToHead();
-    if (node.Left.kind == kVarFpuFlags) ApplyStatusWord(node, lastJump, &relation);
+    if (IsStatusWord(node.Left)) ApplyStatusWord(node, lastJump, &relation);
     AdjustType(node.Left);
     AdjustType(node.Right);
 

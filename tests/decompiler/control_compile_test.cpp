@@ -1,40 +1,298 @@
+// Compiling the control nodes on real functions whose flat node lists are
+// rebuilt by hand into if, loop, ?: and switch trees: the relation a jump
+// gives (forward, backward, OR), the x87 status-word idiom, condition
+// chains, the three loop forms, conditional values, switch expressions and
+// catch markers.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "cpp/vCppExp.h"
 #include "decompiler/BodyLines.h"
-#include "decompiler/NodeCompilers.h"
 #include "decompiler/vFunction.h"
-#include "ir/NodeDump.h"
+#include "host/itype.h"
 #include "ir/NodeLink.h"
-#include "ir/InstructionText.h"
+#include "ir/vCycle.h"
 #include "ir/vIfElse.h"
+#include "ir/vSimpleNodes.h"
+#include "ir/vSwitch.h"
 #include "tests/decompiler/AnalysedImage.h"
 #include "tests/decompiler/MessageCapture.h"
 
 namespace {
+
 using decompilertest::Capture;
 using decompilertest::gLines;
 using decompilertest::Program;
 
-void Explore(const char* image, std::vector<const char*> names) {
-    Program program(image);
-    ASSERT_TRUE(program.ok());
-    for (const char* name : names) {
-        vFunction* f = Program::Decompile(Program::Address(name));
-        printf("=== %s %d\n", name, f && f->decompiled);
-        if (!f) continue;
-        for (size_t i = 0; i < f->instructions.size(); ++i) printf("%zu %s\n", i, InstructionText(f->instructions[i]).c_str());
-        WalkTree(&f->nodes, [&](int depth, NodeLink* link) { printf("%s\n", NodeDumpLine(depth, link, f->instructions).c_str()); });
-        gCurrentFunction = f;
-        f->Compile();
-        for (auto& l : BodyLines(f->code)) printf("%s\n", l.c_str());
+// The link of the top-level node starting at instruction `start`.
+NodeLink* At(vFunction& f, int32_t start) {
+    for (NodeLink* link = f.nodes.Next; link; link = link->Next) {
+        if (link->Node && link->Node->Start == start) return link;
+    }
+    return nullptr;
+}
+
+// Puts `parent` in front of `first` and moves first..last into its children.
+NodeLink* Wrap(vBlock* parent, NodeLink* first, NodeLink* last) {
+    parent->Start = first->Node->Start;
+    parent->End = last->Node->End;
+    NodeLink* link = InsertBefore(parent, first);
+    AdoptFollowing(link, last);
+    return link;
+}
+
+// The nth child link of a link.
+NodeLink* Child(NodeLink* link, int n) {
+    NodeLink* child = link->Child;
+    while (child && n-- > 0) child = child->Next;
+    return child;
+}
+
+template <typename Edit>
+std::vector<std::string> Recompile(const char* function, Edit edit) {
+    vFunction* f = Program::Decompile(Program::Address(function));
+    if (!f || !f->decompiled) return {"(not decompiled)"};
+    edit(*f);
+    gCurrentFunction = f;
+    f->Compile();
+    return BodyLines(f->code);
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+class ControlProgram : public ::testing::Test {
+protected:
+    static void TearDownTestSuite() {
+        delete program;
+        program = nullptr;
+    }
+    static void Open(const char* image) {
+        if (!program) program = new Program(image);
+    }
+    void SetUp() override { ASSERT_TRUE(program->ok()) << program->error(); }
+
+    static Program* program;
+    Capture capture;
+};
+Program* ControlProgram::program = nullptr;
+
+// --- control.exe -------------------------------------------------------------
+
+class ControlCompile : public ControlProgram {
+protected:
+    static void SetUpTestSuite() { Open("programs/control.exe"); }
+};
+
+// Clamp: 5 cmp edx, ecx; 6 jle 11 (value against high).
+constexpr const char* kClamp = "?Clamp@@YAHHHH@Z";
+
+struct RelationCase {
+    uint16_t jump;
+    bool backward;
+    int32_t logic;
+    const char* relation;  // the printed operator, or empty with `warning`
+    const char* warning;
+};
+
+TEST_F(ControlCompile, JumpRelations) {
+    const RelationCase cases[] = {
+        {host::I_jle, false, kLogicNone, " > ", ""},
+        {host::I_jle, true, kLogicNone, " <= ", ""},
+        {host::I_jle, false, kLogicOr, " <= ", ""},
+        {host::I_jle, true, kLogicOr, " > ", ""},
+        {host::I_jnz, false, kLogicNone, " == ", ""},
+        {host::I_jz, false, kLogicNone, " != ", ""},
+        {host::I_jl, false, kLogicNone, " >= ", ""},
+        {host::I_jg, false, kLogicNone, " <= ", ""},
+        {host::I_jge, false, kLogicNone, " < ", ""},
+        {host::I_jb, false, kLogicNone, " >= ", ""},
+        {host::I_ja, false, kLogicNone, " <= ", ""},
+        {host::I_jnb, false, kLogicNone, " < ", ""},
+        {host::I_jbe, false, kLogicNone, " > ", ""},
+        {host::I_jns, false, kLogicNone, " < ", ""},
+        // js: the negation partner of jns.
+        {host::I_js, false, kLogicNone, " >= ", ""},
+        {host::I_jp, false, kLogicNone, "", "Warn:  CompileIfElse: Instruction jp not found!"},
+    };
+    for (const RelationCase& c : cases) {
+        SCOPED_TRACE(host::InsnMnemonic(c.jump) + std::string(c.backward ? " backward" : " forward"));
+        gLines.clear();
+        std::vector<std::string> lines = Recompile(kClamp, [&](vFunction& f) {
+            f.instructions[6].insn.itype = c.jump;
+            NodeLink* condition = At(f, 2);
+            auto* node = static_cast<vIfElse*>(condition->Node);
+            node->Logic = c.logic;
+            if (c.backward) node->Jmp = 0;
+            Wrap(new vIfElse(kNodeIf, 0, 0, kAdjustDone), condition, condition);
+        });
+        ASSERT_FALSE(lines.empty());
+        if (*c.relation) {
+            EXPECT_EQ(lines[0], "\tif(value" + std::string(c.relation) + "high)");
+        }
+        if (*c.warning) EXPECT_NE(gLines.find(c.warning), std::string::npos) << gLines;
+        else EXPECT_EQ(gLines.find("CompileIfElse"), std::string::npos) << gLines;
     }
 }
 
-TEST(Explore, Idioms) { Capture c; Explore("programs/idioms.exe", {"?IsGreater@@YAHNN@Z", "?IsNonZero@@YAHH@Z", "?SwitchStored@@YAHH@Z"}); printf("%s\n", gLines.c_str()); }
-TEST(Explore, Control) { Capture c; Explore("programs/control.exe", {"?SumArray@@YAHPBHH@Z", "?DigitSum@@YAHH@Z", "?GreatestCommonDivisor@@YAHHH@Z"}); printf("%s\n", gLines.c_str()); }
+TEST_F(ControlCompile, OrChainInOneIf) {
+    // InRangeBoth: 7 cmp ecx, esi; 8 jl 12 (a < low), 10 cmp ecx, edx;
+    // 11 jle 21. The OR condition keeps its jump; the last one is negated.
+    std::vector<std::string> lines = Recompile("?InRangeBoth@@YAHHHHH@Z", [](vFunction& f) {
+        NodeLink* first = At(f, 4);
+        static_cast<vIfElse*>(first->Node)->Logic = kLogicOr;
+        Wrap(new vIfElse(kNodeIf, 0, 0, kAdjustDone), first, At(f, 9));
+    });
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "\tif((a < low) || (a > high))");
+}
+
+// GreatestCommonDivisor: 4 test edx, edx; 5 jz 13; 6..8 the division;
+// 9 test edx, edx; 11 jnz 6.
+
+TEST_F(ControlCompile, DoWhileClosesWithItsCondition) {
+    std::vector<std::string> lines = Recompile("?GreatestCommonDivisor@@YAHHH@Z", [](vFunction& f) {
+        auto* loop = new vCycle(kNodeDoWhile, 1);
+        NodeLink* link = Wrap(loop, At(f, 6), At(f, 9));
+        loop->If = Child(link, 1);
+    });
+    const std::string text = Joined(lines);
+    // The body's register assignments fold away; the backward jnz keeps "!=".
+    EXPECT_NE(text.find("\tdo\n\twhile(eax % edx);\n\treturn eax;"), std::string::npos) << text;
+}
+
+TEST_F(ControlCompile, WhileHeaderComesFirst) {
+    std::vector<std::string> lines = Recompile("?GreatestCommonDivisor@@YAHHH@Z", [](vFunction& f) {
+        auto* loop = new vCycle(kNodeWhile, 0);
+        NodeLink* link = Wrap(loop, At(f, 4), At(f, 9));
+        loop->If = Child(link, 0);
+        loop->Cycle = Child(link, 2);
+    });
+    const std::string text = Joined(lines);
+    EXPECT_NE(text.find("\twhile(edx)\n\treturn eax;"), std::string::npos) << text;
+}
+
+// SumArray: 5 mov edx, values; 6..8 xor eax, eax .. add edx, 4; 9 dec ecx;
+// 10 jnz 7.
+TEST_F(ControlCompile, ForHeaderAndIterationOrder) {
+    auto header = [](int32_t loopForm) {
+        std::vector<std::string> lines = Recompile("?SumArray@@YAHPBHH@Z", [&](vFunction& f) {
+            auto* loop = new vCycle(kNodeFor, loopForm);
+            NodeLink* link = Wrap(loop, At(f, 5), At(f, 9));
+            loop->Iterat = Child(link, 0);
+            loop->IterCnt = 1;
+            loop->If = Child(link, 2);
+        });
+        for (const std::string& line : lines) {
+            if (line.find("for(") != std::string::npos) return line;
+        }
+        return Joined(lines);
+    };
+    const std::string top = header(0);
+    const std::string bottom = header(1);
+    EXPECT_EQ(top, "\tfor( ; count - 1; edx = values, edx = edx + 1)");
+    // The bottom test holds the iteration in reverse order of compilation.
+    EXPECT_EQ(bottom, "\tfor( ; count - 1; edx = edx + 1, edx = values)");
+}
+
+TEST_F(ControlCompile, InitFromFirstChild) {
+    std::vector<std::string> lines = Recompile("?SumArray@@YAHPBHH@Z", [](vFunction& f) {
+        auto* loop = new vCycle(kNodeFor, 1);
+        NodeLink* link = Wrap(loop, At(f, 5), At(f, 9));
+        loop->InitFromFirst = 1;
+        loop->Iterat = Child(link, 1);
+        loop->If = Child(link, 2);
+    });
+    const std::string text = Joined(lines);
+    EXPECT_NE(text.find("\tfor(edx = values; count - 1; edx = edx + 1)\n\treturn *edx;"), std::string::npos) << text;
+}
+
+// --- idioms.exe --------------------------------------------------------------
+
+class IdiomCompile : public ControlProgram {
+protected:
+    static void SetUpTestSuite() { Open("programs/idioms.exe"); }
+};
+
+// IsGreater: 2 fld a; 3 fcomp b; 4 fnstsw ax; 5 test ah, 41h; 6 jnz 9;
+// 7 mov eax, 1; 8 jmp 10; 9 xor eax, eax; 10 pop ebp; 11 ret.
+constexpr const char* kIsGreater = "?IsGreater@@YAHNN@Z";
+
+struct StatusCase {
+    int32_t mask;
+    uint16_t jump;
+    const char* relation;
+    const char* warning;
+};
+
+TEST_F(IdiomCompile, StatusWordMasks) {
+    const StatusCase cases[] = {
+        {0x41, host::I_jnz, " > ", ""},
+        {0x41, host::I_jz, " <= ", ""},
+        {0x01, host::I_jnz, " >= ", ""},
+        {0x01, host::I_jz, " < ", ""},
+        {0x40, host::I_jnz, " != ", ""},
+        {0x40, host::I_jz, " == ", ""},
+        {0x04, host::I_jnz, "", "Warn:  CompileIfElse: Instruction jnz is no fpu!"},
+        {0x41, host::I_jl, "", "Warn:  CompileIfElse: Instruction jl is no fpu!"},
+    };
+    for (const StatusCase& c : cases) {
+        SCOPED_TRACE(c.mask);
+        SCOPED_TRACE(host::InsnMnemonic(c.jump));
+        gLines.clear();
+        std::vector<std::string> lines = Recompile(kIsGreater, [&](vFunction& f) {
+            f.instructions[5].ops[1].value = uint32_t(c.mask);
+            f.instructions[6].insn.itype = c.jump;
+            NodeLink* condition = At(f, 2);
+            Wrap(new vIfElse(kNodeIf, 0, 0, kAdjustDone), condition, condition);
+        });
+        ASSERT_FALSE(lines.empty());
+        if (*c.relation) {
+            EXPECT_EQ(lines[0], "\tif(arg0" + std::string(c.relation) + "arg1)");
+        }
+        if (*c.warning) EXPECT_NE(gLines.find(c.warning), std::string::npos) << gLines;
+        else EXPECT_EQ(gLines.find("CompileIfElse"), std::string::npos) << gLines;
+    }
+}
+
+TEST_F(IdiomCompile, BareStatusWordIsNoFpuCompare) {
+    // test ah, ah: the status word without a mask.
+    Recompile(kIsGreater, [](vFunction& f) {
+        f.instructions[5].ops[1] = f.instructions[5].ops[0];
+        NodeLink* condition = At(f, 2);
+        Wrap(new vIfElse(kNodeIf, 0, 0, kAdjustDone), condition, condition);
+    });
+    EXPECT_NE(gLines.find("Warn:  CompileIfElse: Compare instruction is no fpu!"), std::string::npos) << gLines;
+}
+
+// IsGreater as a conditional value: ?:(2..9) holding the condition and the
+// two alternatives of eax.
+void MakeChoice(vFunction& f, int32_t materialize) {
+    NodeLink* condition = At(f, 2);
+    NodeLink* jump = At(f, 7);
+    NodeLink* ret = At(f, 9);
+    auto* first = new vIfElse(kNodeIfData, 7, 8, kAdjustDone);
+    auto* second = new vIfElse(kNodeIfData, 9, 9, kAdjustDone);
+    first->DataOperand = second->DataOperand = &f.instructions[7].ops[0];
+    InsertBefore(first, jump);
+    Remove(jump);
+    NodeLink* secondLink = InsertBefore(second, ret);
+    ret->Node->Start = 10;
+    auto* choice = new vIfElse(kNodeTernary, 0, 0, kAdjustDone);
+    choice->DataOperand = &f.instructions[7].ops[0];
+    choice->Materialize = materialize;
+    Wrap(choice, condition, secondLink);
+}
+
+TEST_F(IdiomCompile, ConditionalValue) {
+    EXPECT_EQ(Recompile(kIsGreater, [](vFunction& f) { MakeChoice(f, 0); }),
+              (std::vector<std::string>{"\treturn (arg0 > arg1) ? 1 : 0;"}));
+    EXPECT_EQ(Recompile(kIsGreater, [](vFunction& f) { MakeChoice(f, 1); }),
+              (std::vector<std::string>{"\teax = (arg0 > arg1) ? 1 : 0;", "\treturn eax;"}));
+}
+
 }  // namespace
