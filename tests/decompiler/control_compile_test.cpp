@@ -211,6 +211,68 @@ TEST_F(ControlCompile, InitFromFirstChild) {
     EXPECT_NE(text.find("\tfor(edx = values; count - 1; edx = edx + 1)\n\treturn *edx;"), std::string::npos) << text;
 }
 
+// OpcodeCost: 3 mov ecx, operand; 22 add ecx, -7;
+// 23 jmp 27. A switch over ecx at 22: the jump table reads ecx after the add.
+std::vector<std::string> SwitchLines(int32_t type, int32_t defaultReturn) {
+    return Recompile("?OpcodeCost@@YAHHH@Z", [&](vFunction& f) {
+        NodeLink* jump = At(f, 22);
+        auto* table = new vSwitch(type, 22, 22, kAdjustDone);
+        table->IndexOperand = &f.instructions[22].ops[0];
+        table->DefaultReturn = defaultReturn;
+        auto* label = new vIfElse(kNodeCase, 23, 23, kAdjustDone);
+        label->CaseValue = 3;
+        label->OwnerSwitch = table;
+        table->CaseNodes.Add(label);
+        NodeLink* link = InsertBefore(new vIfElse(kNodeSwitch, 22, 23, kAdjustDone), jump);
+        Remove(jump);
+        AppendChild(link, table);
+        AppendChild(link, label);
+        if (!defaultReturn) AppendChild(link, new vIfElse(kNodeDefault, 23, 23, kAdjustDone));
+    });
+}
+
+TEST_F(ControlCompile, SwitchExpressionAndCases) {
+    const std::string table = Joined(SwitchLines(kSwitchTable, 0));
+    // The trailing - 7 moves into the case values.
+    EXPECT_NE(table.find("\tswitch(operand)\n\t\tcase 10:\n\t\tdefault:\n"), std::string::npos) << table;
+    const std::string mix = Joined(SwitchLines(kSwitchMix, 1));
+    // MIX: the expression as it was before the range; cases unchanged. A
+    // default that is the function's return ends the cases.
+    EXPECT_NE(mix.find("\tswitch(operand)\n\t\tcase 3:\n\t\tdefault:\n\t\t\treturn;\n"), std::string::npos)
+        << mix;
+}
+
+// Clamp again: 2..6 the first condition, 9..10 `return low`.
+TEST_F(ControlCompile, ElseAndCatchMarkers) {
+    auto lines = [](int elseForm) {
+        return Joined(Recompile(kClamp, [&](vFunction& f) {
+            NodeLink* condition = At(f, 2);
+            NodeLink* ret = At(f, 9);
+            if (elseForm == 2) {
+                // The whole if around the condition, a marker and the return.
+                NodeLink* branch = Wrap(new vIfElse(kNodeIf, 0, 0, kAdjustDone), condition, ret);
+                auto* marker = new vCatch(0);
+                marker->Start = marker->End = 6;
+                InsertAfter(marker, branch->Child);
+                return;
+            }
+            Wrap(new vIfElse(kNodeIf, 0, 0, kAdjustDone), condition, condition);
+            if (elseForm == 0) {
+                Wrap(new vIfElse(kNodeElse, 0, 0, kAdjustDone), ret, ret);
+            } else {
+                NodeLink* dummy = Wrap(new vDummy(0, 0, kAdjustDone), ret, ret);
+                Wrap(new vIfElse(kNodeElse, 0, 0, kAdjustDone), dummy, dummy);
+            }
+        }));
+    };
+    EXPECT_NE(lines(0).find("\telse\n\t\treturn low;\n"), std::string::npos) << lines(0);
+    // An ELSE whose only child is a DUMMY adds no else.
+    EXPECT_EQ(lines(1).find("else"), std::string::npos) << lines(1);
+    EXPECT_NE(lines(1).find("\t\treturn low;\n"), std::string::npos) << lines(1);
+    // The marker prints one level left of the body around it.
+    EXPECT_NE(lines(2).find("\tif(value > high)\n\t_TRY_BEGIN\n\t\treturn low;\n"), std::string::npos) << lines(2);
+}
+
 // --- idioms.exe --------------------------------------------------------------
 
 class IdiomCompile : public ControlProgram {
