@@ -211,6 +211,21 @@ TEST_F(ControlCompile, InitFromFirstChild) {
     EXPECT_NE(text.find("\tfor(edx = values; count - 1; edx = edx + 1)\n\treturn *edx;"), std::string::npos) << text;
 }
 
+TEST_F(ControlCompile, AssignmentInsideCondition) {
+    // SumArray's ASSIGN 6..8 (edx = edx + 4 among them) as the child of the
+    // loop test 9..10: the condition takes the assignment (it no longer prints
+    // on its own line); as it does not change what the condition reads, the
+    // test prints in its explicit form.
+    std::vector<std::string> lines = Recompile("?SumArray@@YAHPBHH@Z", [](vFunction& f) {
+        NodeLink* assign = At(f, 6);
+        NodeLink* condition = At(f, 9);
+        condition->Node->Start = 6;
+        AdoptPreceding(condition, assign);
+        Wrap(new vIfElse(kNodeIf, 0, 0, kAdjustDone), condition, condition);
+    });
+    EXPECT_EQ(Joined(lines), "\tedx = values;\n\tif((count - 1) != 0)\n\treturn *edx;\n");
+}
+
 // OpcodeCost: 3 mov ecx, operand; 22 add ecx, -7;
 // 23 jmp 27. A switch over ecx at 22: the jump table reads ecx after the add.
 std::vector<std::string> SwitchLines(int32_t type, int32_t defaultReturn) {
