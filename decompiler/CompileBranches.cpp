@@ -21,6 +21,10 @@ Var* gPushedData = nullptr;
 
 namespace {
 
+// The ?: compilations under way: an IFDATA records a pushed value only
+// inside one.
+int gChoiceDepth = 0;
+
 bool IsRegister(const host::op_t* op) { return op && op->type == host::o_reg; }
 bool IsFpuRegister(const host::op_t* op) { return op && op->type == host::o_fpreg; }
 bool IsStackBased(vFunction& f, const host::op_t& op, bool* spBased) {
@@ -162,7 +166,7 @@ int CompileIfData(vFunction& f, vIfElse& node, NodeLink* link) {
 
     --f.code.level;  // the children compile at this node's level
     int status = TraceWithChildren(f, node, link, [&](int32_t, const Instruction& instruction) {
-        if (instruction.itype() == host::I_push && instruction.opCount > 0 &&
+        if (gChoiceDepth > 0 && instruction.itype() == host::I_push && instruction.opCount > 0 &&
             SameOperand(&instruction.ops[0], destination)) {
             gPushedData = f.lastValue;
         }
@@ -193,6 +197,7 @@ int CompileTernary(vFunction& f, vIfElse& node, NodeLink* link) {
     NodeLink* first = link ? link->Child : nullptr;
     bool collected = false;
     int status = 0;
+    ++gChoiceDepth;
     for (NodeLink* child = first; child; child = child->Next) {
         if (!child->Node) continue;
         if (!collected && child->Node->Kind == kNodeIfData) {
@@ -202,6 +207,7 @@ int CompileTernary(vFunction& f, vIfElse& node, NodeLink* link) {
         int result = CompileDeeper(f, child);
         if (status == 0) status = result;
     }
+    --gChoiceDepth;
     gCurrentInstruction = node.End + 1;
 
     // The two datums follow the ?: statement; all three come off the list.

@@ -137,10 +137,13 @@ void LoadCompareValues(vIfElse& node, uint16_t itype) {
     const JumpRule rule = RuleOf(itype);
     if (rule.flag != 0) gRegisters.GetFlagValues(rule.flag, 3, &node.Left, &node.Right);
     if (node.Left.state != kVarEmpty) return;
+    const host::op_t* first = nullptr;
+    const host::op_t* second = nullptr;
     if (rule.flag == 0) {
         gMessage.Message(kMsgWarn, "IfElse: Instruction " + Mnemonic(itype) + " not found!");
-    } else {
-        gRegisters.GetFlagOperands(rule.flag, 3, &node.CmpOperand1, &node.CmpOperand2);
+    } else if (gRegisters.GetFlagOperands(rule.flag, 3, &first, &second)) {
+        node.CmpOperand1 = first;
+        node.CmpOperand2 = second;
     }
     if (node.CmpOperand1) operands::ResolveOperand(node.Left, *node.CmpOperand1, kAddrValue, 0);
 }
@@ -173,9 +176,10 @@ int CompileCondition(vFunction& f, vIfElse& node, NodeLink* link) {
         const Instruction* instruction = TraceOnce(f);
         if (!instruction || !instruction->IsJump()) continue;
         const uint16_t itype = instruction->itype();
-        LoadCompareValues(node, itype);
         lastJump = itype;
+        // An unconditional jump compares nothing and leaves the relation.
         if (IsUnconditional(itype)) continue;
+        LoadCompareValues(node, itype);
         const JumpRule rule = RuleOf(itype);
         if (rule.relation == kNoRelation) {
             gMessage.Message(kMsgWarn, "CompileIfElse: Instruction " + Mnemonic(itype) + " not found!");
@@ -213,7 +217,7 @@ void CollectConditions(vFunction& f, NodeLink* first, int32_t index, ConditionLi
         out.emplace_back(static_cast<vCppCondition*>(pending[at].release()));
         ++k;
     }
-    pending.erase(pending.begin() + index, pending.begin() + index + k);
+    if (k > 0) pending.erase(pending.begin() + index, pending.begin() + index + k);
 }
 
 }  // namespace nodecompile
