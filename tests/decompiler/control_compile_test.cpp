@@ -65,6 +65,18 @@ std::string Joined(const std::vector<std::string>& lines) {
     return text;
 }
 
+// The first line is `if(left relation right)`, or, with a warning expected,
+// the warning was logged; no other condition warning otherwise.
+void ExpectCondition(const std::vector<std::string>& lines, const std::string& left, const std::string& right,
+                     const char* relation, const char* warning) {
+    ASSERT_FALSE(lines.empty());
+    if (*relation) {
+        EXPECT_EQ(lines[0], "\tif(" + left + relation + right + ")");
+    }
+    if (*warning) EXPECT_NE(gLines.find(warning), std::string::npos) << gLines;
+    else EXPECT_EQ(gLines.find("CompileIfElse"), std::string::npos) << gLines;
+}
+
 class ControlProgram : public ::testing::Test {
 protected:
     static void TearDownTestSuite() {
@@ -130,12 +142,7 @@ TEST_F(ControlCompile, JumpRelations) {
             if (c.backward) node->Jmp = 0;
             Wrap(new vIfElse(kNodeIf, 0, 0, kAdjustDone), condition, condition);
         });
-        ASSERT_FALSE(lines.empty());
-        if (*c.relation) {
-            EXPECT_EQ(lines[0], "\tif(value" + std::string(c.relation) + "high)");
-        }
-        if (*c.warning) EXPECT_NE(gLines.find(c.warning), std::string::npos) << gLines;
-        else EXPECT_EQ(gLines.find("CompileIfElse"), std::string::npos) << gLines;
+        ExpectCondition(lines, "value", "high", c.relation, c.warning);
     }
 }
 
@@ -179,24 +186,22 @@ TEST_F(ControlCompile, WhileHeaderComesFirst) {
 // SumArray: 5 mov edx, values; 6..8 xor eax, eax .. add edx, 4; 9 dec ecx;
 // 10 jnz 7.
 TEST_F(ControlCompile, ForHeaderAndIterationOrder) {
-    auto header = [](int32_t loopForm) {
-        std::vector<std::string> lines = Recompile("?SumArray@@YAHPBHH@Z", [&](vFunction& f) {
+    auto loopText = [](int32_t loopForm) {
+        return Joined(Recompile("?SumArray@@YAHPBHH@Z", [&](vFunction& f) {
             auto* loop = new vCycle(kNodeFor, loopForm);
             NodeLink* link = Wrap(loop, At(f, 5), At(f, 9));
             loop->Iterat = Child(link, 0);
             loop->IterCnt = 1;
             loop->If = Child(link, 2);
-        });
-        for (const std::string& line : lines) {
-            if (line.find("for(") != std::string::npos) return line;
-        }
-        return Joined(lines);
+            loop->TrailingBreak = 1;
+        }));
     };
-    const std::string top = header(0);
-    const std::string bottom = header(1);
-    EXPECT_EQ(top, "\tfor( ; count - 1; edx = values, edx = edx + 1)");
-    // The bottom test holds the iteration in reverse order of compilation.
-    EXPECT_EQ(bottom, "\tfor( ; count - 1; edx = edx + 1, edx = values)");
+    // The top test keeps the iteration's order and ends the body with the
+    // break; the bottom test holds the iteration in reverse order.
+    const std::string top = loopText(0);
+    const std::string bottom = loopText(1);
+    EXPECT_NE(top.find("\tfor( ; count - 1; edx = values, edx = edx + 1)\n\t\tbreak;\n"), std::string::npos) << top;
+    EXPECT_NE(bottom.find("\tfor( ; count - 1; edx = edx + 1, edx = values)\n\treturn"), std::string::npos) << bottom;
 }
 
 TEST_F(ControlCompile, InitFromFirstChild) {
@@ -327,12 +332,7 @@ TEST_F(IdiomCompile, StatusWordMasks) {
             NodeLink* condition = At(f, 2);
             Wrap(new vIfElse(kNodeIf, 0, 0, kAdjustDone), condition, condition);
         });
-        ASSERT_FALSE(lines.empty());
-        if (*c.relation) {
-            EXPECT_EQ(lines[0], "\tif(arg0" + std::string(c.relation) + "arg1)");
-        }
-        if (*c.warning) EXPECT_NE(gLines.find(c.warning), std::string::npos) << gLines;
-        else EXPECT_EQ(gLines.find("CompileIfElse"), std::string::npos) << gLines;
+        ExpectCondition(lines, "arg0", "arg1", c.relation, c.warning);
     }
 }
 
