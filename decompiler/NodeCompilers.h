@@ -4,7 +4,8 @@
 // the statements it stands for to the function's pending list at the current
 // nesting level. This file holds what the node compilers share; each family
 // lives in a file of its own (CompileAssign, CompileCall, CompileReturn,
-// CompileSimple).
+// CompileSimple; the control statements in CompileCondition, CompileBranches
+// and CompileLoops).
 #pragma once
 
 #include <cstdint>
@@ -19,8 +20,8 @@ class vCall;
 class vCatch;
 class vCppAssign;
 class vCppCondition;
-class vCycle;
 class vCppExp;
+class vCycle;
 class vDummy;
 class vFunction;
 class vIfElse;
