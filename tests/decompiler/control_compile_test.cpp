@@ -181,6 +181,14 @@ TEST_F(ControlCompile, WhileHeaderComesFirst) {
     });
     const std::string text = Joined(lines);
     EXPECT_NE(text.find("\twhile(edx)\n\treturn eax;"), std::string::npos) << text;
+    // The test closing the body still gives the header its condition.
+    const std::string closing = Joined(Recompile("?GreatestCommonDivisor@@YAHHH@Z", [](vFunction& f) {
+        auto* loop = new vCycle(kNodeWhile, 1);
+        NodeLink* link = Wrap(loop, At(f, 6), At(f, 9));
+        loop->If = Child(link, 1);
+        loop->Cycle = Child(link, 0);
+    }));
+    EXPECT_NE(closing.find("\twhile(eax % edx)\n\treturn eax;"), std::string::npos) << closing;
 }
 
 // SumArray: 5 mov edx, values; 6..8 xor eax, eax .. add edx, 4; 9 dec ecx;
