@@ -118,7 +118,7 @@ int CompileLabel(vFunction& f, vLabel& node, NodeLink*) {
     return 0;
 }
 
-int CompileJump(vFunction& f, vIfElse& node, NodeLink* link) {
+int CompileJump(vFunction& f, vIfElse& node, NodeLink*) {
     std::unique_ptr<vCppExp> statement;
     switch (node.Kind) {
         case kNodeJmp:
@@ -134,7 +134,8 @@ int CompileJump(vFunction& f, vIfElse& node, NodeLink* link) {
             statement = std::make_unique<vCppGoto>(node.Jmp);
             break;
         default:
-            return CompileControl(f, node, link);
+            TraceRange(f, node.Start, node.End);
+            return 0;
     }
     Add(f, std::move(statement), node);
     if (node.Retrace) TraceRange(f, node.Start, node.End);

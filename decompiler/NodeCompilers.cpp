@@ -26,24 +26,20 @@ public:
     int Compile(vCall& node, NodeLink* link) override {
         return Run(node, link, node.Kind == kNodeInline ? nodecompile::CompileInline : nodecompile::CompileCall);
     }
-    // A catch marker covers no instructions of its own.
-    int Compile(vCatch&, NodeLink*) override { return 0; }
-    int Compile(vCycle& node, NodeLink* link) override { return Control(node, link); }
+    int Compile(vCatch& node, NodeLink* link) override { return Run(node, link, nodecompile::CompileCatch); }
+    int Compile(vCycle& node, NodeLink* link) override { return Run(node, link, nodecompile::CompileCycle); }
     int Compile(vDummy& node, NodeLink* link) override { return Run(node, link, nodecompile::CompileDummy); }
-    int Compile(vIfElse& node, NodeLink* link) override { return Run(node, link, nodecompile::CompileJump); }
+    int Compile(vIfElse& node, NodeLink* link) override { return Run(node, link, nodecompile::CompileBranch); }
     int Compile(vLabel& node, NodeLink* link) override { return Run(node, link, nodecompile::CompileLabel); }
     int Compile(vProlog& node, NodeLink* link) override { return Run(node, link, nodecompile::CompileProlog); }
     int Compile(vReturn& node, NodeLink* link) override { return Run(node, link, nodecompile::CompileReturn); }
-    int Compile(vSwitch& node, NodeLink* link) override { return Control(node, link); }
+    int Compile(vSwitch& node, NodeLink* link) override { return Run(node, link, nodecompile::CompileHardSwitch); }
     int Compile(vTail& node, NodeLink* link) override { return Run(node, link, nodecompile::CompileTail); }
 
 private:
     template <typename Node>
     static int Run(Node& node, NodeLink* link, int (*compile)(vFunction&, Node&, NodeLink*)) {
         return gCurrentFunction ? compile(*gCurrentFunction, node, link) : 0;
-    }
-    static int Control(vBlock& node, NodeLink* link) {
-        return gCurrentFunction ? nodecompile::CompileControl(*gCurrentFunction, node, link) : 0;
     }
 };
 
@@ -138,11 +134,35 @@ void PrintInside(vFunction& f, const Var& value, int32_t from) {
     }
 }
 
-int CompileControl(vFunction& f, vBlock& node, NodeLink*) {
-    // No copy merges across a branch.
-    ResetCopyRuns();
-    TraceRange(f, node.Start, node.End);
-    return 0;
+namespace {
+
+bool NestingAllows(vFunction& f, int deeper) {
+    if (f.code.level + deeper <= kMaxNesting) return true;
+    gMessage.Message(kMsgError, "Compile: Nodes nested too deeply!");
+    f.failed = true;
+    return false;
 }
+
+}  // namespace
+
+int CompileListAt(vFunction& f, NodeLink* first, int deeper) {
+    if (!first) return 0;
+    if (!NestingAllows(f, deeper)) return -1;
+    f.code.level += deeper;
+    int status = CompileList(first);
+    f.code.level -= deeper;
+    return status;
+}
+
+int CompileDeeper(vFunction& f, NodeLink* link) {
+    if (!link || !link->Node) return 0;
+    if (!NestingAllows(f, 1)) return -1;
+    ++f.code.level;
+    int status = link->Node->Compile(link);
+    --f.code.level;
+    return status;
+}
+
+int CompileHere(vFunction&, NodeLink* link) { return link && link->Node ? link->Node->Compile(link) : 0; }
 
 }  // namespace nodecompile

@@ -4,25 +4,31 @@
 // the statements it stands for to the function's pending list at the current
 // nesting level. This file holds what the node compilers share; each family
 // lives in a file of its own (CompileAssign, CompileCall, CompileReturn,
-// CompileSimple).
+// CompileSimple; the control statements in CompileCondition, CompileBranches
+// and CompileLoops).
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class vAsm;
 class vAssign;
 class vBlock;
 class vCall;
+class vCatch;
 class vCppAssign;
+class vCppCondition;
 class vCppExp;
+class vCycle;
 class vDummy;
 class vFunction;
 class vIfElse;
 class vLabel;
 class vProlog;
 class vReturn;
+class vSwitch;
 class vTail;
 class Var;
 struct Instruction;
@@ -87,13 +93,42 @@ int CompileProlog(vFunction& f, vProlog& node, NodeLink* link);
 int CompileDummy(vFunction& f, vDummy& node, NodeLink* link);
 int CompileTail(vFunction& f, vTail& node, NodeLink* link);
 int CompileLabel(vFunction& f, vLabel& node, NodeLink* link);
-// BREAK, CONTINUE, GOTO and JMP; the conditional kinds trace their
-// instructions and make no statement yet.
+// BREAK, CONTINUE, GOTO and JMP.
 int CompileJump(vFunction& f, vIfElse& node, NodeLink* link);
 int CompileAsm(vFunction& f, vAsm& node, NodeLink* link);
-// Loops and switches: their instructions are
-// traced (so that the machine state stays right for what follows), no
-// statement is made.
-int CompileControl(vFunction& f, vBlock& node, NodeLink* link);
+
+// --- control nodes -----------------------------------------------------------
+// Compiles one node one level deeper, or at the current level; the nesting
+// is bounded (an error beyond kMaxNesting).
+int CompileDeeper(vFunction& f, NodeLink* link);
+int CompileHere(vFunction& f, NodeLink* link);
+// Compiles `first` and its following siblings `deeper` levels down (0 or 1).
+int CompileListAt(vFunction& f, NodeLink* first, int deeper);
+
+// Every vIfElse kind: dispatches to the rules below (IFELSE, ?:, SWITCH, IF,
+// ELSE, CASE, DEFAULT, IFDATA) or to CompileJump; another kind warns.
+int CompileBranch(vFunction& f, vIfElse& node, NodeLink* link);
+// DOWHILE, WHILE and FOR; another kind does nothing.
+int CompileCycle(vFunction& f, vCycle& node, NodeLink* link);
+// The jump table of a switch: gives the enclosing switch its expression.
+int CompileHardSwitch(vFunction& f, vSwitch& node, NodeLink* link);
+int CompileCatch(vFunction& f, vCatch& node, NodeLink* link);
+
+// The conditional jump as one condition statement (no line of its own).
+int CompileCondition(vFunction& f, vIfElse& node, NodeLink* link);
+// 0/1, 2/5 and 3/4 swapped; -1 stays.
+int32_t NegatedRelation(int32_t relation);
+// Fills the node's Left and Right with the compared values the jump reads
+// from the flags; without them Left is the compare's first operand and
+// Right stays empty (a test against 0).
+void LoadCompareValues(vIfElse& node, uint16_t itype);
+// Moves the condition statements of the IFELSE chain starting at `first`
+// from pending[index..] into `out`, with the chain's logic and brackets.
+void CollectConditions(vFunction& f, NodeLink* first, int32_t index,
+                       std::vector<std::unique_ptr<vCppCondition>>& out);
+
+// The value a `push` of a conditional value's destination stored, while a
+// ?: compiles; null otherwise.
+extern Var* gPushedData;
 
 }  // namespace nodecompile
