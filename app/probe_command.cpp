@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -66,14 +67,16 @@ std::string InstructionKinds(const host::func_t& function, bool* usesFs) {
     return text;
 }
 
-bool LogHasSection(const std::string& path, const char* label) {
+// The labels of the dump sections in a function log, read once.
+std::set<std::string> LogSections(const std::string& path) {
+    std::set<std::string> labels;
     std::ifstream log(path);
     std::string line;
-    std::string wanted = std::string("  Section ") + label;
+    const std::string prefix = "  Section ";
     while (std::getline(log, line)) {
-        if (line == wanted) return true;
+        if (line.rfind(prefix, 0) == 0) labels.insert(line.substr(prefix.size()));
     }
-    return false;
+    return labels;
 }
 
 // Decompiles the function at `start` and prints its line.
@@ -92,9 +95,10 @@ void Probe(const host::func_t& function, bool pdb, std::FILE* out) {
         // A correction of the function's bounds ends a run early: the next one decompiles.
         if (decompiled && decompiled->boundsChanged) decompiled = gDriver->DecompileFunction(start, 1, &skipped);
         if (decompiled && !skipped) {
-            reached = LogHasSection(decompiled->LogPath(), "000");
-            nodesMade = LogHasSection(decompiled->LogPath(), "blk");
-            compiled = decompiled->decompiled && LogHasSection(decompiled->LogPath(), "c00");
+            const std::set<std::string> sections = LogSections(decompiled->LogPath());
+            reached = sections.count("000") != 0;
+            nodesMade = sections.count("blk") != 0;
+            compiled = decompiled->decompiled && sections.count("c00") != 0;
         }
         if (skipped) gFirstError = "(skipped)";
     } catch (const FatalError&) {

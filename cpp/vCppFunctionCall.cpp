@@ -1,5 +1,6 @@
 #include "cpp/vCppFunctionCall.h"
 
+#include "cpp/PhraseArguments.h"
 #include "cpp/vCppVariable.h"
 #include "cpp/vPhraseList.h"
 #include "symbols/vSymType.h"
@@ -8,7 +9,7 @@ vCppFunctionCall::vCppFunctionCall(int32_t inlineId)
     : vPhrase(kPhraseCall), inlineId(inlineId), calleeExpression(new vCppVariable) {}
 
 vCppFunctionCall::~vCppFunctionCall() {
-    for (vPhrase* argument : arguments) argument->Release();
+    ReleaseArguments(arguments);
     calleeExpression->Release();
 }
 
@@ -17,12 +18,7 @@ std::string vCppFunctionCall::Text() {
     if (inlineId != 0) text = name;
     else if (calleeExpression->var.state != kVarEmpty) text = calleeExpression->Text();
     else if (!noName) text = name;
-    text += '(';
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        if (i) text += ", ";
-        text += arguments[i]->Text();
-    }
-    return text + ')';
+    return text + ArgumentListText(arguments);
 }
 
 void vCppFunctionCall::ToVar(Var& var) {
@@ -39,27 +35,16 @@ void vCppFunctionCall::ToVar(Var& var) {
     var = std::move(call);
 }
 
-int vCppFunctionCall::Refresh() {
-    int changed = calleeExpression->Refresh();
-    for (vPhrase* argument : arguments) changed |= argument->Refresh();
-    return changed;
-}
+int vCppFunctionCall::Refresh() { return calleeExpression->Refresh() | RefreshArguments(arguments); }
 
 int vCppFunctionCall::Prepare() {
-    for (vPhrase* argument : arguments) argument->Prepare();
+    PrepareArguments(arguments);
     return 0;
 }
 
-int vCppFunctionCall::SimplifyThis() {
-    int changed = 0;
-    for (vPhrase* argument : arguments) changed |= argument->SimplifyThis();
-    return changed;
-}
+int vCppFunctionCall::SimplifyThis() { return SimplifyThisArguments(arguments); }
 
 int vCppFunctionCall::FindVariable(const std::string& variableName, Var** found) {
     if (calleeExpression->var.state != kVarEmpty && calleeExpression->FindVariable(variableName, found)) return 1;
-    for (vPhrase* argument : arguments)
-        if (argument->FindVariable(variableName, found)) return 1;
-    *found = nullptr;
-    return 0;
+    return FindVariableInArguments(arguments, variableName, found);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "debuginfo/vCVInfo.h"
+#include "decompiler/BodyLines.h"
 #include "decompiler/FileBase.h"
 #include "decompiler/FunctionCache.h"
 #include "decompiler/RunState.h"
@@ -76,6 +77,18 @@ public:
             if (!function->boundsChanged) break;
         }
         return function;
+    }
+
+    // Decompiles the function, lets `edit` change its node tree, and compiles
+    // it again; answers the body's lines ("(not decompiled)" when it failed).
+    template <typename Edit>
+    static std::vector<std::string> Recompile(const char* function, Edit edit) {
+        vFunction* f = Decompile(Address(function));
+        if (!f || !f->decompiled) return {"(not decompiled)"};
+        edit(*f);
+        gCurrentFunction = f;
+        f->Compile();
+        return BodyLines(f->code);
     }
 
 private:

@@ -33,17 +33,6 @@ protected:
     }
     void SetUp() override { ASSERT_TRUE(program->ok()) << program->error(); }
 
-    // Decompiles the function, lets `edit` change its node list, and
-    // compiles it again; answers the body's lines.
-    template <typename Edit>
-    std::vector<std::string> Recompile(const char* function, Edit edit) {
-        vFunction* f = Program::Decompile(Program::Address(function));
-        if (!f || !f->decompiled) return {"(not decompiled)"};
-        edit(*f);
-        gCurrentFunction = f;
-        f->Compile();
-        return BodyLines(f->code);
-    }
     // The link of the top-level node of that kind.
     static NodeLink* Find(vFunction& f, int kind) {
         for (NodeLink* link = f.nodes.Next; link; link = link->Next) {
@@ -62,20 +51,20 @@ constexpr const char* kReturn = "\treturn (a - b) * c + a;";
 
 TEST_F(NodeCompileTest, ReturnsAtDepthZero) {
     // A second RETURN right after the first one emits nothing.
-    EXPECT_EQ(Recompile(kBlend,
+    EXPECT_EQ(Program::Recompile(kBlend,
                         [](vFunction& f) {
                             vBlock* last = Find(f, kNodeReturn)->Node;
                             Append(&f.nodes, new vReturn(last->End, last->End, kAdjustDone));
                         }),
               (std::vector<std::string>{kReturn}));
     // A function without a value: a RETURN at depth 0 emits nothing.
-    EXPECT_EQ(Recompile("?Break@@YAXXZ", [](vFunction&) {}), (std::vector<std::string>{"\t_CrtDbgBreak();"}));
+    EXPECT_EQ(Program::Recompile("?Break@@YAXXZ", [](vFunction&) {}), (std::vector<std::string>{"\t_CrtDbgBreak();"}));
 }
 
 TEST_F(NodeCompileTest, LabelsPrintAtTheLeftMargin) {
     // The label goes before the RETURN; inside a CALL it would be one level
     // deeper and still print without a tab.
-    EXPECT_EQ(Recompile(kBlend,
+    EXPECT_EQ(Program::Recompile(kBlend,
                         [](vFunction& f) {
                             NodeLink* ret = Find(f, kNodeReturn);
                             ret->Node->Start += 1;
@@ -88,7 +77,7 @@ TEST_F(NodeCompileTest, GotoTracesItsInstructionsWhenAskedTo) {
     // The RETURN keeps `pop ebp; ret`; a GOTO takes the computation before it.
     for (int retrace : {1, 0}) {
         SCOPED_TRACE(retrace);
-        std::vector<std::string> lines = Recompile(kBlend, [&](vFunction& f) {
+        std::vector<std::string> lines = Program::Recompile(kBlend, [&](vFunction& f) {
             NodeLink* ret = Find(f, kNodeReturn);
             auto* jump = new vIfElse(kNodeGoto, ret->Node->Start, ret->Node->End - 2, kAdjustDone);
             jump->Jmp = ret->Node->End - 1;
@@ -105,7 +94,7 @@ TEST_F(NodeCompileTest, GotoTracesItsInstructionsWhenAskedTo) {
 }
 
 TEST_F(NodeCompileTest, InlineRoutineOfUnknownKind) {
-    std::vector<std::string> lines = Recompile("?Break@@YAXXZ", [](vFunction& f) {
+    std::vector<std::string> lines = Program::Recompile("?Break@@YAXXZ", [](vFunction& f) {
         static_cast<vCall*>(Find(f, kNodeInline)->Node)->InlineId = 9;
     });
     EXPECT_TRUE(lines.empty());
@@ -115,7 +104,7 @@ TEST_F(NodeCompileTest, InlineRoutineOfUnknownKind) {
 TEST_F(NodeCompileTest, NestingIsBounded) {
     // Calls without a callee nested one inside the other, deeper than any
     // real function: the compile step stops at the bound with an error.
-    Recompile(kBlend, [](vFunction& f) {
+    Program::Recompile(kBlend, [](vFunction& f) {
         NodeLink* link = Find(f, kNodeReturn);
         const int32_t at = link->Node->Start;
         for (int depth = 0; depth < nodecompile::kMaxNesting + 10; ++depth)
