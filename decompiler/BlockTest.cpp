@@ -12,13 +12,28 @@ NodeLink* LastTopLevel(vFunction& function) {
     return link;
 }
 
+// Whether the jump instruction at `source` still goes to `target`: a jump
+// whose node was sent elsewhere (a TAIL now repeats its old target) no
+// longer enters there.
+bool StillJumpsTo(vFunction& function, int32_t source, int32_t target) {
+    for (NodeLink* walk = FirstOfList(&function.nodes); walk; walk = walk->Next) {
+        const vBlock* node = walk->Node;
+        if (node->Start > source) break;
+        if (node->End != source) continue;
+        const int kind = node->Kind;
+        if (kind == kNodeIfElse || kind == kNodeJmp || kind == kNodeGoto)
+            return static_cast<const vIfElse*>(node)->Jmp == target;
+    }
+    return true;
+}
+
 // A jump into the block from outside it, or a backward jump out of it.
-bool EnteredFromOutside(const vFunction& function, int32_t n, int32_t from, int32_t to) {
+bool EnteredFromOutside(vFunction& function, int32_t n, int32_t from, int32_t to) {
     const JumpRecord* record = JumpRecordAt(function, n);
     if (!record) return false;
     if (record->target > 0 && record->target < from) return true;
     for (int32_t source : record->sources)
-        if (source < from || source > to) return true;
+        if ((source < from || source > to) && StillJumpsTo(function, source, n)) return true;
     return false;
 }
 

@@ -48,6 +48,14 @@ NodeLink* BuildIf(vFunction& function, NodeLink* link, bool inLoop) {
         if (next == t) break;
         t = next;
     }
+    // Conditions whose jump runs the block that follows them print the jump
+    // relation itself, joined the other way round.
+    for (vIfElse* q : chain) {
+        if (!q->Negated) continue;
+        if (q->Logic == kLogicAnd) q->Logic = kLogicOr;
+        else if (q->Logic == kLogicOr) q->Logic = kLogicAnd;
+        q->Negated = 0;
+    }
     if (inLoop) return after;
 
     int32_t start = first;

@@ -254,15 +254,18 @@ void AssignRegister(vAssign& node) {
     const int32_t number = node.DestOperand ? RegisterNumber(*node.DestOperand) : -1;
     Var* reg = gRegisters.Reg(number);
     if (!reg) return;
+    const Var value = *reg;
     if (node.Pair.instruction == -1) {
         // An update in place: the statement shows the update, later uses the name.
         Var head = *reg;
         head.ReduceToHead();
         gRegisters.SetRegister(number, head, 0, head.wholeObject);
+        gRegisters.RenameFlagValues(value, head);
         return;
     }
     node.Pair.target = NamedLike(RegisterName(number), kVarRegister, node.Pair.source, nullptr);
     gRegisters.SetRegister(number, node.Pair.target, 0, 0);
+    gRegisters.RenameFlagValues(value, node.Pair.target);
 }
 
 // The name the slot's variable goes by: the declared variable's, the

@@ -1,3 +1,5 @@
+#include <cstdio>
+#include <cstdlib>
 // The register passes of the assignment points: call results, loop-carried
 // updates and registers that loops build (node creation), and the three
 // passes that structuring runs over the register histories.
@@ -91,7 +93,9 @@ bool AssignLoopUpdates(vFunction& function) {
     bool changed = false;
     for (int r = 0; r < RegisterFile::kRegisters; ++r) {
         const History& history = gRegisters.history[size_t(r)];
-        for (int k = 0; k + 2 < history.Count(); ++k) {
+        // The update may be the register's last access: the pair after the
+        // set need not exist.
+        for (int k = 0; k + 1 < history.Count(); ++k) {
             int32_t u = history[k].second;
             if (!IsRead(history[k].first) || history[k + 1].first != kVarSet || history[k + 1].second != u) continue;
             if (r == RegisterIndex(kRegEax) && SetByCall(function, history, k)) continue;
@@ -141,9 +145,14 @@ bool AssignLoopBuilds(vFunction& function) {
                 last = k;
                 ++count;
             }
-            if (count < 2 || !IsRead(history[first].first)) continue;
+            // A register the loop builds on in place (an accumulator) reads
+            // its old value at that very pair: one built pair is enough.
+            const bool accumulates = count >= 1 && history[first].first == kVarBuilt;
+            if (!accumulates && (count < 2 || !IsRead(history[first].first))) continue;
             // The collected pairs follow each other in the history.
-            int built = history[last].first == kVarBuilt ? last : history[last - 1].first == kVarBuilt ? last - 1 : -1;
+            int built = history[last].first == kVarBuilt                     ? last
+                        : count >= 2 && history[last - 1].first == kVarBuilt ? last - 1
+                                                                              : -1;
             if (built < 0) continue;
             changed |= PlaceRegister(function, history[built].second);
             for (int j = first - 1; j >= 0; --j) {
@@ -160,6 +169,7 @@ bool AssignLoopBuilds(vFunction& function) {
 }  // namespace
 
 bool AssignRegisters(vFunction& function) {
+    if (getenv("QDBG")) { for (int r = 0; r < 8; ++r) { fprintf(stderr, "r%d:", r); const History& h = gRegisters.history[size_t(r)]; for (int k = 0; k < h.Count(); ++k) fprintf(stderr, " %d@%d", h[k].first, h[k].second); fprintf(stderr, "\n"); } for (auto& l : function.loops) fprintf(stderr, "loop %d %d %d\n", l.start, l.end, l.inner); }
     bool changed = AssignCallResults(function);
     if (!function.loops.empty()) {
         changed |= AssignLoopUpdates(function);

@@ -178,6 +178,14 @@ bool RegisterFile::RestoreRegisters() {
     return true;
 }
 
+void RegisterFile::RenameFlagValues(const Var& value, const Var& variable) {
+    if (value.state == kVarEmpty) return;
+    for (FlagSlot& slot : flags) {
+        if (slot.A.state != kVarEmpty && slot.A.Equals(value)) slot.A = variable;
+        if (slot.B.state != kVarEmpty && slot.B.Equals(value)) slot.B = variable;
+    }
+}
+
 void RegisterFile::SetFlags(int32_t set, int32_t clear, int32_t mode2, int32_t mode3, const Var* a, const Var* b,
                              const host::op_t* op1, const host::op_t* op2) {
     SetSlots(flags, set, clear, mode2, mode3, a, b, op1, op2);

@@ -85,6 +85,9 @@ public:
                   const host::op_t* op1, const host::op_t* op2);
     // The values of the lowest slot in `bit`; whether its mode shares a bit with `modes`.
     bool GetFlagValues(int32_t bit, int32_t modes, Var* a, Var* b) const;
+    // A register value that became a named variable: the flags that compared
+    // that value now compare the variable.
+    void RenameFlagValues(const Var& value, const Var& variable);
     bool GetFlagOperands(int32_t bit, int32_t modes, const host::op_t** op1, const host::op_t** op2) const;
 
     std::array<Var, kRegisters> regs;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "decompiler/BuilderSupport.h"
+#include "decompiler/Loops.h"
 #include "decompiler/StructureBuilders.h"
 #include "messages/zMessage.h"
 #include "support/text.h"
@@ -42,6 +43,15 @@ void MoveBefore(NodeLink* link, NodeLink* before) {
 
 }  // namespace
 
+namespace {
+
+bool JumpsBackToReturn(vFunction& function, const vIfElse& jump) {
+    bool leaves = false;
+    return FindLoopExit(function, jump.Jmp, jump.Start, &leaves) != nullptr && !leaves;
+}
+
+}  // namespace
+
 bool BuildLoopsPass(vFunction& function) {
     bool changed = false;
     std::unordered_set<NodeLink*> seen;
@@ -51,6 +61,13 @@ bool BuildLoopsPass(vFunction& function) {
         const vIfElse* jump = BranchOf(link);
         if (!jump || jump->Jmp < 0 || jump->Jmp >= jump->Start ||
             (jump->Kind != kNodeIfElse && jump->Kind != kNodeJmp)) {
+            link = link->Next;
+            continue;
+        }
+        // A condition that jumps back into code running straight to a return
+        // shares that return sequence (compilers merge tails this way); it is
+        // no loop, and the jump tails repeat the sequence in its place.
+        if (jump->Kind == kNodeIfElse && JumpsBackToReturn(function, *jump)) {
             link = link->Next;
             continue;
         }
@@ -432,7 +449,7 @@ bool JumpTailsPass(vFunction& function) {
         NodeLink* at = TopContaining(function, target);
         RepeatedCode code;
         if (target < 0 || function.IsCatchReturn(target) || !RepeatableTarget(function, at, &code) ||
-            OnlyOneStatementBetween(last, at)) {
+            (target > last->Node->End && OnlyOneStatementBetween(last, at))) {
             link = last;
             continue;
         }
@@ -443,6 +460,7 @@ bool JumpTailsPass(vFunction& function) {
             vIfElse* condition = ConditionOf(walk);
             condition->Jmp = behind;
             condition->PlainLeft = 1;
+            condition->Negated = 1;
             if (walk == last) break;
         }
         AddSave(function, q->End);

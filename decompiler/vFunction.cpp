@@ -13,6 +13,7 @@
 #include "decompiler/Registers.h"
 #include "decompiler/Tracer.h"
 #include "decompiler/RunState.h"
+#include "decompiler/Structure.h"
 #include "host/functions.h"
 #include "host/insn.h"
 #include "host/items.h"
@@ -231,7 +232,15 @@ bool vFunction::PrepareTrace() {
 }
 
 int vFunction::CreateNodes() {
+    // Structuring asks for another run when a jump lands on its own start;
+    // each run hands one more instruction to the fallback, so more runs than
+    // instructions means the requests do not settle.
+    size_t runs = 0;
     do {
+        if (++runs > instructions.size() + 1) {
+            gMessage.Message(kMsgError, "CreateNodes: Too many restarts!");
+            return 0;
+        }
         fallbackAt = restartAt;
         restartAt = -1;
         gCurrentInstruction = 0;
@@ -270,7 +279,11 @@ int vFunction::CreateNodes() {
         FindLoops(*this);
         ReworkCalls(*this);
         if (PlaceAssignmentPoints(*this)) Dump("001");
-        Dump("blk");
+        if (flatNodes) {
+            Dump("blk");
+            return 1;
+        }
+        if (Structure(*this) != 0) return 0;
     } while (restartAt != -1);
     return 1;
 }

@@ -158,6 +158,9 @@ public:
     // that it reports nothing.
     bool quietResolution = false;
     bool noAssignPass = false;
+    // Node creation stops before structuring and leaves the flat node list
+    // (for tools that rebuild the tree by hand).
+    bool flatNodes = false;
     Array<Problem> problems;
     Array<uint32_t> callees;
     int32_t restartAt = -1;

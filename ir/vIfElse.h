@@ -42,4 +42,8 @@ public:
     vSwitch* OwnerSwitch = nullptr;  // CASE: the HARD_SWITCH it belongs to (not owned)
     int32_t Retrace = 0;          // BREAK, CONTINUE, GOTO: trace the node's instructions again
     int32_t LeavesLoop = 0;       // an IFELSE inside a loop whose Jmp lies beyond the loop's end
+    // The block right after the condition runs when its jump is taken (a TAIL
+    // repeats the jump's target in its place): the IF builder swaps AND and OR,
+    // which makes the condition print its jump relation.
+    int32_t Negated = 0;
 };

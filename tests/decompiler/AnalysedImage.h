@@ -91,6 +91,18 @@ public:
         return BodyLines(f->code);
     }
 
+    // Recompile on the flat node list that node creation leaves before
+    // structuring, for tests that build the control tree by hand.
+    template <typename Edit>
+    static std::vector<std::string> RecompileFlat(const char* function, Edit edit) {
+        vFunction* f = FindOrCreateFunction(host::get_func(Address(function)));
+        if (!f) return {"(not decompiled)"};
+        f->flatNodes = true;
+        std::vector<std::string> lines = Recompile(function, edit);
+        f->flatNodes = false;
+        return lines;
+    }
+
 private:
     bool MakeFolder() {
         // A folder of its own: tests run in parallel processes.

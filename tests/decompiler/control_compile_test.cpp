@@ -123,7 +123,7 @@ TEST_F(ControlCompile, JumpRelations) {
     for (const RelationCase& c : cases) {
         SCOPED_TRACE(host::InsnMnemonic(c.jump) + std::string(c.backward ? " backward" : " forward"));
         gLines.clear();
-        std::vector<std::string> lines = Program::Recompile(kClamp, [&](vFunction& f) {
+        std::vector<std::string> lines = Program::RecompileFlat(kClamp, [&](vFunction& f) {
             f.instructions[6].insn.itype = c.jump;
             NodeLink* condition = At(f, 2);
             auto* node = static_cast<vIfElse*>(condition->Node);
@@ -138,7 +138,7 @@ TEST_F(ControlCompile, JumpRelations) {
 TEST_F(ControlCompile, OrChainInOneIf) {
     // InRangeBoth: 7 cmp ecx, esi; 8 jl 12 (a < low), 10 cmp ecx, edx;
     // 11 jle 21. The OR condition keeps its jump; the last one is negated.
-    std::vector<std::string> lines = Program::Recompile("?InRangeBoth@@YAHHHHH@Z", [](vFunction& f) {
+    std::vector<std::string> lines = Program::RecompileFlat("?InRangeBoth@@YAHHHHH@Z", [](vFunction& f) {
         NodeLink* first = At(f, 4);
         static_cast<vIfElse*>(first->Node)->Logic = kLogicOr;
         Wrap(new vIfElse(kNodeIf, 0, 0, kAdjustDone), first, At(f, 9));
@@ -151,7 +151,7 @@ TEST_F(ControlCompile, OrChainInOneIf) {
 // 9 test edx, edx; 11 jnz 6.
 
 TEST_F(ControlCompile, DoWhileClosesWithItsCondition) {
-    std::vector<std::string> lines = Program::Recompile("?GreatestCommonDivisor@@YAHHH@Z", [](vFunction& f) {
+    std::vector<std::string> lines = Program::RecompileFlat("?GreatestCommonDivisor@@YAHHH@Z", [](vFunction& f) {
         auto* loop = new vCycle(kNodeDoWhile, 1);
         NodeLink* link = Wrap(loop, At(f, 6), At(f, 9));
         loop->If = Child(link, 1);
@@ -162,7 +162,7 @@ TEST_F(ControlCompile, DoWhileClosesWithItsCondition) {
 }
 
 TEST_F(ControlCompile, WhileHeaderComesFirst) {
-    std::vector<std::string> lines = Program::Recompile("?GreatestCommonDivisor@@YAHHH@Z", [](vFunction& f) {
+    std::vector<std::string> lines = Program::RecompileFlat("?GreatestCommonDivisor@@YAHHH@Z", [](vFunction& f) {
         auto* loop = new vCycle(kNodeWhile, 0);
         NodeLink* link = Wrap(loop, At(f, 4), At(f, 9));
         loop->If = Child(link, 0);
@@ -171,7 +171,7 @@ TEST_F(ControlCompile, WhileHeaderComesFirst) {
     const std::string text = Joined(lines);
     EXPECT_NE(text.find("\twhile(edx)\n\treturn eax;"), std::string::npos) << text;
     // The test closing the body still gives the header its condition.
-    const std::string closing = Joined(Program::Recompile("?GreatestCommonDivisor@@YAHHH@Z", [](vFunction& f) {
+    const std::string closing = Joined(Program::RecompileFlat("?GreatestCommonDivisor@@YAHHH@Z", [](vFunction& f) {
         auto* loop = new vCycle(kNodeWhile, 1);
         NodeLink* link = Wrap(loop, At(f, 6), At(f, 9));
         loop->If = Child(link, 1);
@@ -184,7 +184,7 @@ TEST_F(ControlCompile, WhileHeaderComesFirst) {
 // 10 jnz 7.
 TEST_F(ControlCompile, ForHeaderAndIterationOrder) {
     auto loopText = [](int32_t loopForm) {
-        return Joined(Program::Recompile("?SumArray@@YAHPBHH@Z", [&](vFunction& f) {
+        return Joined(Program::RecompileFlat("?SumArray@@YAHPBHH@Z", [&](vFunction& f) {
             auto* loop = new vCycle(kNodeFor, loopForm);
             NodeLink* link = Wrap(loop, At(f, 5), At(f, 9));
             loop->Iterat = Child(link, 0);
@@ -202,7 +202,7 @@ TEST_F(ControlCompile, ForHeaderAndIterationOrder) {
 }
 
 TEST_F(ControlCompile, InitFromFirstChild) {
-    std::vector<std::string> lines = Program::Recompile("?SumArray@@YAHPBHH@Z", [](vFunction& f) {
+    std::vector<std::string> lines = Program::RecompileFlat("?SumArray@@YAHPBHH@Z", [](vFunction& f) {
         auto* loop = new vCycle(kNodeFor, 1);
         NodeLink* link = Wrap(loop, At(f, 5), At(f, 9));
         loop->InitFromFirst = 1;
@@ -218,7 +218,7 @@ TEST_F(ControlCompile, AssignmentInsideCondition) {
     // loop test 9..10: the condition takes the assignment (it no longer prints
     // on its own line); as it does not change what the condition reads, the
     // test prints in its explicit form.
-    std::vector<std::string> lines = Program::Recompile("?SumArray@@YAHPBHH@Z", [](vFunction& f) {
+    std::vector<std::string> lines = Program::RecompileFlat("?SumArray@@YAHPBHH@Z", [](vFunction& f) {
         NodeLink* assign = At(f, 6);
         NodeLink* condition = At(f, 9);
         condition->Node->Start = 6;
@@ -231,7 +231,7 @@ TEST_F(ControlCompile, AssignmentInsideCondition) {
 // OpcodeCost: 3 mov ecx, operand; 22 add ecx, -7;
 // 23 jmp 27. A switch over ecx at 22: the jump table reads ecx after the add.
 std::vector<std::string> SwitchLines(int32_t type, int32_t defaultReturn) {
-    return Program::Recompile("?OpcodeCost@@YAHHH@Z", [&](vFunction& f) {
+    return Program::RecompileFlat("?OpcodeCost@@YAHHH@Z", [&](vFunction& f) {
         NodeLink* jump = At(f, 22);
         auto* table = new vSwitch(type, 22, 22, kAdjustDone);
         table->IndexOperand = &f.instructions[22].ops[0];
@@ -262,7 +262,7 @@ TEST_F(ControlCompile, SwitchExpressionAndCases) {
 // Clamp again: 2..6 the first condition, 9..10 `return low`.
 TEST_F(ControlCompile, ElseAndCatchMarkers) {
     auto lines = [](int elseForm) {
-        return Joined(Program::Recompile(kClamp, [&](vFunction& f) {
+        return Joined(Program::RecompileFlat(kClamp, [&](vFunction& f) {
             NodeLink* condition = At(f, 2);
             NodeLink* ret = At(f, 9);
             if (elseForm == 2) {
@@ -323,7 +323,7 @@ TEST_F(IdiomCompile, StatusWordMasks) {
         SCOPED_TRACE(c.mask);
         SCOPED_TRACE(host::InsnMnemonic(c.jump));
         gLines.clear();
-        std::vector<std::string> lines = Program::Recompile(kIsGreater, [&](vFunction& f) {
+        std::vector<std::string> lines = Program::RecompileFlat(kIsGreater, [&](vFunction& f) {
             f.instructions[5].ops[1].value = uint32_t(c.mask);
             f.instructions[6].insn.itype = c.jump;
             NodeLink* condition = At(f, 2);
@@ -335,7 +335,7 @@ TEST_F(IdiomCompile, StatusWordMasks) {
 
 TEST_F(IdiomCompile, BareStatusWordIsNoFpuCompare) {
     // test ah, ah: the status word without a mask.
-    Program::Recompile(kIsGreater, [](vFunction& f) {
+    Program::RecompileFlat(kIsGreater, [](vFunction& f) {
         f.instructions[5].ops[1] = f.instructions[5].ops[0];
         NodeLink* condition = At(f, 2);
         Wrap(new vIfElse(kNodeIf, 0, 0, kAdjustDone), condition, condition);
@@ -363,9 +363,9 @@ void MakeChoice(vFunction& f, int32_t materialize) {
 }
 
 TEST_F(IdiomCompile, ConditionalValue) {
-    EXPECT_EQ(Program::Recompile(kIsGreater, [](vFunction& f) { MakeChoice(f, 0); }),
+    EXPECT_EQ(Program::RecompileFlat(kIsGreater, [](vFunction& f) { MakeChoice(f, 0); }),
               (std::vector<std::string>{"\treturn (arg0 > arg1) ? 1 : 0;"}));
-    EXPECT_EQ(Program::Recompile(kIsGreater, [](vFunction& f) { MakeChoice(f, 1); }),
+    EXPECT_EQ(Program::RecompileFlat(kIsGreater, [](vFunction& f) { MakeChoice(f, 1); }),
               (std::vector<std::string>{"\teax = (arg0 > arg1) ? 1 : 0;", "\treturn eax;"}));
 }
 
