@@ -1,6 +1,7 @@
 #include "decompiler/Structure.h"
 
 #include "decompiler/AssignmentPoints.h"
+#include "decompiler/CallResults.h"
 #include "decompiler/StructureBuilders.h"
 #include "decompiler/StructurePasses.h"
 #include "decompiler/vFunction.h"
@@ -32,6 +33,7 @@ int Structure(vFunction& function) {
     DumpIf(function, BackwardJumpsPass(function), "007");
     DumpIf(function, ConditionalValuesPass(function), "008");
     DumpIf(function, JoinDummiesPass(function), "009");
+    DumpIf(function, CallResultsPass(function), "010");
     DumpIf(function, AssignInChainPass(function), "011");
     DumpIf(function, BuildLoopsPass(function), "012");
     DumpIf(function, SharedTailsPass(function), "014");
