@@ -1,6 +1,7 @@
 #include "decompiler/Structure.h"
 
 #include "decompiler/AssignmentPoints.h"
+#include "decompiler/ConditionalData.h"
 #include "decompiler/StructureBuilders.h"
 #include "decompiler/StructurePasses.h"
 #include "decompiler/vFunction.h"
@@ -19,6 +20,7 @@ void DumpIf(vFunction& function, bool changed, const char* label) {
 // "021"; their dumps are not written.
 int Structure(vFunction& function) {
     DumpIf(function, JumpBoundsPass(function), "002");
+    DumpIf(function, ConditionalDataPass(function), "003");
     if (!function.noAssignPass) {
         const bool placed = AssignAcrossLinks(function) | AssignAcrossBranches(function);
         AssignBeforeOverwrite(function);
