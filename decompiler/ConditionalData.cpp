@@ -95,7 +95,9 @@ Outcome CallBeforeJump(vFunction& function, NodeLink* qLink, NodeLink* cLink) {
     if (!jLink) return Outcome::kEnd;
     if (!IsKind(jLink, kNodeJmp)) return Outcome::kNone;
     vIfElse* jump = BranchAt(jLink);
-    if (!IsReadTwice(call->End, jump->Start, call->ResultRegister, true)) return Outcome::kNone;
+    // Read up to the jump itself: a caller's clean-up (`add esp, n`) starts
+    // the JMP node and comes before the read of the result.
+    if (!IsReadTwice(call->End, jump->End, call->ResultRegister, true)) return Outcome::kNone;
     NodeLink* xLink = jLink->Next;
     if (!xLink) return Outcome::kEnd;
     const vBlock* x = xLink->Node;

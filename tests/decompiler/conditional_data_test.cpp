@@ -186,7 +186,7 @@ TEST(ConditionalDataPass, TheFourCases) {
              x.Ret(6);
          },
          "IFELSE 0-1 | DUMMY 2-3 | DUMMY 4-5 | RETURN 6-7"},
-        {"3: a call whose result is read before the JMP",
+        {"3: a call whose result is read before the jump, after the clean-up",
          [](Fixture& x) {
              x.Jump(kNodeIfElse, 0, 1, 8);
              x.Call(2, 4);
@@ -196,7 +196,7 @@ TEST(ConditionalDataPass, TheFourCases) {
              x.Writes(8, kEcx);
              x.Enters(8, 1);
              gRegisters.history[kEax].Add({kVarSet, 4});
-             gRegisters.history[kEax].Add({kVarMovedFrom, 5});
+             gRegisters.history[kEax].Add({kVarMovedFrom, 6});
          },
          "IFELSE 0-1 | IFDATA 2-7 {CALL 2-4} | IFDATA 8-9 | RETURN 10-11", 8, 8},
         {"3 refused: the call's result is not read",
@@ -324,6 +324,10 @@ TEST(ConditionalData, ValuesOfTestProgramsBecomeConditionalExpressions) {
         {"idioms", "?IsGreater@@YAHNN@Z", {"\treturn (arg0 > arg1) ? 1 : 0;"}},
         // `mov eax, Thrice`, a condition jumping over `mov eax, Twice` (case 2).
         {"signatures", "?GetCb@@YAP6AHH@ZH@Z", {"\treturn which ? Thrice : Twice;"}},
+        // `call IsNonZero; add esp, 4; inc eax; jmp` over `mov eax, 5` (case 3).
+        {"idioms", "?CallValueOrFive@@YAHH@Z", {"\treturn arg0 ? IsNonZero(arg0) + 1 : 5;"}},
+        // `mov [ebp-4], 3; jmp` and `mov [ebp-4], 7` (case 4).
+        {"idioms", "?LocalChoice@@YAHH@Z", {"\t__$Var4 = arg0 ? 3 : 7;", "\treturn __$Var4 + arg0;"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.function);
