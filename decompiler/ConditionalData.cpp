@@ -57,6 +57,13 @@ const Array<AccessEntry>* LocalAccessesWrittenAt(vFunction& function, int32_t n)
     return nullptr;
 }
 
+// Forgets the ASSIGN nodes recorded at the instructions of a node about to
+// be removed, so that no later assignment pass meets a freed node.
+void ForgetAssignments(vFunction& function, const vBlock& node) {
+    for (int32_t n = node.Start; n <= node.End && n >= 0 && size_t(n) < function.assignAt.size(); ++n)
+        function.assignAt[size_t(n)] = nullptr;
+}
+
 // Case 1: the condition skips a JMP that jumps over the other value.
 Outcome JumpOverValue(vFunction& function, NodeLink* qLink, NodeLink* jLink, NodeLink** next) {
     vIfElse* q = BranchAt(qLink);
@@ -111,6 +118,7 @@ Outcome CallBeforeJump(vFunction& function, NodeLink* qLink, NodeLink* cLink) {
     auto* data = new vIfElse(kNodeIfData, x->Start, x->End, kAdjustDone);
     data->DataOperand = destination;
     InsertBefore(data, xLink);
+    ForgetAssignments(function, *x);
     Remove(xLink);
     AdoptPreceding(jLink, cLink);
     call->NoPrint = 1;
@@ -128,10 +136,12 @@ Outcome AssignmentsAroundJump(vFunction& function, NodeLink* qLink, NodeLink* a1
     const auto* first = static_cast<const vAssign*>(a1Link->Node);
     const auto* second = static_cast<const vAssign*>(a2Link->Node);
     vIfElse* jump = BranchAt(jLink);
-    const host::op_t* destination = DestinationAt(function, first->End);
     if (BranchAt(qLink)->Jmp != second->Start || jump->Jmp != second->End + 1 ||
-        !SameOperand(destination, DestinationAt(function, second->End)) ||
-        SourceCount(function, second->Start) != 1 || RewritesSet(function, *first) ||
+        SourceCount(function, second->Start) != 1)
+        return Outcome::kNone;
+    // The destinations only now: an x87 instruction without one is reported.
+    const host::op_t* destination = DestinationAt(function, first->End);
+    if (!SameOperand(destination, DestinationAt(function, second->End)) || RewritesSet(function, *first) ||
         StoresBuiltDestination(function, *first) || StoresBuiltDestination(function, *second))
         return Outcome::kNone;
     jump->Kind = kNodeIfData;

@@ -121,6 +121,17 @@ void JumpOverValue(Fixture& x) {
     x.Enters(6, 1);
 }
 
+// Case 3: `call f; add esp, 4; ...; jmp done` over `mov ecx, 5`.
+void CallValue(Fixture& x) {
+    x.Jump(kNodeIfElse, 0, 1, 8);
+    x.Call(2, 4);
+    x.Jump(kNodeJmp, 5, 7, 10);
+    x.Plain(8, 9);
+    x.Ret(10);
+    x.Writes(8, kEcx);
+    x.Enters(8, 1);
+}
+
 TEST(ConditionalDataPass, TheFourCases) {
     struct Case {
         const char* what;
@@ -188,26 +199,12 @@ TEST(ConditionalDataPass, TheFourCases) {
          "IFELSE 0-1 | DUMMY 2-3 | DUMMY 4-5 | RETURN 6-7"},
         {"3: a call whose result is read before the jump, after the clean-up",
          [](Fixture& x) {
-             x.Jump(kNodeIfElse, 0, 1, 8);
-             x.Call(2, 4);
-             x.Jump(kNodeJmp, 5, 7, 10);
-             x.Plain(8, 9);
-             x.Ret(10);
-             x.Writes(8, kEcx);
-             x.Enters(8, 1);
+             CallValue(x);
              gRegisters.history[kEax].Add({kVarSet, 4});
              gRegisters.history[kEax].Add({kVarMovedFrom, 6});
          },
          "IFELSE 0-1 | IFDATA 2-7 {CALL 2-4} | IFDATA 8-9 | RETURN 10-11", 8, 8},
-        {"3 refused: the call's result is not read",
-         [](Fixture& x) {
-             x.Jump(kNodeIfElse, 0, 1, 8);
-             x.Call(2, 4);
-             x.Jump(kNodeJmp, 5, 7, 10);
-             x.Plain(8, 9);
-             x.Ret(10);
-             x.Enters(8, 1);
-         },
+        {"3 refused: the call's result is not read", CallValue,
          "IFELSE 0-1 | CALL 2-4 | JMP 5-7 | DUMMY 8-9 | RETURN 10-11"},
         {"4: two register assignments around a JMP",
          [](Fixture& x) { TwoAssignments(x, kAssignReg); },
@@ -268,17 +265,22 @@ TEST(ConditionalDataPass, TheFourCases) {
     }
 }
 
-TEST(ConditionalDataPass, TheCallOfACallValueIsNotPrintedOnItsOwn) {
+// The call moves into the first IFDATA and prints there; the other value,
+// an assignment here, gives way to the second IFDATA and is forgotten.
+TEST(ConditionalDataPass, ACallValueMovesIntoItsIfData) {
     Fixture x;
+    x.f.assignAt.resize(x.f.instructions.size());
     x.Jump(kNodeIfElse, 0, 1, 8);
     NodeLink* call = x.Call(2, 4);
     x.Jump(kNodeJmp, 5, 7, 10);
-    x.Plain(8, 9);
+    x.f.assignAt[9] = static_cast<vAssign*>(x.Assign(kAssignLocal, 8, 9)->Node);
     x.Ret(10);
     x.Enters(8, 1);
     gRegisters.history[kEax].Add({kVarMovedFrom, 5});
     ASSERT_TRUE(ConditionalDataPass(x.f));
+    EXPECT_EQ(Shape(x.f.nodes.Next), "IFELSE 0-1 | IFDATA 2-7 {CALL 2-4} | IFDATA 8-9 | RETURN 10-11");
     EXPECT_EQ(static_cast<vCall*>(call->Node)->NoPrint, 1);
+    EXPECT_EQ(x.f.AssignAt(9), nullptr);
 }
 
 // --- end to end on the test programs --------------------------------------
