@@ -2,6 +2,7 @@
 
 #include "decompiler/AssignmentPoints.h"
 #include "decompiler/CallResults.h"
+#include "decompiler/ConditionalData.h"
 #include "decompiler/StructureBuilders.h"
 #include "decompiler/StructurePasses.h"
 #include "decompiler/vFunction.h"
@@ -15,11 +16,11 @@ void DumpIf(vFunction& function, bool changed, const char* label) {
 }  // namespace
 
 // Not built yet: the post-increment arguments of "002" and its catch
-// markers, the conditional data of "003", the absorbed assignments of
-// "006", the call results of "010" and the switch passes "013", "016" and
-// "021"; their dumps are not written.
+// markers, the absorbed assignments of "006" and the switch passes "013",
+// "016" and "021"; their dumps are not written.
 int Structure(vFunction& function) {
     DumpIf(function, JumpBoundsPass(function), "002");
+    DumpIf(function, ConditionalDataPass(function), "003");
     if (!function.noAssignPass) {
         const bool placed = AssignAcrossLinks(function) | AssignAcrossBranches(function);
         AssignBeforeOverwrite(function);

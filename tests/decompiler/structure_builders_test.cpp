@@ -826,14 +826,14 @@ TEST(Structure, AFunctionWithALoopAndABranch) {
     x.f.noAssignPass = true;
     Jump(x.f, kNodeIfElse, 0, 1, 12);
     Jump(x.f, kNodeIfElse, 2, 3, 6);
-    Plain(x.f, 4, 5);
+    Assign(x.f, 4, 5);  // a statement: a lone DUMMY skipped by a condition is a value
     Plain(x.f, 6, 9);
     Jump(x.f, kNodeJmp, 10, 11, 0);
     Ret(x.f, 12);
     x.f.logFile = std::tmpfile();
     ASSERT_NE(x.f.logFile, nullptr);
     EXPECT_EQ(Structure(x.f), 0);
-    EXPECT_EQ(Shape(x.f), "WHILE 0-11 {IFELSE 0-1 | IF 2-5 {IFELSE 2-3 | DUMMY 4-5} | DUMMY 6-9 | DUMMY 10-11} | RETURN 12-13");
+    EXPECT_EQ(Shape(x.f), "WHILE 0-11 {IFELSE 0-1 | IF 2-5 {IFELSE 2-3 | ASSIGN 4-5} | DUMMY 6-9 | DUMMY 10-11} | RETURN 12-13");
     std::rewind(x.f.logFile);
     std::string sections;
     char line[512];

@@ -701,4 +701,44 @@ CountSpaces_done:
     ret
 ?CountSpaces@@YAHPBD@Z ENDP
 
+
+    ALIGN 16
+; int CallValueOrFive(int v): v ? IsNonZero(v) + 1 : 5, the call's result
+; built on before the jump over the other value.
+?CallValueOrFive@@YAHH@Z PROC
+    mov eax, DWORD PTR [esp+4]
+    test eax, eax
+    je SHORT CallValueOrFive_five
+    push eax
+    call ?IsNonZero@@YAHH@Z
+    add esp, 4
+    inc eax
+    jmp SHORT CallValueOrFive_end
+CallValueOrFive_five:
+    mov eax, 5
+CallValueOrFive_end:
+    ret
+?CallValueOrFive@@YAHH@Z ENDP
+
+    ALIGN 16
+; int LocalChoice(int v): a local set on both paths of a condition
+; (x = v ? 3 : 7), then x + v.
+?LocalChoice@@YAHH@Z PROC
+    push ebp
+    MOV_EBP_ESP
+    push ecx
+    cmp DWORD PTR [ebp+8], 0
+    je SHORT LocalChoice_seven
+    mov DWORD PTR [ebp-4], 3
+    jmp SHORT LocalChoice_end
+LocalChoice_seven:
+    mov DWORD PTR [ebp-4], 7
+LocalChoice_end:
+    mov eax, DWORD PTR [ebp-4]
+    add eax, DWORD PTR [ebp+8]
+    MOV_ESP_EBP
+    pop ebp
+    ret
+?LocalChoice@@YAHH@Z ENDP
+
 END

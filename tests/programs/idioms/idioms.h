@@ -25,6 +25,8 @@ int CallThroughPointer(int v);
 void ReportValue(int v);
 int SumWithLocal(int a, int b);
 int CountSpaces(const char* text);
+int CallValueOrFive(int v);
+int LocalChoice(int v);
 
 // naked.cpp
 int NakedGuardedDivide(int a, int b);
