@@ -1,6 +1,7 @@
 #include "decompiler/Structure.h"
 
 #include "decompiler/AssignmentPoints.h"
+#include "decompiler/IncrementPasses.h"
 #include "decompiler/StructureBuilders.h"
 #include "decompiler/StructurePasses.h"
 #include "decompiler/vFunction.h"
@@ -18,7 +19,7 @@ void DumpIf(vFunction& function, bool changed, const char* label) {
 // "006", the call results of "010" and the switch passes "013", "016" and
 // "021"; their dumps are not written.
 int Structure(vFunction& function) {
-    DumpIf(function, JumpBoundsPass(function), "002");
+    DumpIf(function, PostIncrementArgumentsPass(function) | JumpBoundsPass(function), "002");
     if (!function.noAssignPass) {
         const bool placed = AssignAcrossLinks(function) | AssignAcrossBranches(function);
         AssignBeforeOverwrite(function);
@@ -29,6 +30,7 @@ int Structure(vFunction& function) {
         function.restartAt = restart;
         return 0;
     }
+    DumpIf(function, AbsorbedAssignmentsPass(function), "006");
     DumpIf(function, BackwardJumpsPass(function), "007");
     DumpIf(function, ConditionalValuesPass(function), "008");
     DumpIf(function, JoinDummiesPass(function), "009");
