@@ -126,8 +126,11 @@ int FoldIncrementIntoCondition(vFunction& function, const vAssign& assign, const
     if (d < 0 || d < assign.Start) return 0;
 
     // The increment (or decrement) by one, not before that writer.
-    int32_t a = Search(code, c, -1, false, [](const Instruction& in) { return StepsByOne(in, host::I_add); });
-    if (a < 0 || a < d) a = Search(code, c, -1, false, [](const Instruction& in) { return StepsByOne(in, host::I_sub); });
+    auto nearest = [&](uint16_t itype) {
+        return Search(code, c, -1, false, [itype](const Instruction& in) { return StepsByOne(in, itype); });
+    };
+    int32_t a = nearest(host::I_add);
+    if (a < 0 || a < d) a = nearest(host::I_sub);
     if (a < 0 || a < d) return 0;
     const int32_t r = FirstRegister(code[size_t(a)]);
     if (r < 0) return 0;

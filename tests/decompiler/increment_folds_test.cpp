@@ -8,19 +8,13 @@
 #include <vector>
 
 #include "decompiler/BodyLines.h"
-#include "decompiler/FunctionCache.h"
 #include "decompiler/IncrementPasses.h"
-#include "decompiler/JumpMap.h"
 #include "decompiler/Structure.h"
-#include "decompiler/vFunction.h"
-#include "host/functions.h"
 #include "ir/NodeLink.h"
 #include "ir/vAssign.h"
 #include "ir/vCall.h"
-#include "names/CppName.h"
-#include "tests/decompiler/AnalysedImage.h"
+#include "tests/decompiler/AssembledFunction.h"
 #include "tests/decompiler/MachineCode.h"
-#include "tests/decompiler/MessageCapture.h"
 
 namespace {
 
@@ -75,47 +69,15 @@ Code Assemble(const std::vector<std::vector<uint8_t>>& parts) {
     return code;
 }
 
-class IncrementFolds : public ::testing::Test {
+class IncrementFolds : public decompilertest::AssembledFunction {
 protected:
-    // The program's runtime gives a __cdecl callee of two ints.
-    static void SetUpTestSuite() { program = new decompilertest::Program("programs/callconv.exe"); }
-    static void TearDownTestSuite() {
-        delete program;
-        program = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(program->ok()) << program->error();
-        addCdecl = decompilertest::Program::Address("?AddCdecl@@YAHHH@Z");
-        ASSERT_NE(addCdecl, host::BADADDR);
-    }
-    void TearDown() override {
-        gCurrentFunction = nullptr;
-        gCurrentInstruction = 0;
-    }
-
-    // Node creation over the code (assignment points included) for a
-    // function of two int arguments.
-    void Create(const Code& code) {
-        f = std::make_unique<vFunction>(kCodeBase, kCodeBase + uint32_t(code.bytes.size()));
-        f->prototype = GetCppName(addCdecl, 1, 0);
-        f->instructions = code.Decode();
-        f->jumpMap = BuildJumpMap(f->instructions);
-        gCurrentFunction = f.get();
-        ASSERT_TRUE(f->CreateNodes()) << decompilertest::gLines;
-    }
     // The body's lines after compiling the node tree.
     std::vector<std::string> Text() {
         gCurrentFunction = f.get();
         f->Compile();
         return BodyLines(f->code);
     }
-
-    static decompilertest::Program* program;
-    uint32_t addCdecl = 0;
-    decompilertest::Capture capture;
-    std::unique_ptr<vFunction> f;
 };
-decompilertest::Program* IncrementFolds::program = nullptr;
 
 using namespace x86;
 
