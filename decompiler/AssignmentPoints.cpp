@@ -33,23 +33,6 @@ bool PassesWideArgument(vCall& call) {
     return false;
 }
 
-// Puts `assign` among the children of the call at `callLink`, ordered by End.
-vAssign* InsertIntoCall(NodeLink* callLink, vAssign* assign, int32_t n) {
-    NodeLink* parent = callLink;
-    NodeLink* at = nullptr;
-    // Bounded by the depth of the tree: each step goes one level down.
-    for (;;) {
-        at = parent->Child;
-        while (at && at->Node->End <= n) at = at->Next;
-        if (!at || !at->Child || assign->Start < at->Node->Start) break;
-        parent = at;
-    }
-    NodeLink* link = at ? InsertBefore(assign, at) : AppendChild(parent, assign);
-    if (link->Prev) assign->Start = link->Prev->Node->End + 1;
-    if (link->Next && link->Next->Node->Start <= n) link->Next->Node->Start = n + 1;
-    return assign;
-}
-
 // Places an assignment of `type` at every write of the slot records.
 bool AssignSlotWrites(vFunction& function, const std::vector<StackSlotRecord>& records, size_t first, size_t last,
                       int32_t type) {
@@ -66,6 +49,22 @@ bool AssignSlotWrites(vFunction& function, const std::vector<StackSlotRecord>& r
 }
 
 }  // namespace
+
+vAssign* InsertIntoCall(NodeLink* callLink, vAssign* assign, int32_t n) {
+    NodeLink* parent = callLink;
+    NodeLink* at = nullptr;
+    // Bounded by the depth of the tree: each step goes one level down.
+    for (;;) {
+        at = parent->Child;
+        while (at && at->Node->End <= n) at = at->Next;
+        if (!at || !at->Child || assign->Start < at->Node->Start) break;
+        parent = at;
+    }
+    NodeLink* link = at ? InsertBefore(assign, at) : AppendChild(parent, assign);
+    if (link->Prev) assign->Start = link->Prev->Node->End + 1;
+    if (link->Next && link->Next->Node->Start <= n) link->Next->Node->Start = n + 1;
+    return assign;
+}
 
 vAssign* PlaceAssign(vFunction& function, int32_t type, int32_t n) {
     // The node already recorded there (also one inside a call's children).

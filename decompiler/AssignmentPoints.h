@@ -9,6 +9,7 @@
 
 class vAssign;
 class vFunction;
+struct NodeLink;
 
 // The ASSIGN node of `type` (AssignType) that ends at instruction n: cut
 // from the front of the top-level node that covers n (or put into a call's
@@ -17,6 +18,11 @@ class vFunction;
 // an IFDATA, HARD_SWITCH or ASM and between an IFELSE pair that frames an
 // IFDATA. Records nothing in `assignAt`: the passes do.
 vAssign* PlaceAssign(vFunction& function, int32_t type, int32_t n);
+// Puts `assign`, which ends at instruction n, among the children of the call
+// at `callLink`, ordered by End (inside a child that has children of its own
+// when `assign` does not start before it); it then starts after its previous
+// sibling, and a next sibling that starts at or before n starts after n.
+vAssign* InsertIntoCall(NodeLink* callLink, vAssign* assign, int32_t n);
 
 // The passes of node creation; each answers whether it placed anything (the
 // memory pass: whether there are store records). The memory pass runs first

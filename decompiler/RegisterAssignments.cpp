@@ -1,5 +1,3 @@
-#include <cstdio>
-#include <cstdlib>
 // The register passes of the assignment points: call results, loop-carried
 // updates and registers that loops build (node creation), and the three
 // passes that structuring runs over the register histories.
@@ -169,7 +167,6 @@ bool AssignLoopBuilds(vFunction& function) {
 }  // namespace
 
 bool AssignRegisters(vFunction& function) {
-    if (getenv("QDBG")) { for (int r = 0; r < 8; ++r) { fprintf(stderr, "r%d:", r); const History& h = gRegisters.history[size_t(r)]; for (int k = 0; k < h.Count(); ++k) fprintf(stderr, " %d@%d", h[k].first, h[k].second); fprintf(stderr, "\n"); } for (auto& l : function.loops) fprintf(stderr, "loop %d %d %d\n", l.start, l.end, l.inner); }
     bool changed = AssignCallResults(function);
     if (!function.loops.empty()) {
         changed |= AssignLoopUpdates(function);

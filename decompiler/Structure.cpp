@@ -3,6 +3,7 @@
 #include "decompiler/AssignmentPoints.h"
 #include "decompiler/CallResults.h"
 #include "decompiler/ConditionalData.h"
+#include "decompiler/IncrementPasses.h"
 #include "decompiler/StructureBuilders.h"
 #include "decompiler/StructurePasses.h"
 #include "decompiler/vFunction.h"
@@ -15,11 +16,10 @@ void DumpIf(vFunction& function, bool changed, const char* label) {
 
 }  // namespace
 
-// Not built yet: the post-increment arguments of "002" and its catch
-// markers, the absorbed assignments of "006" and the switch passes "013",
+// Not built yet: the catch markers of "002" and the switch passes "013",
 // "016" and "021"; their dumps are not written.
 int Structure(vFunction& function) {
-    DumpIf(function, JumpBoundsPass(function), "002");
+    DumpIf(function, PostIncrementArgumentsPass(function) | JumpBoundsPass(function), "002");
     DumpIf(function, ConditionalDataPass(function), "003");
     if (!function.noAssignPass) {
         const bool placed = AssignAcrossLinks(function) | AssignAcrossBranches(function);
@@ -31,6 +31,7 @@ int Structure(vFunction& function) {
         function.restartAt = restart;
         return 0;
     }
+    DumpIf(function, AbsorbedAssignmentsPass(function), "006");
     DumpIf(function, BackwardJumpsPass(function), "007");
     DumpIf(function, ConditionalValuesPass(function), "008");
     DumpIf(function, JoinDummiesPass(function), "009");

@@ -122,6 +122,9 @@ bool OrderBlocksPass(vFunction& function, bool* failed) {
             *failed = true;
             return moved;
         }
+        // The prolog stays first: a block over the code right after an
+        // overlapping prolog goes behind it.
+        if (front->Node->Kind == kNodeProlog) front = front->Next;
         while (front != node && front->Node->Start == n.Start &&
                (front->Node->End > n.End ||
                 (front->Node->End == n.End && front->Node->Kind == kNodeElse && n.Kind == kNodeIf)))

@@ -26,6 +26,7 @@
 #include "ir/vSwitch.h"
 #include "names/CppName.h"
 #include "tests/decompiler/AnalysedImage.h"
+#include "tests/decompiler/AssembledFunction.h"
 #include "tests/decompiler/MachineCode.h"
 #include "tests/decompiler/MessageCapture.h"
 
@@ -178,46 +179,20 @@ TEST(PlaceAssign, TwoStoresAtOneInstructionGiveOneNode) {
 
 // --- the passes on assembled functions --------------------------------------
 
-class AssignmentPasses : public ::testing::Test {
+// The runtime of the program gives __EH_prolog besides the __cdecl callee.
+class AssignmentPasses : public decompilertest::AssembledFunction {
 protected:
-    // The runtime of the program gives __EH_prolog and a __cdecl callee.
-    static void SetUpTestSuite() { program = new decompilertest::Program("programs/callconv.exe"); }
-    static void TearDownTestSuite() {
-        delete program;
-        program = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(program->ok()) << program->error();
-        addCdecl = decompilertest::Program::Address("?AddCdecl@@YAHHH@Z");
+        AssembledFunction::SetUp();
         ehProlog = decompilertest::Program::Address("__EH_prolog");
-        ASSERT_NE(addCdecl, host::BADADDR);
         ASSERT_NE(ehProlog, host::BADADDR);
-    }
-    void TearDown() override {
-        gCurrentFunction = nullptr;
-        gCurrentInstruction = 0;
-    }
-
-    // Node creation over the code, assignment points included; the
-    // function takes two int arguments.
-    void Create(const Code& code) {
-        f = std::make_unique<vFunction>(kCodeBase, kCodeBase + uint32_t(code.bytes.size()));
-        f->prototype = GetCppName(addCdecl, 1, 0);
-        f->instructions = code.Decode();
-        f->jumpMap = BuildJumpMap(f->instructions);
-        gCurrentFunction = f.get();
-        ASSERT_TRUE(f->CreateNodes()) << decompilertest::gLines;
     }
     // The type of the ASSIGN recorded at an instruction, or -1.
     int32_t TypeAt(int32_t n) const { return f->AssignAt(n) ? f->AssignAt(n)->Type : -1; }
 
-    static decompilertest::Program* program;
     static constexpr uint32_t kGlobal = 0x403010;  // in the program's .data
-    uint32_t addCdecl = 0, ehProlog = 0;
-    decompilertest::Capture capture;
-    std::unique_ptr<vFunction> f;
+    uint32_t ehProlog = 0;
 };
-decompilertest::Program* AssignmentPasses::program = nullptr;
 
 Code& StoreEax(Code& code, uint32_t address) {
     return code({0xA3, uint8_t(address), uint8_t(address >> 8), uint8_t(address >> 16), uint8_t(address >> 24)});

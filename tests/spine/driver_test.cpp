@@ -298,7 +298,7 @@ struct BoundsTest : DriverTest {
 };
 
 TEST_F(BoundsTest, LinesOnInstructionsBecomeInstructionIndices) {
-    vFunction* f = Prepare("?CollatzSteps@@YAHI@Z");
+    vFunction* f = Prepare("?SumArray@@YAHPBHH@Z");
     ASSERT_TRUE(f && f->debugSymbol);
     Array<LineRecord> before = f->debugSymbol->lines;
     ASSERT_GE(before.Count(), 2);
@@ -315,7 +315,7 @@ TEST_F(BoundsTest, LinesOnInstructionsBecomeInstructionIndices) {
 }
 
 TEST_F(BoundsTest, AFunctionCutShortIsMadeAnew) {
-    vFunction* f = Prepare("?CollatzSteps@@YAHI@Z");
+    vFunction* f = Prepare("?SumArray@@YAHPBHH@Z");
     ASSERT_TRUE(f && f->debugSymbol);
     uint32_t fullEnd = f->end;
     // The host ends the function after its first instruction.
