@@ -34,9 +34,11 @@ protected:
         gCurrentInstruction = 0;
     }
 
-    // Node creation over the code, assignment points included.
+    // Node creation over the code, assignment points included; the list
+    // stays flat (the tests run structuring themselves).
     void Create(const Code& code) {
         f = std::make_unique<vFunction>(kCodeBase, kCodeBase + uint32_t(code.bytes.size()));
+        f->flatNodes = true;
         f->prototype = GetCppName(addCdecl, 1, 0);
         f->instructions = code.Decode();
         f->jumpMap = BuildJumpMap(f->instructions);

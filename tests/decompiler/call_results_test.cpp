@@ -102,7 +102,9 @@ TEST(CallResults, TestPrograms) {
             // Node creation again, for the register histories of its trace.
             f.compiling = false;
             gCurrentFunction = &f;
+            f.flatNodes = true;
             ASSERT_TRUE(f.CreateNodes());
+            f.flatNodes = false;
             if (c.clearNoPrint) ClearNoPrint(f.nodes.Next);
             before = Shape(f.nodes.Next);
             changed = CallResultsPass(f);

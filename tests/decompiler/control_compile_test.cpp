@@ -180,16 +180,24 @@ TEST_F(ControlCompile, WhileHeaderComesFirst) {
     EXPECT_NE(closing.find("\twhile(eax % edx)\n\treturn eax;"), std::string::npos) << closing;
 }
 
-// SumArray: 5 mov edx, values; 6..8 xor eax, eax .. add edx, 4; 9 dec ecx;
-// 10 jnz 7.
+// SumArray: 5 mov edx, values; 6 xor eax, eax; 7 add eax, [edx];
+// 8 add edx, 4; 9 dec ecx; 10 jnz 7, each assignment a node of its own.
+// The loop test takes the decrement back, so that it compares count - 1.
+void TestTakesDecrement(vFunction& f) {
+    NodeLink* decrement = At(f, 9);
+    f.assignAt[9] = nullptr;
+    Remove(decrement);
+    At(f, 10)->Node->Start = 9;
+}
 TEST_F(ControlCompile, ForHeaderAndIterationOrder) {
     auto loopText = [](int32_t loopForm) {
         return Joined(Program::RecompileFlat("?SumArray@@YAHPBHH@Z", [&](vFunction& f) {
+            TestTakesDecrement(f);
             auto* loop = new vCycle(kNodeFor, loopForm);
             NodeLink* link = Wrap(loop, At(f, 5), At(f, 9));
-            loop->Iterat = Child(link, 0);
+            loop->Iterat = Child(link, 2);
             loop->IterCnt = 1;
-            loop->If = Child(link, 2);
+            loop->If = Child(link, 4);
             loop->TrailingBreak = 1;
         }));
     };
@@ -197,20 +205,24 @@ TEST_F(ControlCompile, ForHeaderAndIterationOrder) {
     // break; the bottom test holds the iteration in reverse order.
     const std::string top = loopText(0);
     const std::string bottom = loopText(1);
-    EXPECT_NE(top.find("\tfor( ; count - 1; edx = values, edx = edx + 1)\n\t\tbreak;\n"), std::string::npos) << top;
-    EXPECT_NE(bottom.find("\tfor( ; count - 1; edx = edx + 1, edx = values)\n\treturn"), std::string::npos) << bottom;
+    EXPECT_NE(top.find("\tfor( ; ecx - 1; eax = eax + edx[0], edx = edx + 1)\n\t{\n\t\tedx = values;\n\t\teax = "
+                       "0;\n\t\tbreak;\n\t}\n"),
+              std::string::npos)
+        << top;
+    EXPECT_NE(bottom.find("\tfor( ; ecx - 1; edx = edx + 1, eax = eax + edx[0])\n"), std::string::npos) << bottom;
 }
 
 TEST_F(ControlCompile, InitFromFirstChild) {
     std::vector<std::string> lines = Program::RecompileFlat("?SumArray@@YAHPBHH@Z", [](vFunction& f) {
+        TestTakesDecrement(f);
         auto* loop = new vCycle(kNodeFor, 1);
         NodeLink* link = Wrap(loop, At(f, 5), At(f, 9));
         loop->InitFromFirst = 1;
-        loop->Iterat = Child(link, 1);
-        loop->If = Child(link, 2);
+        loop->Iterat = Child(link, 3);
+        loop->If = Child(link, 4);
     });
     const std::string text = Joined(lines);
-    EXPECT_NE(text.find("\tfor(edx = values; count - 1; edx = edx + 1)\n\treturn *edx;"), std::string::npos) << text;
+    EXPECT_NE(text.find("\tfor(edx = values; ecx - 1; edx = edx + 1)\n"), std::string::npos) << text;
 }
 
 TEST_F(ControlCompile, AssignmentInsideCondition) {
@@ -219,13 +231,15 @@ TEST_F(ControlCompile, AssignmentInsideCondition) {
     // on its own line); as it does not change what the condition reads, the
     // test prints in its explicit form.
     std::vector<std::string> lines = Program::RecompileFlat("?SumArray@@YAHPBHH@Z", [](vFunction& f) {
-        NodeLink* assign = At(f, 6);
+        TestTakesDecrement(f);
+        NodeLink* assign = At(f, 8);
         NodeLink* condition = At(f, 9);
-        condition->Node->Start = 6;
+        condition->Node->Start = 8;
         AdoptPreceding(condition, assign);
         Wrap(new vIfElse(kNodeIf, 0, 0, kAdjustDone), condition, condition);
     });
-    EXPECT_EQ(Joined(lines), "\tedx = values;\n\tif((count - 1) != 0)\n\treturn *edx;\n");
+    EXPECT_EQ(Joined(lines),
+              "\tecx = count;\n\tedx = values;\n\teax = 0;\n\teax = eax + edx[0];\n\tif((ecx - 1) != 0)\n\treturn eax;\n");
 }
 
 // OpcodeCost: 3 mov ecx, operand; 22 add ecx, -7;
@@ -251,11 +265,11 @@ std::vector<std::string> SwitchLines(int32_t type, int32_t defaultReturn) {
 TEST_F(ControlCompile, SwitchExpressionAndCases) {
     const std::string table = Joined(SwitchLines(kSwitchTable, 0));
     // The trailing - 7 moves into the case values.
-    EXPECT_NE(table.find("\tswitch(operand)\n\t\tcase 10:\n\t\tdefault:\n"), std::string::npos) << table;
+    EXPECT_NE(table.find("\tswitch(operand)\n\t{\n\t\tcase 10:\n\t\tdefault:\n"), std::string::npos) << table;
     const std::string mix = Joined(SwitchLines(kSwitchMix, 1));
     // MIX: the expression as it was before the range; cases unchanged. A
     // default that is the function's return ends the cases.
-    EXPECT_NE(mix.find("\tswitch(operand)\n\t\tcase 3:\n\t\tdefault:\n\t\t\treturn;\n"), std::string::npos)
+    EXPECT_NE(mix.find("\tswitch(operand)\n\t{\n\t\tcase 3:\n\t\tdefault:\n\t\t\treturn;\n"), std::string::npos)
         << mix;
 }
 
