@@ -9,6 +9,7 @@
 
 #include "app/decompile_command.h"
 #include "debuginfo/vCVInfo.h"
+#include "decompiler/BodyLines.h"
 #include "decompiler/FunctionCache.h"
 #include "decompiler/RunState.h"
 #include "decompiler/Tracer.h"
@@ -79,6 +80,16 @@ std::set<std::string> LogSections(const std::string& path) {
     return labels;
 }
 
+// Whether the text jumps with a goto or holds a label.
+bool HasGotos(const vFunction& function) {
+    for (const std::string& line : BodyLines(function.code)) {
+        const size_t text = line.find_first_not_of('\t');
+        if (text == std::string::npos) continue;
+        if (line.compare(text, 5, "goto ") == 0 || line.compare(text, 6, "label_") == 0) return true;
+    }
+    return false;
+}
+
 // Decompiles the function at `start` and prints its line.
 void Probe(const host::func_t& function, bool pdb, std::FILE* out) {
     const uint32_t start = function.startEA;
@@ -89,6 +100,7 @@ void Probe(const host::func_t& function, bool pdb, std::FILE* out) {
     bool reached = false;
     bool nodesMade = false;
     bool compiled = false;
+    bool gotos = false;
     try {
         int skipped = 0;
         vFunction* decompiled = gDriver->DecompileFunction(start, 1, &skipped);
@@ -99,14 +111,16 @@ void Probe(const host::func_t& function, bool pdb, std::FILE* out) {
             reached = sections.count("000") != 0;
             nodesMade = sections.count("blk") != 0;
             compiled = decompiled->decompiled && sections.count("c00") != 0;
+            gotos = compiled && HasGotos(*decompiled);
         }
         if (skipped) gFirstError = "(skipped)";
     } catch (const FatalError&) {
         if (gFirstError.empty()) gFirstError = "Fatal: (no text)";
     }
     std::string name = host::GetName(start);
-    std::fprintf(out, "F\t%08X\t%d\t%d\t%d\t%d\t%d\t%d\t%s\t%s\t%s\n", start, pdb ? 1 : 0, userCode ? 1 : 0,
-                 usesFs ? 1 : 0, reached ? 1 : 0, nodesMade ? 1 : 0, compiled ? 1 : 0, kinds.c_str(), gFirstError.empty() ? "-" : gFirstError.c_str(), name.c_str());
+    std::fprintf(out, "F\t%08X\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%s\t%s\t%s\n", start, pdb ? 1 : 0, userCode ? 1 : 0,
+                 usesFs ? 1 : 0, reached ? 1 : 0, nodesMade ? 1 : 0, compiled ? 1 : 0, gotos ? 1 : 0, kinds.c_str(),
+                 gFirstError.empty() ? "-" : gFirstError.c_str(), name.c_str());
     std::fflush(out);
 }
 

@@ -14,6 +14,10 @@ and prints per program:
   - the branch-free procedures of the traceable set (no jump or loop
     instruction) and how many of them decompile to C++ (the "c00" dump) without
     an error line;
+  - how many of the whole traceable set decompile to C++ without an error line;
+  - for the test programs: of the functions with branches whose source has
+    no goto and that decompile without an error, how many print neither a
+    goto nor a label;
   - the five most frequent first errors in the traceable set;
   - the ten instructions outside the handler table met most often.
 
@@ -30,6 +34,8 @@ import sys
 import tempfile
 
 CORPUS_PROGRAMS = ["SimplePDB.exe", "nested_collided.exe", "xcpt4.exe", "xframe_eh_dll.dll", "xframe_eh_exe.exe"]
+# Test-program functions whose source jumps with a goto (by decorated name).
+SOURCE_GOTOS = ["?FindInGrid@"]
 
 
 class Function:
@@ -41,13 +47,14 @@ class Function:
         self.reached = fields[5] == "1"
         self.nodes_made = fields[6] == "1"
         self.compiled = fields[7] == "1"
+        self.gotos = fields[8] == "1"
         self.kinds = []  # (itype, mnemonic, count, traced by the tracer's handler table)
-        for item in fields[8].split(","):
+        for item in fields[9].split(","):
             if item:
                 itype, mnemonic, count, traced = item.split(":")
                 self.kinds.append((int(itype), mnemonic, int(count), traced == "1"))
-        self.error = "" if fields[9] == "-" else fields[9]
-        self.name = fields[10] if len(fields) > 10 else ""
+        self.error = "" if fields[10] == "-" else fields[10]
+        self.name = fields[11] if len(fields) > 11 else ""
         # The driver does not decompile compiler-made and standard-library functions.
         self.skipped = self.error == "(skipped)"
         if not self.error and not self.reached:
@@ -96,7 +103,7 @@ def percent(part, whole):
     return 100.0 * part / whole if whole else 100.0
 
 
-def report(name, functions, totals):
+def report(name, functions, totals, test_program):
     traceable = [f for f in functions if f.traceable()]
     clean = [f for f in traceable if f.clean()]
     print(f"{name}")
@@ -110,6 +117,17 @@ def report(name, functions, totals):
     compiled = [f for f in straight if f.compiled_clean()]
     print(f"  branch-free traceable: {len(straight)}, decompile without an error: {len(compiled)} "
           f"({percent(len(compiled), len(straight)):.1f}%)")
+    decompiled = [f for f in traceable if f.compiled_clean()]
+    print(f"  traceable, decompile without an error: {len(decompiled)} "
+          f"({percent(len(decompiled), len(traceable)):.1f}%)")
+    if test_program:
+        branchy = [f for f in functions if f.compiled_clean() and not f.branch_free()
+                   and not any(f.name.startswith(g) for g in SOURCE_GOTOS)]
+        plain = [f for f in branchy if not f.gotos]
+        print(f"  with branches, decompiled, no goto in the source: {len(branchy)}, "
+              f"without goto or label: {len(plain)} ({percent(len(plain), len(branchy)):.1f}%)")
+        totals["branchy"] += len(branchy)
+        totals["branchy_plain"] += len(plain)
     errors = collections.Counter(f.error for f in traceable if f.error)
     if errors:
         print("  most frequent first errors (traceable set):")
@@ -129,6 +147,7 @@ def report(name, functions, totals):
     totals["procedures"] += len(functions)
     totals["straight"] += len(straight)
     totals["straight_compiled"] += len(compiled)
+    totals["decompiled"] += len(decompiled)
 
 
 def main():
@@ -153,13 +172,17 @@ def main():
                 print(os.path.basename(image))
                 failed = True
                 continue
-            report(os.path.basename(image), functions, totals)
+            report(os.path.basename(image), functions, totals, every)
     share = percent(totals["clean"], totals["traceable"])
     print(f"total: {totals['procedures']} procedures, {totals['traceable']} traceable, "
           f"{totals['clean']} reach 000 without an error ({share:.1f}%; floor {args.floor:.1f}%)")
     straight_share = percent(totals["straight_compiled"], totals["straight"])
     print(f"branch-free: {totals['straight']} traceable, {totals['straight_compiled']} decompile without an error "
           f"({straight_share:.1f}%)")
+    print(f"traceable: {totals['traceable']}, decompile without an error: {totals['decompiled']} "
+          f"({percent(totals['decompiled'], totals['traceable']):.1f}%)")
+    print(f"test programs, with branches and decompiled: {totals['branchy']}, without goto or label: "
+          f"{totals['branchy_plain']} ({percent(totals['branchy_plain'], totals['branchy']):.1f}%)")
     if failed:
         print("FAILED: a probe run failed")
         return 1
