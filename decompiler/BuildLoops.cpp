@@ -34,12 +34,40 @@ bool FindCounterAssign(const vFunction& function, NodeLink* from, const host::op
     return false;
 }
 
-// The jump nodes of a body that go to the loop's continuation or exit.
-void MarkLoopJumps(NodeLink* from, NodeLink* to, int32_t continueAt, int32_t otherContinue, int32_t exitAt,
-                   int32_t loopEnd) {
+// IF (c) continue / break for the conditions from `walk` to `end`, which
+// share their target; answers the link of the CONTINUE or BREAK. A forward
+// jump joins its conditions with OR and prints their jump relations; a
+// single backward one prints its jump relation as a plain condition.
+NodeLink* MakeConditionalLeave(vFunction& function, NodeLink* walk, NodeLink* end, int kind) {
+    vIfElse* jump = ConditionOf(walk);
+    const int logic = jump->Jmp < jump->Start ? kLogicAnd : kLogicOr;
+    for (NodeLink* c = walk;; c = c->Next) {
+        c->Node->Adjust = kAdjustDone;
+        ConditionOf(c)->Logic = logic;
+        if (c == end) break;
+    }
+    const int32_t lastEnd = end->Node->End;
+    InsertByStart(&function.nodes, new vIfElse(kNodeIf, jump->Start, lastEnd, kAdjustDone), jump->Start);
+    auto* leave = new vIfElse(kind, lastEnd, lastEnd, kAdjustDone);
+    leave->Jmp = jump->Jmp;
+    leave->Retrace = 0;
+    return InsertAfter(leave, end);
+}
+
+// The jump nodes of a body that go to the loop's continuation or exit; a
+// single condition that jumps back to the continuation becomes
+// IF (c) continue.
+void MarkLoopJumps(vFunction& function, NodeLink* from, NodeLink* to, int32_t continueAt, int32_t otherContinue,
+                   int32_t exitAt, int32_t loopEnd) {
     for (NodeLink* walk = from; walk && walk != to; walk = walk->Next) {
         vIfElse* jump = BranchOf(walk);
         if (!jump) continue;
+        if (jump->Kind == kNodeIfElse && jump->Adjust != kAdjustDone && jump->Jmp < jump->Start &&
+            (jump->Jmp == continueAt || jump->Jmp == otherContinue) &&
+            !(ConditionOf(walk->Next) && ConditionOf(walk->Next)->Jmp == jump->Jmp)) {
+            walk = MakeConditionalLeave(function, walk, walk, kNodeContinue);
+            continue;
+        }
         if (jump->Kind == kNodeJmp && (jump->Jmp == continueAt || jump->Jmp == otherContinue)) {
             jump->Kind = kNodeContinue;
             jump->Retrace = 1;
@@ -121,17 +149,7 @@ NodeLink* BuildBottomLoop(vFunction& function, NodeLink* link) {
         // A jump to the continuation or the exit: IF (c) continue / break.
         NodeLink* end = walk;
         while (ConditionOf(end->Next) && ConditionOf(end->Next)->Jmp == jump->Jmp) end = end->Next;
-        for (NodeLink* c = walk;; c = c->Next) {
-            c->Node->Adjust = kAdjustDone;
-            ConditionOf(c)->Logic = kLogicOr;
-            if (c == end) break;
-        }
-        const int32_t lastEnd = end->Node->End;
-        InsertByStart(&function.nodes, new vIfElse(kNodeIf, jump->Start, lastEnd, kAdjustDone), jump->Start);
-        auto* leave = new vIfElse(jump->Jmp == continueAt ? kNodeContinue : kNodeBreak, lastEnd, lastEnd, kAdjustDone);
-        leave->Jmp = jump->Jmp;
-        leave->Retrace = 0;
-        walk = InsertAfter(leave, end);
+        walk = MakeConditionalLeave(function, walk, end, jump->Jmp == continueAt ? kNodeContinue : kNodeBreak);
     }
 
     auto* loop = new vCycle(kNodeDoWhile + form, 1);
@@ -233,7 +251,7 @@ NodeLink* BuildTopLoop(vFunction& function, NodeLink* link) {
     }
     const int32_t exitAt = last->Next ? last->Next->Node->Start : last->Node->End + 1;
     const int32_t continueAt = form == 2 ? h->Node->Start : loopFirst->Node->Start;
-    MarkLoopJumps(body, last, continueAt, last->Node->Start, exitAt, last->Node->End);
+    MarkLoopJumps(function, body, last, continueAt, last->Node->Start, exitAt, last->Node->End);
 
     auto* loop = new vCycle(kNodeDoWhile + form, 0);
     loop->Cycle = body;

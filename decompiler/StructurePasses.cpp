@@ -50,6 +50,19 @@ bool JumpsBackToReturn(vFunction& function, const vIfElse& jump) {
     return FindLoopExit(function, jump.Jmp, jump.Start, &leaves) != nullptr && !leaves;
 }
 
+// A backward jump to a head that a later backward jump also goes to: it
+// continues the loop that later jump closes, whose builder handles it.
+bool ContinuesLaterLoop(const NodeLink* link) {
+    const vIfElse* jump = BranchOf(link);
+    for (const NodeLink* walk = link->Next; walk; walk = walk->Next) {
+        const vIfElse* later = BranchOf(walk);
+        if (later && (later->Kind == kNodeIfElse || later->Kind == kNodeJmp) && later->Jmp == jump->Jmp &&
+            later->Jmp < later->Start)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool BuildLoopsPass(vFunction& function) {
@@ -67,7 +80,7 @@ bool BuildLoopsPass(vFunction& function) {
         // A condition that jumps back into code running straight to a return
         // shares that return sequence (compilers merge tails this way); it is
         // no loop, and the jump tails repeat the sequence in its place.
-        if (jump->Kind == kNodeIfElse && JumpsBackToReturn(function, *jump)) {
+        if ((jump->Kind == kNodeIfElse && JumpsBackToReturn(function, *jump)) || ContinuesLaterLoop(link)) {
             link = link->Next;
             continue;
         }
