@@ -15,8 +15,8 @@ and prints per program:
     instruction) and how many of them decompile to C++ (the "c00" dump) without
     an error line;
   - how many of the whole traceable set decompile to C++ without an error line;
-  - for the test programs: of the functions with branches whose source has
-    no goto and that decompile without an error, how many print neither a
+  - for the test programs: of the functions with branches whose C++ source
+    has no goto and that decompile without an error, how many print neither a
     goto nor a label;
   - the five most frequent first errors in the traceable set;
   - the ten instructions outside the handler table met most often.
@@ -34,8 +34,25 @@ import sys
 import tempfile
 
 CORPUS_PROGRAMS = ["SimplePDB.exe", "nested_collided.exe", "xcpt4.exe", "xframe_eh_dll.dll", "xframe_eh_exe.exe"]
-# Test-program functions whose source jumps with a goto (by decorated name).
+# Test-program functions whose source jumps with a goto (by decorated name);
+# the functions written in assembly (their jumps are gotos) are read from the
+# sources.
 SOURCE_GOTOS = ["?FindInGrid@"]
+
+
+def assembly_functions(sources):
+    """The names of the procedures the test programs define in assembly."""
+    names = set()
+    for folder, _, files in os.walk(sources):
+        for name in files:
+            if not name.endswith(".asm"):
+                continue
+            with open(os.path.join(folder, name), errors="replace") as source:
+                for line in source:
+                    words = line.split()
+                    if len(words) >= 2 and words[1].upper() == "PROC":
+                        names.add(words[0])
+    return names
 
 
 class Function:
@@ -103,7 +120,7 @@ def percent(part, whole):
     return 100.0 * part / whole if whole else 100.0
 
 
-def report(name, functions, totals, test_program):
+def report(name, functions, totals, test_program, assembly=frozenset()):
     traceable = [f for f in functions if f.traceable()]
     clean = [f for f in traceable if f.clean()]
     print(f"{name}")
@@ -121,7 +138,7 @@ def report(name, functions, totals, test_program):
     print(f"  traceable, decompile without an error: {len(decompiled)} "
           f"({percent(len(decompiled), len(traceable)):.1f}%)")
     if test_program:
-        branchy = [f for f in functions if f.compiled_clean() and not f.branch_free()
+        branchy = [f for f in functions if f.compiled_clean() and not f.branch_free() and f.name not in assembly
                    and not any(f.name.startswith(g) for g in SOURCE_GOTOS)]
         plain = [f for f in branchy if not f.gotos]
         print(f"  with branches, decompiled, no goto in the source: {len(branchy)}, "
@@ -163,6 +180,7 @@ def main():
     images = [(os.path.join(args.corpus, p), False) for p in CORPUS_PROGRAMS]
     images += [(os.path.join(args.programs, p), True)
                for p in sorted(os.listdir(args.programs)) if p.endswith((".exe", ".dll"))]
+    assembly = assembly_functions(os.path.join(root, "tests", "programs"))
     totals = collections.Counter()
     failed = False
     with tempfile.TemporaryDirectory(prefix="quarnix_corpus_") as work:
@@ -172,7 +190,7 @@ def main():
                 print(os.path.basename(image))
                 failed = True
                 continue
-            report(os.path.basename(image), functions, totals, every)
+            report(os.path.basename(image), functions, totals, every, assembly)
     share = percent(totals["clean"], totals["traceable"])
     print(f"total: {totals['procedures']} procedures, {totals['traceable']} traceable, "
           f"{totals['clean']} reach 000 without an error ({share:.1f}%; floor {args.floor:.1f}%)")
