@@ -31,7 +31,7 @@ bool StillJumpsTo(vFunction& function, int32_t source, int32_t target) {
 bool EnteredFromOutside(vFunction& function, int32_t n, int32_t from, int32_t to) {
     const JumpRecord* record = JumpRecordAt(function, n);
     if (!record) return false;
-    if (record->target > 0 && record->target < from) return true;
+    if (record->target > 0 && record->target < from && StillJumpsTo(function, n, record->target)) return true;
     for (int32_t source : record->sources)
         if ((source < from || source > to) && StillJumpsTo(function, source, n)) return true;
     return false;

@@ -97,7 +97,11 @@ int CompileTail(vFunction& f, vTail& node, NodeLink*) {
     int32_t previous = INT32_MIN;
     for (NodeLink* link = FindInTree(&f.nodes, node.StartCode); link && link->Node; link = link->Next) {
         vBlock* repeated = link->Node;
-        if (repeated->Start > node.EndCode || repeated->Start == previous) break;
+        if (repeated->Start > node.EndCode) break;
+        // A label in the repeated code stays where it is: a second copy would
+        // define it twice.
+        if (repeated->Kind == kNodeLabel) continue;
+        if (repeated->Start == previous) break;
         previous = repeated->Start;
         if (repeated == &node) continue;
         int result = repeated->Compile(link);

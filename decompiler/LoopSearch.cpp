@@ -53,6 +53,12 @@ NodeLink* FindLoopBody(vFunction& function, NodeLink* link, int32_t loopJump, No
         JoinAnd(q);
         return link->Next;
     }
+    if (!before && q->Jmp - 1 > loopJump) {
+        // The exit lands beyond code that follows the loop (a return that
+        // other paths share): the loop ends at its backward jump.
+        JoinAnd(q);
+        return link->Next;
+    }
     if (!before) {
         // The loop ends where the condition leaves to: the exit is a break.
         JoinAnd(q);
