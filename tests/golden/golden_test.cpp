@@ -4,6 +4,7 @@
 // branch-free function of the test programs reports no error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -98,6 +99,54 @@ TEST(Golden, CallingConventions) {
                      {"?Add@Accumulator@@QAEHH@Z", "Accumulator__Add.cpp"},  // returns the member it updated
                      {"?MakeRect@@YA?AURect@@UPoint@@0@Z", "MakeRect.cpp"},  // nested structures copied
                  });
+}
+
+TEST(Golden, StructuredControlFlow) {
+    ExpectGolden("programs/control.exe", "control",
+                 {
+                     {"?Clamp@@YAHHHH@Z", "Clamp.cpp"},          // nested ifs; returns shared by backward jumps
+                     {"?CountBits@@YAHI@Z", "CountBits.cpp"},    // a top-test loop with its counter: for
+                     {"?SumArray@@YAHPBHH@Z", "SumArray.cpp"},   // a guard, then do { } while
+                 });
+    ExpectGolden("programs/idioms.exe", "idioms",
+                 {
+                     {"?IsGreater@@YAHNN@Z", "IsGreater.cpp"},        // fcomp, fnstsw, test ah 41h: a ?: with >
+                     {"?CompareOrder@@YAHNN@Z", "CompareOrder.cpp"},  // an if, then a ?: over the flags
+                 });
+}
+
+// The dump sections of a function log, in order.
+std::vector<std::string> LogSections(const std::string& path) {
+    std::istringstream log(ReadFile(path));
+    std::vector<std::string> labels;
+    const std::string prefix = "  Section ";
+    for (std::string line; std::getline(log, line);) {
+        if (line.rfind(prefix, 0) == 0) labels.push_back(line.substr(prefix.size()));
+    }
+    return labels;
+}
+
+TEST(Golden, StructuringDumps) {
+    Capture quiet;
+    {
+        // A loop: its backward jump ("012"), the return the guard shares
+        // ("015"), the IF of the guard ("018") and its place ("019").
+        Program program("programs/control.exe");
+        ASSERT_TRUE(program.ok()) << program.error();
+        vFunction* loop = Program::Decompile(Program::Address("?SumArray@@YAHPBHH@Z"));
+        ASSERT_TRUE(loop && loop->decompiled);
+        EXPECT_EQ(LogSections(loop->LogPath()),
+                  (std::vector<std::string>{"000", "001", "012", "015", "018", "019", "blk", "c00"}));
+    }
+    // A branch-free function gets no dump of a pass that needs a jump.
+    Program program("programs/statements.exe");
+    ASSERT_TRUE(program.ok()) << program.error();
+    vFunction* straight = Program::Decompile(Program::Address("?AddThree@@YAXPAVCounter@@@Z"));
+    ASSERT_TRUE(straight && straight->decompiled);
+    static const std::vector<std::string> allowed = {"000", "001", "002", "004", "005",
+                                                     "006", "009", "010", "blk", "c00"};
+    for (const std::string& label : LogSections(straight->LogPath()))
+        EXPECT_NE(std::find(allowed.begin(), allowed.end(), label), allowed.end()) << label;
 }
 
 // Whether the function's instructions hold no jump.

@@ -1,0 +1,16 @@
+int SumArray(const int* values, int count)
+{
+	ecx = count;
+	if(ecx <= 0)
+		return 0;
+	edx = values;
+	eax = 0;
+	do
+	{
+		eax = eax + edx[0];
+		edx = edx + 1;
+		ecx -= 1;
+	}
+	while(ecx);
+	return eax;
+}
