@@ -149,6 +149,18 @@ TEST(Golden, StructuringDumps) {
         EXPECT_NE(std::find(allowed.begin(), allowed.end(), label), allowed.end()) << label;
 }
 
+TEST(Golden, ACrossingBlockLeavesTheFunctionWithoutText) {
+    // CollatzSteps enters its loop in the middle: the loop built for the
+    // odd branch and the one built for the even branch overlap.
+    Program program("programs/control.exe");
+    ASSERT_TRUE(program.ok()) << program.error();
+    Capture capture;
+    vFunction* function = Program::Decompile(Program::Address("?CollatzSteps@@YAHI@Z"));
+    ASSERT_NE(function, nullptr);
+    EXPECT_FALSE(function->decompiled);
+    EXPECT_NE(gLines.find("Error: PackNodes: Crossing block (start: "), std::string::npos) << gLines;
+}
+
 // Whether the function's instructions hold no jump.
 bool BranchFree(const vFunction& function) {
     for (const Instruction& in : function.instructions) {
