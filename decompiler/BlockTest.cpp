@@ -46,6 +46,15 @@ int BlockTest(vFunction& function, NodeLink* link, const std::vector<int32_t>* e
     if (!q) return 1;
     NodeLink* insertPoint = nullptr;
     NodeLink* at = FindContaining(&function.nodes, q->Jmp, &insertPoint);
+    // An IF or ELSE made earlier that holds the condition itself is no jump
+    // out of it: the target is the plain node inside it.
+    for (int guard = 0; at && guard < 64 && (at->Node->Kind == kNodeIf || at->Node->Kind == kNodeElse) &&
+                        at->Node->Start <= q->Start && q->Start <= at->Node->End;
+         ++guard) {
+        NodeLink* inner = at->Next;
+        while (inner && !(inner->Node->Start <= q->Jmp && q->Jmp <= inner->Node->End)) inner = inner->Next;
+        at = inner;
+    }
     if (at && at->Node->Kind == kNodeElse) {
         if (!elseStarts || !std::binary_search(elseStarts->begin(), elseStarts->end(), at->Node->Start)) {
             *leaves = 1;

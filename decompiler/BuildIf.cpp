@@ -13,6 +13,16 @@ bool IsPlainExit(vFunction& function, int32_t target) {
     return !at || at->Node->Kind == kNodeReturn;
 }
 
+// Whether every jump to instruction `at` comes from the chain's conditions
+// up to `last` (an OR that jumps straight into the body).
+bool EnteredOnlyFromChain(const vFunction& function, int32_t at, int32_t first, int32_t last) {
+    const JumpRecord* record = JumpRecordAt(function, at);
+    if (!record) return true;
+    for (int32_t source : record->sources)
+        if (source < first || source > last) return false;
+    return true;
+}
+
 }  // namespace
 
 NodeLink* BuildIf(vFunction& function, NodeLink* link, bool inLoop) {
@@ -65,7 +75,9 @@ NodeLink* BuildIf(vFunction& function, NodeLink* link, bool inLoop) {
     for (size_t k = 0; k < chain.size(); ++k) {
         vIfElse* q = chain[k];
         int leaves = 0;
-        const bool accepted = BlockTest(function, links[k], &elseStarts, &leaves, true, false) == 0 && !q->LeavesLoop;
+        const bool bodyFromChain = EnteredOnlyFromChain(function, end, first, q->End);
+        const bool accepted =
+            BlockTest(function, links[k], &elseStarts, &leaves, true, bodyFromChain) == 0 && !q->LeavesLoop;
         if (blockEnd >= 0 && !movedBack && q->Jmp >= first && q->Jmp < end) {
             start = q->Start;
             movedBack = true;

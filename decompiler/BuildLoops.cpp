@@ -56,7 +56,7 @@ NodeLink* MakeConditionalLeave(vFunction& function, NodeLink* walk, NodeLink* en
 
 // The jump nodes of a body that go to the loop's continuation or exit; a
 // single condition that jumps back to the continuation becomes
-// IF (c) continue.
+// IF (c) continue, conditions that jump to the exit IF (c) break.
 void MarkLoopJumps(vFunction& function, NodeLink* from, NodeLink* to, int32_t continueAt, int32_t otherContinue,
                    int32_t exitAt, int32_t loopEnd) {
     for (NodeLink* walk = from; walk && walk != to; walk = walk->Next) {
@@ -66,6 +66,12 @@ void MarkLoopJumps(vFunction& function, NodeLink* from, NodeLink* to, int32_t co
             (jump->Jmp == continueAt || jump->Jmp == otherContinue) &&
             !(ConditionOf(walk->Next) && ConditionOf(walk->Next)->Jmp == jump->Jmp)) {
             walk = MakeConditionalLeave(function, walk, walk, kNodeContinue);
+            continue;
+        }
+        if (jump->Kind == kNodeIfElse && jump->Adjust != kAdjustDone && jump->Jmp == exitAt && exitAt > loopEnd) {
+            NodeLink* end = walk;
+            while (ConditionOf(end->Next) && ConditionOf(end->Next)->Jmp == exitAt) end = end->Next;
+            walk = MakeConditionalLeave(function, walk, end, kNodeBreak);
             continue;
         }
         if (jump->Kind == kNodeJmp && (jump->Jmp == continueAt || jump->Jmp == otherContinue)) {

@@ -112,6 +112,9 @@ TEST(Golden, StructuredControlFlow) {
                  {
                      {"?IsGreater@@YAHNN@Z", "IsGreater.cpp"},        // fcomp, fnstsw, test ah 41h: a ?: with >
                      {"?CompareOrder@@YAHNN@Z", "CompareOrder.cpp"},  // an if, then a ?: over the flags
+                     {"?ReportSign@@YAXH@Z", "ReportSign.cpp"},           // if / else if / else
+                     {"?ReportBoth@@YAXHH@Z", "ReportBoth.cpp"},          // && and || in one if each
+                     {"?FirstNegative@@YAHPBHH@Z", "FirstNegative.cpp"},  // a while left by a break
                  });
 }
 
@@ -147,6 +150,21 @@ TEST(Golden, StructuringDumps) {
                                                      "006", "009", "010", "blk", "c00"};
     for (const std::string& label : LogSections(straight->LogPath()))
         EXPECT_NE(std::find(allowed.begin(), allowed.end(), label), allowed.end()) << label;
+}
+
+TEST(Golden, AConditionJumpingBackToTheIterationContinues) {
+    // for (entry = begin; entry < end; ++entry) if (*entry) (*entry)();
+    Program program("programs/control.exe");
+    ASSERT_TRUE(program.ok()) << program.error();
+    Capture capture;
+    gSingleFunctionMode = 1;
+    vFunction* function = Program::Decompile(Program::Address("RunInitialisers"));
+    gSingleFunctionMode = 0;
+    ASSERT_TRUE(function && function->decompiled);
+    const std::string text = ReadFile(function->CppPath());
+    EXPECT_NE(text.find("\tfor(esi = "), std::string::npos) << text;
+    EXPECT_NE(text.find("\t\tif(!*esi)\n\t\t\tcontinue;\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("goto"), std::string::npos) << text;
 }
 
 TEST(Golden, ACrossingBlockLeavesTheFunctionWithoutText) {

@@ -741,4 +741,94 @@ LocalChoice_end:
     ret
 ?LocalChoice@@YAHH@Z ENDP
 
+    ALIGN 16
+; void ReportSign(int v): an if / else-if / else chain whose branches each
+; end with a jump past the others, then one more statement:
+;   if (v < 0) ReportValue(-1); else if (v == 0) ReportValue(0); else ReportValue(1);
+;   ReportValue(v);
+?ReportSign@@YAXH@Z PROC
+    push ebp
+    MOV_EBP_ESP
+    cmp DWORD PTR [ebp+8], 0
+    jge SHORT ReportSign_not_negative
+    push -1
+    call ?ReportValue@@YAXH@Z
+    add esp, 4
+    jmp SHORT ReportSign_end
+ReportSign_not_negative:
+    cmp DWORD PTR [ebp+8], 0
+    jne SHORT ReportSign_positive
+    push 0
+    call ?ReportValue@@YAXH@Z
+    add esp, 4
+    jmp SHORT ReportSign_end
+ReportSign_positive:
+    push 1
+    call ?ReportValue@@YAXH@Z
+    add esp, 4
+ReportSign_end:
+    push DWORD PTR [ebp+8]
+    call ?ReportValue@@YAXH@Z
+    add esp, 4
+    pop ebp
+    ret
+?ReportSign@@YAXH@Z ENDP
+
+    ALIGN 16
+; void ReportBoth(int a, int b): two conditions joined by && and by ||:
+;   if (a > 0 && b > 0) ReportValue(1);
+;   if (a > 0 || b > 0) ReportValue(2);
+?ReportBoth@@YAXHH@Z PROC
+    push ebp
+    MOV_EBP_ESP
+    cmp DWORD PTR [ebp+8], 0
+    jle SHORT ReportBoth_or
+    cmp DWORD PTR [ebp+12], 0
+    jle SHORT ReportBoth_or
+    push 1
+    call ?ReportValue@@YAXH@Z
+    add esp, 4
+ReportBoth_or:
+    cmp DWORD PTR [ebp+8], 0
+    jg SHORT ReportBoth_either
+    cmp DWORD PTR [ebp+12], 0
+    jle SHORT ReportBoth_end
+ReportBoth_either:
+    push 2
+    call ?ReportValue@@YAXH@Z
+    add esp, 4
+ReportBoth_end:
+    pop ebp
+    ret
+?ReportBoth@@YAXHH@Z ENDP
+
+    ALIGN 16
+; int FirstNegative(const int* values, int count): a counted loop left by a
+; break:
+;   int i; for (i = 0; i < count; ++i) if (values[i] < 0) break;
+;   ReportValue(i); return i;
+?FirstNegative@@YAHPBHH@Z PROC
+    push ebp
+    MOV_EBP_ESP
+    push esi
+    mov edx, DWORD PTR [ebp+8]
+    mov ecx, DWORD PTR [ebp+12]
+    xor esi, esi
+FirstNegative_test:
+    cmp esi, ecx
+    jge SHORT FirstNegative_done
+    cmp DWORD PTR [edx+esi*4], 0
+    jl SHORT FirstNegative_done
+    inc esi
+    jmp SHORT FirstNegative_test
+FirstNegative_done:
+    push esi
+    call ?ReportValue@@YAXH@Z
+    add esp, 4
+    mov eax, esi
+    pop esi
+    pop ebp
+    ret
+?FirstNegative@@YAHPBHH@Z ENDP
+
 END

@@ -27,6 +27,9 @@ int SumWithLocal(int a, int b);
 int CountSpaces(const char* text);
 int CallValueOrFive(int v);
 int LocalChoice(int v);
+void ReportSign(int v);
+void ReportBoth(int a, int b);
+int FirstNegative(const int* values, int count);
 
 // naked.cpp
 int NakedGuardedDivide(int a, int b);
