@@ -306,14 +306,6 @@ void vFunction::Compile() {
     bool prologResets = first && first->Node && first->Node->Kind == kNodeProlog &&
                         static_cast<vProlog*>(first->Node)->ResetFrame;
     if (!prologResets) ResetFrame();
-    // Structuring does not run yet: a function with jumps prints its
-    // straight-line statements without the control flow around them.
-    for (NodeLink* link = nodes.Next; link; link = link->Next) {
-        if (link->Node && (link->Node->Kind == kNodeIfElse || link->Node->Kind == kNodeJmp)) {
-            gMessage.Message(kMsgWarn, "Compile: Branches are not structured yet, conditions and loops are missing!");
-            break;
-        }
-    }
     CompileTopLevel();
     code.EmitPending();
     gCurrentFunction = outer;
