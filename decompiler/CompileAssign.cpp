@@ -496,8 +496,6 @@ int CompileAssign(vFunction& f, vAssign& node, NodeLink* link) {
     // old value's expression.
     if (node.Type != kAssignMem || UpdatesItself(node.Pair)) NameSourceRegister(node);
 
-    // `x = f();`: the call made just before prints inside the assignment.
-    PrintInside(f, node.Pair.source, f.code.PendingCount() - 1);
     auto* statement =
         static_cast<vCppAssign*>(Add(f, std::make_unique<vCppAssign>(node.Type, node.Pair, node.Print), node));
     if (!inner && node.Pair.instruction != -1 && node.Pair.source.state >= kVarSet) {

@@ -73,16 +73,11 @@ void AddUnlessPrintedElsewhere(vFunction& f, std::unique_ptr<vCppCall> statement
 int CompileCall(vFunction& f, vCall& node, NodeLink* link) {
     std::unique_ptr<vCppCall> statement;
     PendingList pending(f.code);
-    const int32_t before = f.code.PendingCount();
     int status = TraceWithChildren(f, node, link, [&](int32_t at, const Instruction& in) {
         if (at == node.End && !statement && node.Callee && !f.failed && EndsCall(node, in))
             statement = BuildCallStatement(f, node, &pending);
     });
     if (!statement) return status;
-    // A call made by a child whose value is an argument prints inside this one.
-    for (Var* argument : statement->arguments) {
-        if (argument) PrintInside(f, *argument, before);
-    }
     if (node.Fold == 1) FoldIntoArguments(f, *statement);
     AddUnlessPrintedElsewhere(f, std::move(statement), node);
     return status;
