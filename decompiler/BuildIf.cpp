@@ -23,6 +23,25 @@ bool EnteredOnlyFromChain(const vFunction& function, int32_t at, int32_t first, 
     return true;
 }
 
+bool IsBlockKind(int kind) {
+    return kind == kNodeIf || kind == kNodeElse || kind == kNodeDoWhile || kind == kNodeWhile || kind == kNodeFor ||
+           kind == kNodeSwitch;
+}
+
+// Whether a block from `start` up to `target` (exclusive) would overlap a
+// block node already in the list without one holding the other.
+bool CrossesBlock(vFunction& function, int32_t start, int32_t target) {
+    const int32_t end = target - 1;
+    for (NodeLink* walk = FirstOfList(&function.nodes); walk; walk = walk->Next) {
+        const vBlock* node = walk->Node;
+        if (!IsBlockKind(node->Kind)) continue;
+        const bool startsInside = node->Start > start && node->Start <= end;
+        const bool endsInside = node->End >= start && node->End < end;
+        if ((startsInside && node->End > end) || (endsInside && node->Start < start)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 NodeLink* BuildIf(vFunction& function, NodeLink* link, bool inLoop) {
@@ -105,12 +124,22 @@ NodeLink* BuildIf(vFunction& function, NodeLink* link, bool inLoop) {
             if (k + 1 < chain.size()) start = chain[k + 1]->Start;
             continue;
         }
+        if (CrossesBlock(function, start, q->Jmp)) {
+            // An IF up to the target would overlap a block made before:
+            // the jump stays a goto.
+            MakeGoto(function, links[k], false);
+            if (k + 1 < chain.size()) start = chain[k + 1]->Start;
+            continue;
+        }
         NodeLink* target = FindByStart(&function.nodes, q->Jmp);
         NodeLink* before = target ? PrevLink(target) : nullptr;
         if (IsKind(before, kNodeJmp) || (ConditionOf(before) && before->Node->Adjust != kAdjustDone))
             MakeGoto(function, before, false);
         int32_t elseStart = -1;
         MakeIfElse(function, start, q->Jmp, 0, &elseStart, false);
+        // The IF made is the current block: a later condition of the chain
+        // with the same target must not make it again.
+        if (blockEnd < 0) blockEnd = q->Jmp;
     }
 
     return after;
