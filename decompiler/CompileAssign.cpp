@@ -191,7 +191,8 @@ void HalfCopy(vFunction& f, vCppAssign* statement) {
     const Var& source = statement->Pair.source;
     const bool copy = IsDouble(source) && IsDouble(target);
     const bool constant = IsDouble(target) && IsBareConstant(source);
-    if (!copy && !constant) {
+    // A store of the whole double (an x87 store) is no half.
+    if ((!copy && !constant) || target.dataType == kWidthDouble) {
         gHalfRun.Clear();
         return;
     }

@@ -73,7 +73,8 @@ struct HandlerTable {
         Set({host::I_fld, host::I_fild, host::I_fst, host::I_fstp, host::I_fxch, host::I_fistp, host::I_fadd,
              host::I_faddp, host::I_fsubp, host::I_fmulp, host::I_fdivp, host::I_fiadd, host::I_fsub, host::I_fmul,
              host::I_fimul, host::I_fdiv, host::I_fidiv, host::I_fsubr, host::I_fdivr, host::I_fchs, host::I_fcomp,
-             host::I_fcompp, host::I_fnstsw},
+             host::I_fcompp, host::I_fnstsw, host::I_fsubrp, host::I_fdivrp, host::I_fldz, host::I_fld1,
+             host::I_fcom, host::I_fucom, host::I_fucomp, host::I_fucompp, host::I_fnstcw, host::I_fldcw},
             TraceFpu);
     }
 
