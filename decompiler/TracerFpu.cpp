@@ -92,7 +92,18 @@ int Exchange(Step& s) {
     return Finish(s, gFpu.St(0));
 }
 
-// fistp right after an fldcw: the compiler's conversion to an integer,
+// Whether an fldcw comes right before, or before the loads of the value.
+bool AfterRoundingMode(const Step& s) {
+    for (int back = 1; back <= 4; ++back) {
+        const Instruction* before = s.Before(back);
+        if (!before) return false;
+        if (before->itype() == host::I_fldcw) return true;
+        if (before->itype() != host::I_fld && before->itype() != host::I_fild) return false;
+    }
+    return false;
+}
+
+// fistp after an fldcw (and the loads of the value): the compiler's conversion to an integer,
 // which sets the truncating rounding mode for the store; the integer
 // operand receives st0 (C++ converts on the assignment). Any other fistp
 // rounds by a mode the value model does not know and is kept as inline
@@ -100,8 +111,7 @@ int Exchange(Step& s) {
 int StoreInteger(Step& s) {
     int k = Named(s);
     if (!s.IsMem(k)) return NotFoundOne(s, "Fistp: st0 -> ", k, " not found!");
-    const Instruction* before = s.Before(1);
-    if (before && before->itype() == host::I_fldcw) {
+    if (AfterRoundingMode(s)) {
         Var value = *gFpu.St(0);
         if (Write(s, k, value, &s.Op(0)) < 0) return -1;
         gFpu.Pop();

@@ -191,6 +191,43 @@ TEST_F(TracerTest, FpuAddAndSetTypes) {
     EXPECT_EQ(gRegisters.Reg(kRegEbx)->Type(), gSymTypes->FindType(0, "char"));
 }
 
+TEST_F(TracerTest, FpuRegisterForms) {
+    struct Case {
+        const char* what;
+        Code code;
+        std::vector<std::string> stack;  // st0 first
+    };
+    // Each starts from st0 = x, st1 = y, st2 = z.
+    const Case cases[] = {
+        {"fld st(1)", Code()({0xD9, 0xC1}), {"y", "x", "y", "z"}},
+        {"fld st(0)", Code()({0xD9, 0xC0}), {"x", "x", "y", "z"}},
+        {"fldz", Code()({0xD9, 0xEE}), {"0.0", "x", "y", "z"}},
+        {"fmul st, st(0)", Code()({0xD8, 0xC8}), {"x * x", "y", "z"}},
+        {"fmul st, st(2)", Code()({0xD8, 0xCA}), {"x * z", "y", "z"}},
+        {"fmul st(2), st", Code()({0xDC, 0xCA}), {"x", "y", "z * x"}},
+        {"fsub st, st(1)", Code()({0xD8, 0xE1}), {"x - y", "y", "z"}},
+        {"fsubr st, st(1)", Code()({0xD8, 0xE9}), {"y - x", "y", "z"}},
+        {"fdivr st(2), st", Code()({0xDC, 0xF2}), {"x", "y", "x / z"}},
+        {"fsubrp st(1), st", Code()({0xDE, 0xE1}), {"x - y", "z"}},
+        {"fst st(2)", Code()({0xDD, 0xD2}), {"x", "y", "x"}},
+        {"fstp st(1)", Code()({0xDD, 0xD9}), {"x", "z"}},
+        {"fucom st(1)", Code()({0xDD, 0xE1}), {"x", "y", "z"}},
+        {"fucomp st(1)", Code()({0xDD, 0xE9}), {"y", "z"}},
+        {"fucompp", Code()({0xDA, 0xE9}), {"z"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load(c.code);
+        gFpu.ClearFpu();
+        for (const char* name : {"z", "y", "x"}) gFpu.Push(Var(name, kVarName));
+        ASSERT_EQ(TraceAll(), 0) << gLines;
+        std::vector<std::string> stack;
+        for (int i = 0; i < gFpu.depth; ++i) stack.push_back(gFpu.St(i)->Text());
+        EXPECT_EQ(stack, c.stack);
+    }
+    gFpu.ClearFpu();
+}
+
 TEST_F(TracerTest, Errors) {
     struct Case {
         const char* what;
@@ -198,7 +235,6 @@ TEST_F(TracerTest, Errors) {
         const char* error;
     };
     const Case cases[] = {
-        {"fld st(1)", Code()({0xD9, 0xC1}), "Error: Fld: o_fpreg -> st0 not found!\n"},
         {"sete into memory", Code()({0x3B, 0xCA})({0x0F, 0x94, 0x05, 0x00, 0x30, 0x40, 0x00}),
          "Error: Setx: mem not found!\n"},
         {"seto into memory", Code()({0x0F, 0x90, 0x05, 0x00, 0x30, 0x40, 0x00}), "Error: Seto: mem not found!\n"},
@@ -208,8 +244,6 @@ TEST_F(TracerTest, Errors) {
         {"pop into memory", Code()({0x8F, 0x00}), "Error: Pop: o_phrase not found!\n"},
         {"movsd", Code()({0xA5}), "Error: Movs: cannot identify memcpy function!\n"},
         {"repne scasb", Code()({0xF2, 0xAE}), "Error: Scas: cannot identify strlen(strcat) function!\n"},
-        {"fsub st, st(1)", Code()({0xD8, 0xE1}), "Error: Fsub: st0 + o_fpreg not found!\n"},
-        {"fsubr st, st(1)", Code()({0xD8, 0xE9}), "Error: Fsubr: o_fpreg - st0 not found!\n"},
         {"a return over a pushed value", Code()({0x50})({0xC3}), "Error: Ret: Stack is incorrect!\n"},
         {"a frame offset outside the stack", Code()({0x8B, 0x44, 0x24, 0x10}), "Error: Stack: Out of stack! (1/-16)\n"},
     };

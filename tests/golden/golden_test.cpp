@@ -91,6 +91,15 @@ TEST(Golden, Statements) {
                  });
 }
 
+TEST(Golden, X87) {
+    ExpectGolden("programs/floats.exe", "floats",
+                 {
+                     {"?CircleArea@@YANN@Z", "CircleArea.cpp"},  // fld st(0), then fmulp
+                     {"?Lerp@@YA?AUVector2@@U1@0N@Z", "Lerp.cpp"},  // register operands; two whole doubles stored
+                     {"?Truncate@@YAHM@Z", "Truncate.cpp"},  // fnstcw and fldcw around a converting fistp
+                 });
+}
+
 TEST(Golden, CallingConventions) {
     ExpectGolden("programs/callconv.exe", "callconv",
                  {
