@@ -103,11 +103,11 @@ bool AfterRoundingMode(const Step& s) {
     return false;
 }
 
-// fistp after an fldcw (and the loads of the value): the compiler's conversion to an integer,
-// which sets the truncating rounding mode for the store; the integer
-// operand receives st0 (C++ converts on the assignment). Any other fistp
-// rounds by a mode the value model does not know and is kept as inline
-// assembler from the last fld before it.
+// fistp after an fldcw (and the loads of the value): the compiler's
+// conversion to an integer, which sets the truncating rounding mode for the
+// store; the integer operand receives st0 (C++ converts on the assignment).
+// Any other fistp rounds by a mode the value model does not know and is kept
+// as inline assembler from the last fld before it.
 int StoreInteger(Step& s) {
     int k = Named(s);
     if (!s.IsMem(k)) return NotFoundOne(s, "Fistp: st0 -> ", k, " not found!");
@@ -301,10 +301,10 @@ int TraceFpu(Step& s) {
         case host::I_fadd: return Add(s);
         case host::I_faddp: return ArithmeticPop(s, kOpAdd, false, "Faddp: ", " + ");
         case host::I_fsubp: return ArithmeticPop(s, kOpSub, false, "Fsubp: ", " - ");
-        case host::I_fsubrp: return ArithmeticPop(s, kOpSub, true, "Fsubp: ", " - ");
+        case host::I_fsubrp: return ArithmeticPop(s, kOpSub, true, "Fsubrp: ", " - ");
         case host::I_fmulp: return ArithmeticPop(s, kOpMul, false, "Fmulp: ", " * ");
         case host::I_fdivp: return ArithmeticPop(s, kOpDiv, false, "Fdivp: ", " / ");
-        case host::I_fdivrp: return ArithmeticPop(s, kOpDiv, true, "Fdivp: ", " / ");
+        case host::I_fdivrp: return ArithmeticPop(s, kOpDiv, true, "Fdivrp: ", " / ");
         case host::I_fiadd: return Arithmetic(s, kOpAdd, "Fiadd: ST0 + ");
         case host::I_fsub: return Arithmetic(s, kOpSub, "Fsub: st0 + ");
         case host::I_fmul:
