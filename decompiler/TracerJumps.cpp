@@ -61,6 +61,10 @@ int TraceJump(Step& s) {
     if (IsMemoryOperand(op)) return TraceCallInstruction(s.f, s.in, true);
     int32_t target = size_t(s.at) < s.f.jumpMap.size() ? s.f.jumpMap[size_t(s.at)].target : -1;
     if (target < 0) return TraceCallInstruction(s.f, s.in, true);
+    // The x87 stack holds values without names: one still held when a loop
+    // jumps back is carried from one iteration to the next, which the value
+    // model cannot express.
+    if (target <= s.at && gFpu.depth > 0) return Error("Jump: Fpu value carried over a loop!");
     auto* node = new vIfElse(kNodeIfElse, s.f.blockStart, s.at, kAdjustNotStart);
     node->Jmp = target;
     if (s.in.itype() == host::I_jmp || s.in.itype() == host::I_jmpshort) node->Kind = kNodeJmp;

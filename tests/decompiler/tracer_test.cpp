@@ -244,6 +244,7 @@ TEST_F(TracerTest, Errors) {
         {"pop into memory", Code()({0x8F, 0x00}), "Error: Pop: o_phrase not found!\n"},
         {"movsd", Code()({0xA5}), "Error: Movs: cannot identify memcpy function!\n"},
         {"repne scasb", Code()({0xF2, 0xAE}), "Error: Scas: cannot identify strlen(strcat) function!\n"},
+        {"an x87 value over a loop", Code()({0xD9, 0xEE})({0x75, 0xFE}), "Error: Jump: Fpu value carried over a loop!\n"},
         {"a return over a pushed value", Code()({0x50})({0xC3}), "Error: Ret: Stack is incorrect!\n"},
         {"a frame offset outside the stack", Code()({0x8B, 0x44, 0x24, 0x10}), "Error: Stack: Out of stack! (1/-16)\n"},
     };
