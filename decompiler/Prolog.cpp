@@ -158,9 +158,15 @@ bool Recogniser::FindStackAllocation(int32_t* slots) {
     int32_t c = Current();
     if (IsSubEspImm(Insn())) return true;
     if (c + 1 >= Count()) return false;
+    const Instruction& next = f.instructions[size_t(c) + 1];
+    if (IsSubEspImm(next)) {
+        // The instruction passed over (a register saved before the
+        // allocation) moves the stack too: trace it like every search does.
+        if (!Trace()) return false;
+        Current() = c + 1;
+        return true;
+    }
     Current() = c + 1;
-    const Instruction& next = Insn();
-    if (IsSubEspImm(next)) return true;
     const Instruction& mov = f.instructions[size_t(c)];
     if (IsCall(next) && IsMovEaxImm(mov) && CallTargetName(next) == "__chkstk") {
         *slots = int32_t(mov.ops[1].value / 4);
