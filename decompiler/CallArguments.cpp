@@ -318,8 +318,10 @@ void TraceCall(vFunction& f, vCall& call) {
         if (size == 4 && IsBasic(returned, kBasicFloat)) {
             call.FpuReturn = 1;
         } else if (size > 4 || (operands::WithoutTypedefs(returned) && operands::WithoutTypedefs(returned)->IsUDT())) {
+            vSymType* plain = operands::WithoutTypedefs(returned);
             if (size == 8 && IsBasic(returned, kBasicDouble)) call.FpuReturn = 1;
-            else call.ReturnsStruct = 1;
+            // A 64-bit integer comes back in edx:eax, not through a hidden pointer.
+            else if (!(plain && plain->IsBasic())) call.ReturnsStruct = 1;
         }
     }
 

@@ -29,6 +29,11 @@ bool IsPushImm(const Instruction& in, uint32_t value) {
     return in.itype() == host::I_push && IsImm(in, 0) && in.ops[0].value == value;
 }
 
+// A saved register: pushes of memory or immediates are a call's arguments.
+bool IsRegisterPush(const Instruction& in) {
+    return in.itype() == host::I_push && in.opCount > 0 && in.ops[0].type == host::o_reg;
+}
+
 bool IsSubEspImm(const Instruction& in) {
     return in.itype() == host::I_sub && IsReg(in, 0, kRegEsp) && IsImm(in, 1);
 }
@@ -181,7 +186,7 @@ bool Recogniser::Continue(vProlog* node, bool allowSeh) {
     if (allowSeh && IsPushImm(Insn(), 0xFFFFFFFFu)) return PrologSEH(node, 0);
     int32_t slots = 0;
     if (FindStackAllocation(&slots)) return PrologSP(node, slots);
-    if (Insn().itype() == host::I_push) return PrologReg(node);
+    if (IsRegisterPush(Insn())) return PrologReg(node);
     return true;
 }
 
@@ -190,7 +195,7 @@ bool Recogniser::PrologReg(vProlog* outer) {
     if (IsReg(Insn(), 0, kRegEcx) && f.stack.localRecords.empty()) f.stack.CloseLocalArea(true);
     auto* node = new vProlog(kPrologReg, Current());
     ++Current();
-    while (!AtEnd() && Insn().itype() == host::I_push) {
+    while (!AtEnd() && IsRegisterPush(Insn())) {
         if (!Trace()) {
             delete node;
             return false;
@@ -215,7 +220,7 @@ bool Recogniser::PrologSP(vProlog* outer, int32_t slots) {
     if (slots != 0) node->Start = Current() - 1;
     node->End = Current();
     ++Current();
-    if (!AtEnd() && Insn().itype() == host::I_push && !PrologReg(node)) {
+    if (!AtEnd() && IsRegisterPush(Insn()) && !PrologReg(node)) {
         return Fail(node, "PrologSP: Unknown type!");
     }
     Finish(outer, node);
@@ -341,7 +346,7 @@ int Recogniser::Dispatch() {
         case host::I_push:
             if (IsReg(first, 0, kRegEbp)) return PrologEBP();
             if (IsPushImm(first, 0xFFFFFFFFu)) return PrologSEH(nullptr, 0);
-            return PrologReg(nullptr);
+            return IsRegisterPush(first) ? PrologReg(nullptr) : 1;
         case host::I_sub:
             return IsSubEspImm(first) ? PrologSP(nullptr, 0) : 1;
         case host::I_mov:
