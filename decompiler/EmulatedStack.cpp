@@ -1,5 +1,3 @@
-#include <cstdio>
-#include <cstdlib>
 #include "decompiler/EmulatedStack.h"
 
 #include <algorithm>
@@ -200,7 +198,6 @@ Var* EmulatedStack::ReadSlot(int32_t offset, bool stackPointerBased, uint8_t wid
     Var* result = value;
     int32_t byte = ByteInWord(offset);
     StackSlotRecord* record = SlotRecordAt(index);
-    if (getenv("QDBG")) fprintf(stderr, "READ off=%d idx=%d fb=%d fp=%d rec=%p cont=%d decl=%d name=%s args=%zu\n", offset, index, frameBase, framePointer, (void*)record, record ? record->continuation : -1, record ? record->declared : -1, value->name.c_str(), argRecords.size());
     if (record && (record->continuation || (record->declared && byte != 0))) {
         if (Var* part = PartOfVariable(index, byte, width)) result = part;
     }

@@ -1,6 +1,4 @@
 #include "names/BuildCppName.h"
-#include <cstdio>
-#include <cstdlib>
 
 #include "names/CurrentFunction.h"
 #include "names/DeclarationReader.h"
@@ -98,7 +96,6 @@ void ReadTexts(CppName& record, vSymType*& symbol, bool keepImportName) {
         }
     }
 
-    if (getenv("QDBG")) fprintf(stderr, "DBG %s decl=[%s] proto=%d\n", record.hostName.c_str(), record.declaration.c_str(), record.hasPrototype);
     RemoveAll(record.declaration, "__declspec(dllimport) ");
     record.declaration = NormaliseTypeName(record.declaration);
     if (!HasFunctionType(symbol)) record.SplitDeclaration();
