@@ -87,11 +87,7 @@ int CallThroughRegister(vFunction& f, std::unique_ptr<vCall>& call, const host::
         *virtualSlot = true;
         return VirtualCall(f, call.release(), held->value, held->typeRef);
     }
-    // A register holding a typed function pointer (a parameter, a member
-    // loaded from a structure) calls a function of that type.
-    vSymType* functionType = held ? PointedFunctionType(*held) : nullptr;
-    std::string name = functionType && held->Last() ? held->Last()->LeafText(kOpNone) : RegisterName(number);
-    call->Callee = GetCppNameByName(name.empty() ? RegisterName(number) : name, 1, functionType);
+    call->Callee = GetCppNameByName(RegisterName(number), 1, nullptr);
     call->TargetOperand = &op;
     return call->Callee ? 0 : -1;
 }

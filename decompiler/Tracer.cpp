@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include "decompiler/Tracer.h"
 
 #include <initializer_list>
@@ -131,7 +130,6 @@ void PrepareStep(vFunction& function, int32_t at) {
     }
     if (!function.compiling && function.logFile) {
         host::qfputs((InstructionText(instruction) + "\n").c_str(), function.logFile);
-        if (getenv("QDBG")) { std::string d = "  depth " + std::to_string(function.stack.Depth()); for (int i = 0; i < function.stack.Depth(); ++i) { Var* v = function.stack.Entry(i); d += " [" + (v ? v->name + ":" + std::to_string(v->kind) + ":" + std::to_string(v->state) : std::string("null")) + "]"; } host::qfputs((d + "\n").c_str(), function.logFile); }
     }
 }
 
