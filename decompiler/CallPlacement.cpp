@@ -98,12 +98,9 @@ int PlaceCall(vFunction& f, NodeLink* link, bool quiet, bool tail) {
     }
     if (callee && callee->CallingConvention(true) == kCallFastcall) need -= call->RegArgCount;
 
-    // Arguments are never pushed inside the prolog: the scan ends after it.
-    int32_t floor = 0;
-    if (vBlock* first = NodeOf(f.nodes.Next); first && first->Kind == kNodeProlog) floor = first->End + 1;
     int32_t found = 0;
     bool floatStored = false;
-    while (!call->TailCall && found < need && i >= floor) {
+    while (!call->TailCall && found < need && i >= 0) {
         const Instruction& in = f.instructions[size_t(i)];
         if (IsFstpToStackPointer(f, in)) {
             floatStored = true;

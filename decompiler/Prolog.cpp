@@ -29,9 +29,10 @@ bool IsPushImm(const Instruction& in, uint32_t value) {
     return in.itype() == host::I_push && IsImm(in, 0) && in.ops[0].value == value;
 }
 
-// A saved register: pushes of memory or immediates are a call's arguments.
-bool IsRegisterPush(const Instruction& in) {
-    return in.itype() == host::I_push && in.opCount > 0 && in.ops[0].type == host::o_reg;
+// A push the prolog may take as a saved word: a push of memory (an argument
+// read through the frame just built) belongs to the body's first call.
+bool IsSavedWordPush(const Instruction& in) {
+    return in.itype() == host::I_push && !(in.opCount > 0 && IsMemoryOperand(in.ops[0]));
 }
 
 bool IsSubEspImm(const Instruction& in) {
@@ -186,7 +187,7 @@ bool Recogniser::Continue(vProlog* node, bool allowSeh) {
     if (allowSeh && IsPushImm(Insn(), 0xFFFFFFFFu)) return PrologSEH(node, 0);
     int32_t slots = 0;
     if (FindStackAllocation(&slots)) return PrologSP(node, slots);
-    if (IsRegisterPush(Insn())) return PrologReg(node);
+    if (IsSavedWordPush(Insn())) return PrologReg(node);
     return true;
 }
 
@@ -195,7 +196,7 @@ bool Recogniser::PrologReg(vProlog* outer) {
     if (IsReg(Insn(), 0, kRegEcx) && f.stack.localRecords.empty()) f.stack.CloseLocalArea(true);
     auto* node = new vProlog(kPrologReg, Current());
     ++Current();
-    while (!AtEnd() && IsRegisterPush(Insn())) {
+    while (!AtEnd() && IsSavedWordPush(Insn())) {
         if (!Trace()) {
             delete node;
             return false;
@@ -220,7 +221,7 @@ bool Recogniser::PrologSP(vProlog* outer, int32_t slots) {
     if (slots != 0) node->Start = Current() - 1;
     node->End = Current();
     ++Current();
-    if (!AtEnd() && IsRegisterPush(Insn()) && !PrologReg(node)) {
+    if (!AtEnd() && IsSavedWordPush(Insn()) && !PrologReg(node)) {
         return Fail(node, "PrologSP: Unknown type!");
     }
     Finish(outer, node);
@@ -346,7 +347,7 @@ int Recogniser::Dispatch() {
         case host::I_push:
             if (IsReg(first, 0, kRegEbp)) return PrologEBP();
             if (IsPushImm(first, 0xFFFFFFFFu)) return PrologSEH(nullptr, 0);
-            return IsRegisterPush(first) ? PrologReg(nullptr) : 1;
+            return IsSavedWordPush(first) ? PrologReg(nullptr) : 1;
         case host::I_sub:
             return IsSubEspImm(first) ? PrologSP(nullptr, 0) : 1;
         case host::I_mov:
