@@ -214,7 +214,7 @@ int32_t FindStackCleanup(const vFunction& f, const vCall& call, int32_t from) {
     return -1;
 }
 
-Var TakeStackArgument(EmulatedStack& stack, int32_t* words, int32_t* cursor, bool sizeKnown) {
+Var TakeStackArgument(EmulatedStack& stack, int32_t* words, int32_t* cursor, bool sizeKnown, bool integer) {
     const int32_t depth = stack.Depth();
     // Entries are counted from the top; what lies below the bottom is nothing.
     auto at = [&](int32_t fromTop) { return fromTop < depth ? stack.Entry(depth - 1 - fromTop) : nullptr; };
@@ -260,7 +260,18 @@ Var TakeStackArgument(EmulatedStack& stack, int32_t* words, int32_t* cursor, boo
         constants = constants && entry->IsConstant() && entry->IsSingle();
     }
     Var value;
-    if (count == 2 && nonEmpty == 2 && constants) {
+    const bool signExtended = uint32_t(last ? last->value : 0) == (int32_t(first ? first->value : 0) < 0 ? ~0u : 0u);
+    if (count == 2 && nonEmpty == 2 && constants && integer) {
+        // A 64-bit integer pushed as two halves: its low half when the high
+        // half only extends it.
+        if (signExtended) {
+            value = *first;
+        } else {
+            uint64_t whole = uint64_t(uint32_t(last->value)) << 32 | uint32_t(first->value);
+            value.SetName(std::to_string(int64_t(whole)) + "i64", kVarFloat);
+            value.state = kVarSet;
+        }
+    } else if (count == 2 && nonEmpty == 2 && constants) {
         // A double pushed as two halves, the low half on top.
         value.SetName(HostRealText(uint32_t(first->value), uint32_t(last->value)), kVarFloat);
         value.state = kVarSet;
@@ -294,7 +305,9 @@ Var TakeCallArgument(vFunction& f, vCall& call, int32_t i, ArgumentCursor* curso
         cursor->ownWord += taken->words;
         return value;
     }
-    return TakeStackArgument(f.stack, &taken->words, &cursor->stack, taken->sizeKnown);
+    vSymType* type = operands::WithoutTypedefs(callee.ArgumentType(i));
+    const bool integer = type && type->IsBasic() && !type->IsBasicKind(kBasicDouble) && !type->IsBasicKind(kBasicFloat);
+    return TakeStackArgument(f.stack, &taken->words, &cursor->stack, taken->sizeKnown, integer);
 }
 
 void TraceCall(vFunction& f, vCall& call) {
@@ -318,8 +331,10 @@ void TraceCall(vFunction& f, vCall& call) {
         if (size == 4 && IsBasic(returned, kBasicFloat)) {
             call.FpuReturn = 1;
         } else if (size > 4 || (operands::WithoutTypedefs(returned) && operands::WithoutTypedefs(returned)->IsUDT())) {
+            vSymType* plain = operands::WithoutTypedefs(returned);
             if (size == 8 && IsBasic(returned, kBasicDouble)) call.FpuReturn = 1;
-            else call.ReturnsStruct = 1;
+            // A 64-bit integer comes back in edx:eax, not through a hidden pointer.
+            else if (!(plain && plain->IsBasic())) call.ReturnsStruct = 1;
         }
     }
 

@@ -62,4 +62,4 @@ bool IsFstpToStackPointer(const vFunction& function, const Instruction& instruct
 // its top: `*words` entries when `sizeKnown`, else the argument's own extent
 // (a run of reserved, never written entries counts as one argument). Both
 // move past what was taken; nothing is read below the stack's bottom.
-Var TakeStackArgument(EmulatedStack& stack, int32_t* words, int32_t* cursor, bool sizeKnown);
+Var TakeStackArgument(EmulatedStack& stack, int32_t* words, int32_t* cursor, bool sizeKnown, bool integer = false);

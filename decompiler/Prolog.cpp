@@ -29,6 +29,12 @@ bool IsPushImm(const Instruction& in, uint32_t value) {
     return in.itype() == host::I_push && IsImm(in, 0) && in.ops[0].value == value;
 }
 
+// A push the prolog may take as a saved word: a push of memory (an argument
+// read through the frame just built) belongs to the body's first call.
+bool IsSavedWordPush(const Instruction& in) {
+    return in.itype() == host::I_push && !(in.opCount > 0 && IsMemoryOperand(in.ops[0]));
+}
+
 bool IsSubEspImm(const Instruction& in) {
     return in.itype() == host::I_sub && IsReg(in, 0, kRegEsp) && IsImm(in, 1);
 }
@@ -158,9 +164,15 @@ bool Recogniser::FindStackAllocation(int32_t* slots) {
     int32_t c = Current();
     if (IsSubEspImm(Insn())) return true;
     if (c + 1 >= Count()) return false;
+    const Instruction& next = f.instructions[size_t(c) + 1];
+    if (IsSubEspImm(next)) {
+        // The instruction passed over (a register saved before the
+        // allocation) moves the stack too: trace it like every search does.
+        if (!Trace()) return false;
+        Current() = c + 1;
+        return true;
+    }
     Current() = c + 1;
-    const Instruction& next = Insn();
-    if (IsSubEspImm(next)) return true;
     const Instruction& mov = f.instructions[size_t(c)];
     if (IsCall(next) && IsMovEaxImm(mov) && CallTargetName(next) == "__chkstk") {
         *slots = int32_t(mov.ops[1].value / 4);
@@ -175,7 +187,7 @@ bool Recogniser::Continue(vProlog* node, bool allowSeh) {
     if (allowSeh && IsPushImm(Insn(), 0xFFFFFFFFu)) return PrologSEH(node, 0);
     int32_t slots = 0;
     if (FindStackAllocation(&slots)) return PrologSP(node, slots);
-    if (Insn().itype() == host::I_push) return PrologReg(node);
+    if (IsSavedWordPush(Insn())) return PrologReg(node);
     return true;
 }
 
@@ -184,7 +196,7 @@ bool Recogniser::PrologReg(vProlog* outer) {
     if (IsReg(Insn(), 0, kRegEcx) && f.stack.localRecords.empty()) f.stack.CloseLocalArea(true);
     auto* node = new vProlog(kPrologReg, Current());
     ++Current();
-    while (!AtEnd() && Insn().itype() == host::I_push) {
+    while (!AtEnd() && IsSavedWordPush(Insn())) {
         if (!Trace()) {
             delete node;
             return false;
@@ -209,7 +221,7 @@ bool Recogniser::PrologSP(vProlog* outer, int32_t slots) {
     if (slots != 0) node->Start = Current() - 1;
     node->End = Current();
     ++Current();
-    if (!AtEnd() && Insn().itype() == host::I_push && !PrologReg(node)) {
+    if (!AtEnd() && IsSavedWordPush(Insn()) && !PrologReg(node)) {
         return Fail(node, "PrologSP: Unknown type!");
     }
     Finish(outer, node);
@@ -335,7 +347,7 @@ int Recogniser::Dispatch() {
         case host::I_push:
             if (IsReg(first, 0, kRegEbp)) return PrologEBP();
             if (IsPushImm(first, 0xFFFFFFFFu)) return PrologSEH(nullptr, 0);
-            return PrologReg(nullptr);
+            return IsSavedWordPush(first) ? PrologReg(nullptr) : 1;
         case host::I_sub:
             return IsSubEspImm(first) ? PrologSP(nullptr, 0) : 1;
         case host::I_mov:

@@ -195,6 +195,12 @@ bool ApplyRuntimeHelper(CppName& record, const std::string& demangled) {
         record.isRealConstant = 1;
     } else if (text::StartsWith(demangled, "__ftol")) {
         record.declaration = "unsigned short __stdcall __ftol(double)";
+    } else if (demangled == "__alldiv" || demangled == "__allrem" || demangled == "__allmul") {
+        // The 64-bit arithmetic helpers take both operands on the stack and
+        // remove them on return.
+        record.declaration = "__int64 __stdcall " + demangled + "(__int64, __int64)";
+    } else if (demangled == "__aulldiv" || demangled == "__aullrem") {
+        record.declaration = "unsigned __int64 __stdcall " + demangled + "(unsigned __int64, unsigned __int64)";
     } else {
         return false;
     }

@@ -116,6 +116,7 @@ TEST(Golden, StructuredControlFlow) {
                      {"?Clamp@@YAHHHH@Z", "Clamp.cpp"},          // nested ifs; returns shared by backward jumps
                      {"?CountBits@@YAHI@Z", "CountBits.cpp"},    // a top-test loop with its counter: for
                      {"?SumArray@@YAHPBHH@Z", "SumArray.cpp"},   // a guard, then do { } while
+                     {"?SignedRemainder@@YA_J_J0@Z", "SignedRemainder.cpp"},  // a 64-bit helper pops its arguments
                  });
     ExpectGolden("programs/idioms.exe", "idioms",
                  {
@@ -174,6 +175,22 @@ TEST(Golden, AConditionJumpingBackToTheIterationContinues) {
     EXPECT_NE(text.find("\tfor(esi = "), std::string::npos) << text;
     EXPECT_NE(text.find("\t\tif(!*esi)\n\t\t\tcontinue;\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("goto"), std::string::npos) << text;
+}
+
+TEST(Golden, TheStackBalancesAtTheReturn) {
+    // A register saved between the frame pointer and the local allocation,
+    // arguments stored into a reserved area, a 64-bit helper that removes
+    // its arguments while an `add esp` after it releases a local.
+    Program program("programs/floats.exe");
+    ASSERT_TRUE(program.ok()) << program.error();
+    for (const char* name : {"?CompareWithHalf@@YAHH@Z", "?Int64Millions@@YAHH@Z"}) {
+        SCOPED_TRACE(name);
+        Capture capture;
+        vFunction* function = Program::Decompile(Program::Address(name));
+        ASSERT_NE(function, nullptr);
+        EXPECT_TRUE(function->decompiled);
+        EXPECT_EQ(ErrorLines(gLines), "");
+    }
 }
 
 TEST(Golden, ACrossingBlockLeavesTheFunctionWithoutText) {
