@@ -5,6 +5,7 @@
 // other string instructions met while the nodes are built are reported.
 #include <algorithm>
 
+#include "decompiler/InstructionEffects.h"
 #include "decompiler/Registers.h"
 #include "decompiler/TracerSupport.h"
 #include "host/itype.h"
@@ -29,6 +30,8 @@ bool InsideInlineNode(const Step& s) {
            s.at <= last->Node->End;
 }
 
+// The writers that count as a register's load: mov, movzx, movsx, lea, add,
+// sub and xor into any width of it.
 bool WritesRegister(const Instruction& in, int32_t reg) {
     switch (in.itype()) {
         case host::I_mov: case host::I_movzx: case host::I_movsx: case host::I_lea:
@@ -64,15 +67,30 @@ bool IsRegImm(const Instruction& in, uint16_t itype, int32_t reg, uint32_t value
            in.ops[1].type == host::o_imm && in.ops[1].value == value;
 }
 
-// The nearest instruction of this kind, register and immediate searched from
-// `from` in direction `step` (+1, -1) up to a call or either end; -1 if none.
-int32_t FindKindRegImm(const vFunction& f, int32_t from, int step, uint16_t itype, int32_t reg, uint32_t value) {
-    for (int32_t i = from + step; i >= 0 && i < int32_t(f.instructions.size()); i += step) {
+// The nearest instruction of this kind, register and immediate searched
+// backwards from `from` up to a call or the start; -1 if none.
+int32_t FindKindRegImmBefore(const vFunction& f, int32_t from, uint16_t itype, int32_t reg, uint32_t value) {
+    for (int32_t i = from - 1; i >= 0; --i) {
         const Instruction& in = f.instructions[size_t(i)];
         if (in.IsCall()) return -1;
         if (IsRegImm(in, itype, reg, value)) return i;
     }
     return -1;
+}
+
+// Whether an instruction after `from` and before `to`, other than `allowed`,
+// changes the register: the loaded value would not be the one the loop uses.
+bool ChangedBetween(const vFunction& f, int32_t from, int32_t to, int32_t reg, int32_t allowed) {
+    const uint32_t bit = 1u << RegisterIndex(reg);
+    for (int32_t i = from + 1; i < to; ++i) {
+        if (i != allowed && (EffectsOf(f.instructions[size_t(i)], false).writes & bit) != 0) return true;
+    }
+    return false;
+}
+
+bool IsByteCopyLoop(const Instruction& in) {
+    return in.itype() == host::I_movs && (in.insn.auxpref & host::aux_rep) != 0 && in.opCount >= 2 &&
+           in.ops[1].dtyp == host::dt_byte;
 }
 
 // `mov r, ecx` searched backwards from `from`; the register r through `saved`.
@@ -81,7 +99,7 @@ int32_t FindCountSave(const vFunction& f, int32_t from, int32_t* saved) {
         const Instruction& in = f.instructions[size_t(i)];
         if (in.IsCall()) return -1;
         if (in.itype() == host::I_mov && in.opCount >= 2 && IsRegisterOperand(in.ops[1], kRegEcx) &&
-            RegisterNumber(in.ops[0]) >= kRegEax) {
+            RegisterNumber(in.ops[0]) >= kRegEax && RegisterNumber(in.ops[0]) <= kRegEdi) {
             *saved = RegisterNumber(in.ops[0]);
             return i;
         }
@@ -101,25 +119,24 @@ bool RecogniseMemcpy(Step& s) {
     if (sourceDef < 0 || targetDef < 0 || countDef < 0) return false;
     int32_t saved = -1;
     const int32_t save = FindCountSave(f, s.at, &saved);
-    const int32_t shift = FindKindRegImm(f, s.at, -1, host::I_shr, kRegEcx, 2);
-    int32_t end = s.at;
+    const int32_t shift = FindKindRegImmBefore(f, s.at, host::I_shr, kRegEcx, 2);
+    // The byte tail directly follows: mov ecx, r; and ecx, 3; rep movsb.
     const auto next = size_t(s.at + 1);
-    const bool tail = next < f.instructions.size() && f.instructions[next].itype() == host::I_mov &&
+    const bool tail = save >= 0 && next + 2 < f.instructions.size() && f.instructions[next].itype() == host::I_mov &&
                       f.instructions[next].opCount >= 2 && IsRegisterOperand(f.instructions[next].ops[0], kRegEcx) &&
-                      save >= 0 && IsRegisterOperand(f.instructions[next].ops[1], saved);
-    if (tail) {
-        const int32_t mask = FindKindRegImm(f, s.at, 1, host::I_and, kRegEcx, 3);
-        if (mask < 0 || size_t(mask + 1) >= f.instructions.size()) return false;
-        const Instruction& bytes = f.instructions[size_t(mask + 1)];
-        if (bytes.itype() != host::I_movs || (bytes.insn.auxpref & host::aux_rep) == 0 || bytes.opCount < 2 ||
-            bytes.ops[1].dtyp != host::dt_byte)
-            return false;
-        end = mask + 1;
-    }
+                      IsRegisterOperand(f.instructions[next].ops[1], saved) &&
+                      IsRegImm(f.instructions[next + 1], host::I_and, kRegEcx, 3) &&
+                      IsByteCopyLoop(f.instructions[next + 2]);
+    const int32_t end = tail ? s.at + 3 : s.at;
     // A shifted count without the byte tail copies a count of bytes rounded
     // down: not the copy of a whole count, so left unrecognised.
-    const bool bytesLoaded = shift >= 0 && shift > countDef;
+    const bool bytesLoaded = shift > countDef;
     if (bytesLoaded != tail) return false;
+    // The saved count is the loaded one, unchanged until the tail reads it.
+    if (tail && (save < countDef || save > shift || ChangedBetween(f, save, s.at, saved, -1))) return false;
+    if (ChangedBetween(f, sourceDef, s.at, kRegEsi, -1) || ChangedBetween(f, targetDef, s.at, kRegEdi, -1) ||
+        ChangedBetween(f, countDef, s.at, kRegEcx, shift))
+        return false;
     int32_t start = std::min({sourceDef, targetDef, countDef});
     if (tail) start = std::min({start, save, shift});
     start = std::max(start, f.blockStart);

@@ -337,10 +337,12 @@ TEST_F(TracerTest, CopyLoopsBecomeOneMemcpyNode) {
         EXPECT_EQ(copy->ArgRegisters[2], (ArgRegister{kRegEcx, 2, 0, c.countUnit}));
     }
 
-    // Without the load of the count, or with a shifted count and no byte
-    // tail, the loop is not recognised.
+    // Without the load of the count, with a count changed after its load
+    // (inc ecx), or with a shifted count and no byte tail, the loop is not
+    // recognised.
     const Code unrecognised[] = {
         Code()({0x8B, 0xF0})({0x8B, 0xFA})({0xF3, 0xA5})({0xC3}),
+        Code()({0x8B, 0xF0})({0x8B, 0xFA})({0x8B, 0xCB})({0x41})({0xF3, 0xA5})({0xC3}),
         Code()({0x8B, 0xF0})({0x8B, 0xFA})({0x8B, 0xCB})({0xC1, 0xE9, 0x02})({0xF3, 0xA5})({0xC3}),
     };
     for (const Code& code : unrecognised) {
