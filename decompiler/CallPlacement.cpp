@@ -27,21 +27,6 @@ bool PushesArgumentWord(const Instruction& in) {
 
 vBlock* NodeOf(const NodeLink* link) { return link ? link->Node : nullptr; }
 
-// An INLINE memcpy whose destination (edi) was loaded from esp: a structure
-// copied onto the stack as an argument.
-bool CopiesStructureArgument(const vFunction& f, const vCall& inlineCall) {
-    if (inlineCall.InlineId != kInlineMemcpy) return false;
-    for (const ArgRegister& arg : inlineCall.ArgRegisters) {
-        if (arg.reg != kRegEdi || arg.loadIndex < 0 || size_t(arg.loadIndex) >= f.instructions.size()) continue;
-        const Instruction& load = f.instructions[size_t(arg.loadIndex)];
-        if (load.opCount < 2) continue;
-        if (IsRegisterOperand(load.ops[1], kRegEsp)) return true;
-        if (load.itype() == host::I_lea && BaseRegister(load.ops[1]) == kRegEsp && IndexRegister(load.ops[1]) < 0)
-            return true;
-    }
-    return false;
-}
-
 // "__ftol" converts the x87 top: when a call's floating result is that
 // value, the earlier call is adopted (and prints inside this one).
 int32_t AdoptFtolSource(vFunction& f, NodeLink* link, int32_t i) {
@@ -58,6 +43,19 @@ int32_t AdoptFtolSource(vFunction& f, NodeLink* link, int32_t i) {
 }
 
 }  // namespace
+
+bool CopiesStructureArgument(const vFunction& f, const vCall& inlineCall) {
+    if (inlineCall.InlineId != kInlineMemcpy) return false;
+    for (const ArgRegister& arg : inlineCall.ArgRegisters) {
+        if (arg.reg != kRegEdi || arg.loadIndex < 0 || size_t(arg.loadIndex) >= f.instructions.size()) continue;
+        const Instruction& load = f.instructions[size_t(arg.loadIndex)];
+        if (load.opCount < 2) continue;
+        if (IsRegisterOperand(load.ops[1], kRegEsp)) return true;
+        if (load.itype() == host::I_lea && BaseRegister(load.ops[1]) == kRegEsp && IndexRegister(load.ops[1]) < 0)
+            return true;
+    }
+    return false;
+}
 
 bool IsFstpToStackPointer(const vFunction& f, const Instruction& in) {
     if (in.itype() != host::I_fstp) return false;

@@ -54,6 +54,10 @@ int32_t FindStackCleanup(const vFunction& function, const vCall& call, int32_t f
 // (whose caller removes the arguments later, after further calls).
 bool CalleeDropsArguments(const vCall& call);
 
+// An INLINE memcpy whose destination (edi) was loaded from esp: a structure
+// copied onto the stack as an argument.
+bool CopiesStructureArgument(const vFunction& function, const vCall& inlineCall);
+
 // An `fstp` into an esp-based slot: a floating argument stored into the
 // argument area, or a floating result stored where an argument was.
 bool IsFstpToStackPointer(const vFunction& function, const Instruction& instruction);

@@ -120,6 +120,10 @@ int CompileInline(vFunction& f, vCall& node, NodeLink* link) {
         result.wholeObject = 1;
         gRegisters.SetRegister(node.ResultRegister, result, 0, 1);
     }
+    if (node.InlineId == kInlineMemcpy) {
+        Add(f, CopyStatement(f, node, std::move(statement)), node);
+        return status;
+    }
     AddUnlessPrintedElsewhere(f, std::move(statement), node);
     return status;
 }

@@ -19,6 +19,7 @@ class vBlock;
 class vCall;
 class vCatch;
 class vCppAssign;
+class vCppCall;
 class vCppCondition;
 class vCppExp;
 class vCycle;
@@ -88,6 +89,10 @@ int FoldIncrement(vCppAssign& assignment, Var& var);
 int CompileAssign(vFunction& f, vAssign& node, NodeLink* link);
 int CompileCall(vFunction& f, vCall& node, NodeLink* link);
 int CompileInline(vFunction& f, vCall& node, NodeLink* link);
+// The statement of a compiled INLINE memcpy: the count in bytes; a copy of
+// one whole structure between pointers to it (or onto the stack as a call's
+// argument) becomes a structure assignment, anything else stays the call.
+std::unique_ptr<vCppExp> CopyStatement(vFunction& f, const vCall& node, std::unique_ptr<vCppCall> call);
 int CompileReturn(vFunction& f, vReturn& node, NodeLink* link);
 int CompileProlog(vFunction& f, vProlog& node, NodeLink* link);
 int CompileDummy(vFunction& f, vDummy& node, NodeLink* link);

@@ -250,11 +250,13 @@ int TraceTest(Step& s) {
 }
 
 int TraceSbb(Step& s) {
-    if (s.in.opCount >= 2 && s.IsReg(0) && s.IsImm(1)) {
-        // Kept as inline assembler while the nodes are built (as adc).
+    if (s.in.opCount < 2) return NotFound(s, "Sbb: ", " - ");
+    if (!s.IsReg(0) || !s.IsReg(1) || s.Reg(0) != s.Reg(1)) {
+        // A subtraction with borrow of another value (the high half of a
+        // 64-bit subtraction): kept as inline assembler while the nodes are
+        // built, as adc is.
         return s.compiling ? 0 : 1;
     }
-    if (s.in.opCount < 2 || !s.IsReg(0) || !s.IsReg(1) || s.Reg(0) != s.Reg(1)) return NotFound(s, "Sbb: ", " - ");
     int32_t reg = s.Reg(0);
     Var* value = gRegisters.Reg(reg);
     if (value->prefixOp == kOpNegate) {

@@ -25,6 +25,7 @@ struct ArgRegister {
     int32_t reg = 0;
     int32_t loadIndex = 0;   // index of the instruction that loaded it
     int32_t extraBytes = 0;
+    int32_t unitBytes = 1;   // memcpy's count register: bytes per counted unit
     bool operator==(const ArgRegister&) const = default;
 };
 

@@ -164,6 +164,24 @@ TEST(FoldIncrement, Table) {
     EXPECT_EQ(nodecompile::FoldIncrement(other, value), 0);
 }
 
+// A copy loop prints as the structure assignment only when it copies the
+// whole pointed-to structure; otherwise as memcpy with a count of bytes.
+TEST(InlineCopy, WholeStructuresAssignOtherCopiesCallMemcpy) {
+    Program program("programs/callconv.exe");
+    ASSERT_TRUE(program.ok()) << program.error();
+    Capture capture;
+    const char* copyRecord = "?CopyRecord@@YAXPAURecord@@PBU1@@Z";  // mov ecx, 17; rep movsd
+    EXPECT_EQ(Program::Recompile(copyRecord, [](vFunction&) {}), (std::vector<std::string>{"\t*target = *source;"}));
+    // Counted in bytes, 17 copies less than the 68-byte structure.
+    auto bytes = [](vFunction& f) {
+        for (NodeLink* link = f.nodes.Next; link; link = link->Next) {
+            if (link->Node->Kind == kNodeInline) static_cast<vCall*>(link->Node)->ArgRegisters[2].unitBytes = 1;
+        }
+    };
+    EXPECT_EQ(Program::Recompile(copyRecord, bytes),
+              (std::vector<std::string>{"\tmemcpy(target, source, 0x11);"}));
+}
+
 TEST(BodyLine, TabsAndTheLineBuffer) {
     EXPECT_EQ(BodyLine(-1, "label_3:"), "label_3:");
     EXPECT_EQ(BodyLine(0, "x = 1;"), "\tx = 1;");

@@ -342,6 +342,63 @@ TEST_F(TracerTest, AdcBecomesOneAsmNodeOverItsProducersAndConsumers) {
         << gLines;
 }
 
+TEST_F(TracerTest, CopyLoopsBecomeOneMemcpyNode) {
+    struct Case {
+        const char* what;
+        Code code;
+        std::vector<std::vector<int32_t>> nodes;
+        int32_t countUnit;  // bytes per unit of the count register
+    };
+    const Case cases[] = {
+        // 0 mov esi, eax; 1 mov edi, edx; 2 mov ecx, 17; 3 rep movsd; 4 ret
+        {"dwords", Code()({0x8B, 0xF0})({0x8B, 0xFA})({0xB9, 0x11, 0, 0, 0})({0xF3, 0xA5})({0xC3}),
+         {{kNodeInline, 0, 3}, {kNodeReturn, 4, 4}}, 4},
+        // 0 mov esi, eax; 1 mov edi, edx; 2 mov ecx, ebx; 3 mov eax, ecx;
+        // 4 shr ecx, 2; 5 rep movsd; 6 mov ecx, eax; 7 and ecx, 3; 8 rep movsb; 9 ret
+        {"bytes", Code()({0x8B, 0xF0})({0x8B, 0xFA})({0x8B, 0xCB})({0x8B, 0xC1})({0xC1, 0xE9, 0x02})({0xF3, 0xA5})(
+                      {0x8B, 0xC8})({0x83, 0xE1, 0x03})({0xF3, 0xA4})({0xC3}),
+         {{kNodeInline, 0, 8}, {kNodeReturn, 9, 9}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load(c.code);
+        ASSERT_EQ(f->CreateNodes(), 1) << gLines;
+        EXPECT_EQ(Nodes(), c.nodes);
+        auto* copy = static_cast<vCall*>(f->nodes.Next->Node);
+        EXPECT_EQ(copy->InlineId, kInlineMemcpy);
+        ASSERT_EQ(copy->ArgRegisters.Count(), 3);
+        EXPECT_EQ(copy->ArgRegisters[0], (ArgRegister{kRegEdi, 1, 0, 1}));
+        EXPECT_EQ(copy->ArgRegisters[1], (ArgRegister{kRegEsi, 0, 0, 1}));
+        EXPECT_EQ(copy->ArgRegisters[2], (ArgRegister{kRegEcx, 2, 0, c.countUnit}));
+    }
+
+    // Without the load of the count, with a count changed after its load
+    // (inc ecx), or with a shifted count and no byte tail, the loop is not
+    // recognised.
+    const Code unrecognised[] = {
+        Code()({0x8B, 0xF0})({0x8B, 0xFA})({0xF3, 0xA5})({0xC3}),
+        Code()({0x8B, 0xF0})({0x8B, 0xFA})({0x8B, 0xCB})({0x41})({0xF3, 0xA5})({0xC3}),
+        Code()({0x8B, 0xF0})({0x8B, 0xFA})({0x8B, 0xCB})({0xC1, 0xE9, 0x02})({0xF3, 0xA5})({0xC3}),
+    };
+    for (const Code& code : unrecognised) {
+        Load(code);
+        gLines.clear();
+        EXPECT_EQ(f->CreateNodes(), 0);
+        EXPECT_NE(gLines.find("Error: Movs: cannot identify memcpy function!"), std::string::npos) << gLines;
+    }
+}
+
+TEST_F(TracerTest, SbbOfAnotherValueIsKeptAsAssembler) {
+    // 0 mov edi, [403000h]; 1 mov ecx, [403004h]; 2 mov eax, [403008h];
+    // 3 mov ebx, [40300Ch]; 4 sub ebx, eax; 5 sbb edi, ecx; 6 mov [403010h], edi; 7 ret
+    Load(Code()({0x8B, 0x3D, 0x00, 0x30, 0x40, 0x00})({0x8B, 0x0D, 0x04, 0x30, 0x40, 0x00})(
+        {0xA1, 0x08, 0x30, 0x40, 0x00})({0x8B, 0x1D, 0x0C, 0x30, 0x40, 0x00})({0x2B, 0xD8})({0x1B, 0xF9})(
+        {0x89, 0x3D, 0x10, 0x30, 0x40, 0x00})({0xC3}));
+    ASSERT_EQ(f->CreateNodes(), 1) << gLines;
+    EXPECT_EQ(gLines.find("Sbb:"), std::string::npos) << gLines;
+    EXPECT_EQ(Nodes().front()[0], kNodeAsm);
+}
+
 TEST_F(TracerTest, TheRestartInstructionRunsTheFallback) {
     // 0 mov ecx, 5; 1 dec ecx; 2 jnz 1; 3 ret: structuring asked to restart at 1.
     Load(Code()({0xB9, 0x05, 0, 0, 0})({0x49})({0x75, 0xFD})({0xC3}));

@@ -107,6 +107,8 @@ TEST(Golden, CallingConventions) {
                      {"?ApplyTwice@@YAHP6AHH@ZH@Z", "ApplyTwice.cpp"},  // through a pointer argument
                      {"?Add@Accumulator@@QAEHH@Z", "Accumulator__Add.cpp"},  // returns the member it updated
                      {"?MakeRect@@YA?AURect@@UPoint@@0@Z", "MakeRect.cpp"},  // nested structures copied
+                     {"?CopyRecord@@YAXPAURecord@@PBU1@@Z", "CopyRecord.cpp"},  // rep movsd: *d = *s
+                     {"?ForwardRecord@@YAHPBURecord@@@Z", "ForwardRecord.cpp"},  // copied onto the stack
                  });
 }
 

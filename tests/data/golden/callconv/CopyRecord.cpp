@@ -1,0 +1,4 @@
+void CopyRecord(Record* target, const Record* source)
+{
+	*target = *source;
+}

@@ -1,0 +1,4 @@
+int ForwardRecord(const Record* record)
+{
+	return BestScore(*record);
+}
