@@ -19,6 +19,7 @@
 #include "operands/ResolveOperand.h"
 #include "symbols/vSymTypeBasic.h"
 #include "symbols/vSymTypePointer.h"
+#include "support/text.h"
 
 namespace {
 
@@ -108,6 +109,17 @@ int VirtualCall(vFunction&, vCall* call, int32_t, const TypeRef& classRef) {
     return -1;
 }
 
+namespace {
+
+// A call whose callee could not be named fails the function; the failure
+// says so.
+int CalleeNotFound(const Instruction& in) {
+    gMessage.Message(kMsgError, text::Format("Call: Callee of the call at 0x%08X not found!", in.ea()));
+    return -1;
+}
+
+}  // namespace
+
 int TraceCallInstruction(vFunction& f, const Instruction& in, bool tail) {
     if (f.compiling) return 0;
     const int32_t at = gCurrentInstruction;
@@ -126,7 +138,7 @@ int TraceCallInstruction(vFunction& f, const Instruction& in, bool tail) {
             bool virtualSlot = false;
             int status = CallThroughRegister(f, call, op, &virtualSlot);
             if (virtualSlot) return status;
-            if (status < 0) return -1;
+            if (status < 0) return CalleeNotFound(in);
             break;
         }
         case host::o_imm:
@@ -135,11 +147,11 @@ int TraceCallInstruction(vFunction& f, const Instruction& in, bool tail) {
         case host::o_mem:
             if (!op.specflag1) {
                 call->Callee = GetCppName(op.addr, 1, 0);
-                if (!call->Callee) return -1;
+                if (!call->Callee) return CalleeNotFound(in);
             } else {
                 Var value;
                 operands::ResolveOperand(value, op, kAddrPointer, 0);
-                if (CallThroughPointer(f, *call, in, value) < 0) return -1;
+                if (CallThroughPointer(f, *call, in, value) < 0) return CalleeNotFound(in);
                 placeAsTail = false;
             }
             break;
@@ -161,7 +173,7 @@ int TraceCallInstruction(vFunction& f, const Instruction& in, bool tail) {
                             : nullptr;
             if (slot) value = *slot;
             else operands::ResolveOperand(value, op, kAddrPointer, 0);
-            if (CallThroughPointer(f, *call, in, value) < 0) return -1;
+            if (CallThroughPointer(f, *call, in, value) < 0) return CalleeNotFound(in);
             placeAsTail = false;
             break;
         }
@@ -170,7 +182,7 @@ int TraceCallInstruction(vFunction& f, const Instruction& in, bool tail) {
             address = op.addr;
             FollowJumpThunks(&address, &isCode);
             call->Callee = GetCppName(address, 1, isCode);
-            if (!call->Callee) return -1;
+            if (!call->Callee) return CalleeNotFound(in);
             if (IsIgnoredCallee(call->Callee->name)) {
                 // The check leaves no node: its instruction goes to the next one.
                 f.blockStart = blockStart;
@@ -185,7 +197,9 @@ int TraceCallInstruction(vFunction& f, const Instruction& in, bool tail) {
 
     CppName* callee = call->Callee;
     NodeLink* link = Append(&f.nodes, call.release());
-    PlaceCall(f, link, false, placeAsTail);
+    // A call whose argument pushes cannot be gathered ends the trace.
+    if (PlaceCall(f, link, false, placeAsTail) == 0 && f.failed)
+        gMessage.Message(kMsgError, text::Format("Call: Arguments of the call at 0x%08X not found!", in.ea()));
     if (direct && isCode && !callee->IsInStandardLibrary()) f.callees.AddUnique(address);
     return 0;
 }

@@ -223,6 +223,8 @@ std::string CompileErrors(const vFunction& function) {
     return built == std::string::npos ? std::string() : ErrorLines(log.substr(built));
 }
 
+// Also: every function of the test programs that gets no text has an error
+// line in its log.
 TEST(Golden, BranchFreeFunctionsCompileWithoutErrors) {
     for (const char* image : {"callconv", "control", "eh", "floats", "globals", "idioms", "shapes", "signatures",
                               "statements"}) {
@@ -239,7 +241,12 @@ TEST(Golden, BranchFreeFunctionsCompileWithoutErrors) {
         for (uint32_t start : starts) {
             if (!host::get_func(start)) continue;
             vFunction* function = Program::Decompile(start);
-            if (!function || !BranchFree(*function) || function->LogPath().empty()) continue;
+            if (!function || function->LogPath().empty()) continue;
+            // A function that gets no text says why.
+            if (!function->decompiled) {
+                EXPECT_NE(ErrorLines(ReadFile(function->LogPath())), "") << host::GetName(start) << " failed silently";
+            }
+            if (!BranchFree(*function)) continue;
             EXPECT_EQ(CompileErrors(*function), "") << host::GetName(start);
             ++compiled;
         }
