@@ -23,11 +23,6 @@ bool EnteredOnlyFromChain(const vFunction& function, int32_t at, int32_t first, 
     return true;
 }
 
-bool IsBlockKind(int kind) {
-    return kind == kNodeIf || kind == kNodeElse || kind == kNodeDoWhile || kind == kNodeWhile || kind == kNodeFor ||
-           kind == kNodeSwitch;
-}
-
 // Whether a block from `start` up to `target` (exclusive) would overlap a
 // block node already in the list without one holding the other.
 bool CrossesBlock(vFunction& function, int32_t start, int32_t target) {

@@ -18,6 +18,13 @@ inline bool IsKind(const NodeLink* link, int kind) { return link && link->Node &
 
 // Kinds of class vIfElse: IFELSE, ?:, SWITCH, IF to IFDATA.
 inline bool IsBranchKind(int kind) { return kind == 4 || kind == 5 || kind == 7 || (kind >= 11 && kind <= 19); }
+// The loop kinds: DOWHILE, WHILE, FOR.
+inline bool IsLoopKind(int kind) { return kind == kNodeDoWhile || kind == kNodeWhile || kind == kNodeFor; }
+// The kinds that nest a body: SWITCH, the loops, IF, ELSE, CASE, DEFAULT.
+inline bool IsBlockKind(int kind) {
+    return kind == kNodeSwitch || IsLoopKind(kind) || kind == kNodeIf || kind == kNodeElse || kind == kNodeCase ||
+           kind == kNodeDefault;
+}
 inline vIfElse* BranchOf(const NodeLink* link) {
     return link && link->Node && IsBranchKind(link->Node->Kind) ? static_cast<vIfElse*>(link->Node) : nullptr;
 }

@@ -10,20 +10,6 @@
 
 namespace {
 
-bool IsBlockKind(int kind) {
-    switch (kind) {
-    case kNodeSwitch:
-    case kNodeDoWhile:
-    case kNodeWhile:
-    case kNodeFor:
-    case kNodeIf:
-    case kNodeElse:
-    case kNodeCase:
-    case kNodeDefault: return true;
-    default: return false;
-    }
-}
-
 // Contained blocks first: later starts first, then shorter ends, then the
 // smaller kind for the same range.
 bool HandledBefore(const NodeLink* a, const NodeLink* b) {

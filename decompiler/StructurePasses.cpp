@@ -423,8 +423,7 @@ bool RepeatableTarget(const vFunction& function, const NodeLink* at, RepeatedCod
     // backward jump is a DUMMY by now.
     for (const NodeLink* loop = FirstOfList(const_cast<NodeLink*>(&function.nodes)); loop; loop = loop->Next) {
         const vBlock* node = loop->Node;
-        const bool isLoop = node->Kind == kNodeDoWhile || node->Kind == kNodeWhile || node->Kind == kNodeFor;
-        if (isLoop && node->Start <= at->Node->Start && at->Node->Start <= node->End && node->End < walk->Node->End)
+        if (IsLoopKind(node->Kind) && node->Start <= at->Node->Start && at->Node->Start <= node->End && node->End < walk->Node->End)
             return false;
     }
     *code = {at->Node->Start, walk->Node->End, walk->Node->Kind};
