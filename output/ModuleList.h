@@ -31,6 +31,9 @@ public:
     // Raises the start of each module's initialised ".data" part that lies
     // at or before the end of the previous module's.
     void AlignDataStarts();
+    // Moves each module's uninitialised ".data" that reaches into the next
+    // module's into that module.
+    void AlignDataRanges();
 
     // The module whose code or data should hold `address`: see the .cpp.
     vModule* FindModuleForAddress(uint32_t address) const;

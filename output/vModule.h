@@ -12,8 +12,11 @@
 
 #include "host/files.h"
 #include "output/ImageSections.h"
+#include "output/vEntity.h"
 
+class vSymType;
 class vSymTypeCompiland;
+class vSymTypeUDT;
 
 // The addresses a module occupies in one section (or one part of ".data").
 struct Contribution {
@@ -27,6 +30,23 @@ struct Contribution {
     bool HasParts() const { return initialised || uninitialised; }
     bool Empty() const { return start == 0 && ranges.empty(); }
     bool RangesContain(uint32_t address) const;
+};
+
+// What a failed module compile leaves for the whole-program run to resolve
+// by moving data between modules: kind 5 names a global whose data lies in
+// another module, kind 6 carries the address where the boundary to the next
+// module has to move.
+struct ModuleProblem {
+    int32_t kind = 0;
+    std::string name;
+    uint32_t value = 0;
+};
+
+// A class and the entities that go with it: member functions printed in a
+// header after the class, or kept out of the module's .cpp file.
+struct EntityGroup {
+    vSymTypeUDT* udt = nullptr;
+    std::vector<vEntity*> entities;  // owned by the module's entity list
 };
 
 class vModule {
@@ -70,9 +90,39 @@ public:
     std::string ContributionLines() const;
     void WriteContributionLines(host::qfile* file) const;
 
+    // --- module log and dumps ----------------------------------------------
+    // Opens the module log (root + short name + ".log") with `mode` ("wt" or
+    // "at") and makes it the current module log; fixes the short name and
+    // kind on first use.
+    void OpenLog(const char* mode);
+    void CloseLog();
+    host::qfile* LogFile() const { return logFile_; }
+    // The module-log banner around `title`.
+    void WriteSectionBanner(const char* title);
+    // The "segments" and "compilands" sections of the module log.
+    void DumpSegmentsAndCompilands();
+    // Marks the header line written and answers "++ Compile module NAME...\n".
+    std::string CompileHeaderLine();
+    // Root directory + short name + ".log".
+    std::string GetLogName() const;
+
+    // Moves the data children at or after (`direction` 0) or at or before
+    // (1) `address` from this module to `to`.
+    void MoveData(uint32_t address, vModule* to, int direction);
+
     uint32_t kind = 0;  // 1 "obj", 2 "dll", 0 otherwise
     std::string name;
     std::string shortName;
+
+    // --- what a compile of the module builds ------------------------------
+    std::vector<std::unique_ptr<vEntity>> entities;  // sorted: ".data" first, then section and address
+    std::vector<vSymType*> headerTypes;              // declared in the module's .h, in order
+    std::vector<EntityGroup> memberGroups;           // kept out of the .cpp
+    std::vector<EntityGroup> inlineGroups;           // printed after their class in the .h
+    std::vector<std::pair<vSymType*, int>> pairs;    // class -> functions it has in this module
+    bool headerWritten = false;                      // "++ Compile module " is in the driver log
+    bool hasProblem = false;
+    ModuleProblem problem;
 
 private:
     Contribution* PartFor(int section, uint32_t address, bool create);
@@ -81,4 +131,12 @@ private:
     vSymTypeCompiland* compiland_ = nullptr;  // owned
     std::vector<Contribution> contributions_;  // one per image section
     bool contributionsBuilt_ = false;
+    host::qfile* logFile_ = nullptr;
 };
+
+// The module being compiled or written (the driver log heads its messages
+// with the module's header line), or null.
+extern vModule* gCurrentModule;
+// The folder module files are written to (the output root, with a trailing
+// separator); set by the driver.
+extern std::string gModuleRoot;

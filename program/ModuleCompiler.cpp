@@ -1,0 +1,3 @@
+#include "program/ModuleCompiler.h"
+
+int CompileModule(ModuleList&, int) { return 1; }
