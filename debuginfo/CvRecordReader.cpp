@@ -2,6 +2,7 @@
 
 #include "debuginfo/CvLineInfo.h"
 #include "debuginfo/PdbContainer.h"
+#include "debuginfo/PdbDbi.h"
 
 void CvRecordReader::OnTypeStream(int tableIndex, const PdbStream* stream) {
     if (stream) types_.SetTypeStream(tableIndex, stream->View());
@@ -12,9 +13,10 @@ void CvRecordReader::OnTypeStream(int tableIndex, const PdbStream* stream) {
     types_.ForgetRecords();
 }
 
-void CvRecordReader::OnSymbols(ByteView symbols, uint32_t start, const PdbModule*, const PdbLineContext* lines) {
+void CvRecordReader::OnSymbols(ByteView symbols, uint32_t start, const PdbModule* module,
+                               const PdbLineContext* lines) {
     symbols_.ReadSymbols(symbols, start, static_cast<uint32_t>(symbols.Size()),
-                         dynamic_cast<const CvLineContext*>(lines), false);
+                         dynamic_cast<const CvLineContext*>(lines), false, module ? module->name : std::string());
 }
 
 std::unique_ptr<PdbLineContext> CvRecordReader::OnLines(ByteView lines, bool lengthPrefixedNames) {

@@ -58,7 +58,7 @@ bool IsCompilandExtension(const std::string& name) {
 }  // namespace
 
 void CvSymbolReader::ReadSymbols(ByteView data, uint32_t start, uint32_t end, const CvLineContext* lines,
-                                  bool moduleSubsection) {
+                                  bool moduleSubsection, const std::string& moduleName) {
     ReaderState state;
     uint64_t limit = std::min<uint64_t>(end, data.Size());
     auto type = [&](uint32_t index) { return types_.LookupType(index); };
@@ -83,6 +83,12 @@ void CvSymbolReader::ReadSymbols(ByteView data, uint32_t start, uint32_t end, co
         }
         bool lp = LengthPrefixed(kind);
         auto name = [&](uint64_t offset) { return ReadName(r, offset, lp); };
+        // A stream without its object-name record: the module list names the compiland.
+        bool namesObject = kind == cvsym::kObjectNameOld || kind == cvsym::kObjectName;
+        if (!state.compiland && !namesObject && IsCompilandExtension(moduleName)) {
+            state.compiland = registry_.CreateCompiland(static_cast<uint32_t>(registry_.AddModuleName(moduleName, "")));
+            host_.AdoptCompiland(state.compiland);
+        }
 
         switch (kind) {
             case cvsym::kObjectNameOld: case cvsym::kObjectName: {

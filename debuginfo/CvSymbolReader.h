@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "support/ByteView.h"
 
@@ -36,7 +37,11 @@ public:
     // Reads the records of `data` from `start` up to `end`; `lines` is the
     // module's line context (or null); `moduleSubsection` is set for a
     // module's own symbol subsection of in-image CodeView data.
-    void ReadSymbols(ByteView data, uint32_t start, uint32_t end, const CvLineContext* lines, bool moduleSubsection);
+    // `moduleName` is the name the debug information's module list gives the
+    // stream's module: a stream without the record naming its object (an
+    // assembler's output, for one) takes its compiland from it.
+    void ReadSymbols(ByteView data, uint32_t start, uint32_t end, const CvLineContext* lines, bool moduleSubsection,
+                     const std::string& moduleName = std::string());
 
 private:
     vMsSymType& registry_;

@@ -5,7 +5,7 @@
 #include "decompiler/AssignmentPoints.h"
 #include "decompiler/BodyLines.h"
 #include "decompiler/CallRework.h"
-#include "decompiler/FileBase.h"
+#include "support/FileBase.h"
 #include "decompiler/LayerHooks.h"
 #include "decompiler/Loops.h"
 #include "decompiler/NodeCompilers.h"

@@ -126,6 +126,9 @@ public:
 
 private:
     Contribution* PartFor(int section, uint32_t address, bool create);
+    // The short name (a safe file base unique among the modules) and kind
+    // from the compiland's module name, or from the module's name.
+    void ChooseShortName();
 
     const SectionTable& sections_;
     vSymTypeCompiland* compiland_ = nullptr;  // owned

@@ -14,7 +14,7 @@
 
 #include "debuginfo/vCVInfo.h"
 #include "decompiler/BodyLines.h"
-#include "decompiler/FileBase.h"
+#include "support/FileBase.h"
 #include "decompiler/FunctionCache.h"
 #include "decompiler/RunState.h"
 #include "decompiler/vFunction.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "decompiler/FileBase.h"
+#include "support/FileBase.h"
 
 namespace {
 

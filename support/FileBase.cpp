@@ -1,4 +1,4 @@
-#include "decompiler/FileBase.h"
+#include "support/FileBase.h"
 
 #include <string>
 
@@ -14,9 +14,9 @@ constexpr size_t kLongNameLimit = 250;
 
 int CompareText(const std::string& a, const std::string& b) { return a.compare(b); }
 
-SortedTable<std::string>& UsedNames() {
-    static SortedTable<std::string> used(CompareText);
-    return used;
+SortedTable<std::string>& UsedNames(FileBaseKind kind) {
+    static SortedTable<std::string> functions(CompareText), modules(CompareText);
+    return kind == FileBaseKind::kModule ? modules : functions;
 }
 
 bool IsSafeFileCharacter(char c) {
@@ -57,12 +57,15 @@ std::string FileBaseFromName(std::string_view fullName) {
     return base;
 }
 
-std::string ReserveFileBase(const std::string& base) {
-    SortedTable<std::string>& used = UsedNames();
+std::string ReserveFileBase(const std::string& base, FileBaseKind kind) {
+    SortedTable<std::string>& used = UsedNames(kind);
     std::string chosen = base;
     for (int n = 0; used.Find(chosen) >= 0; ++n) chosen = base + "_" + std::to_string(n);
     used.Insert(chosen);
     return chosen;
 }
 
-void ClearUsedFileBases() { UsedNames().Clear(); }
+void ClearUsedFileBases() {
+    UsedNames(FileBaseKind::kFunction).Clear();
+    UsedNames(FileBaseKind::kModule).Clear();
+}
