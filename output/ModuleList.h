@@ -15,6 +15,7 @@ class ModuleList {
 public:
     explicit ModuleList(const SectionTable& sections) : sections_(sections) {}
 
+    const SectionTable& Sections() const { return sections_; }
     int Count() const { return static_cast<int>(modules_.size()); }
     bool Empty() const { return modules_.empty(); }
     vModule* At(int index) const {
