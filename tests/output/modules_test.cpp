@@ -3,8 +3,15 @@
 // placing of addresses, the alignment of data starts and the user-code range.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+
 #include "output/ModuleList.h"
+#include "support/FileBase.h"
 #include "symbols/vMsSymType.h"
+#include "symbols/vSymTypeCompiland.h"
+#include "symbols/vSymTypeData.h"
 
 namespace {
 
@@ -101,6 +108,107 @@ TEST(Modules, CompilandChildrenGiveTheRanges) {
     vModule empty("e.obj", sections);
     empty.GetCompiland(true);
     EXPECT_FALSE(empty.BuildContributions());
+    gSymTypes = nullptr;
+}
+
+// A folder of its own for the module files (tests run in parallel processes).
+struct RootFolder {
+    RootFolder() {
+        std::string pattern = (std::filesystem::path(::testing::TempDir()) / "quarnix_modules_XXXXXX").string();
+        if (mkdtemp(pattern.data())) path = pattern;
+        gModuleRoot = path.string() + "/";
+    }
+    ~RootFolder() {
+        gModuleRoot.clear();
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::filesystem::path path;
+};
+
+// Compiland names come from the debug information: the short names made from
+// them name files inside the output root only, and stay apart when two
+// compilands share a file name.
+TEST(Modules, ShortNamesAreSafeAndUnique) {
+    vMsSymType registry;
+    gSymTypes = &registry;
+    RootFolder root;
+    ASSERT_FALSE(root.path.empty());
+    ClearUsedFileBases();
+    struct Case {
+        const char* compiland;
+        const char* shortName;
+        uint32_t kind;
+    };
+    const Case cases[] = {
+        {"C:\\build\\foo.obj", "foo", 1},
+        {"..\\..\\x.obj", "x", 1},
+        {"/etc/x.obj", "x_0", 1},
+        {"a:b.obj", "a_b", 1},
+        {"d:\\one\\util.obj", "util", 1},
+        {"d:\\two\\util.obj", "util_0", 1},
+        {"lib\\helper.dll", "helper", 2},
+        {"..", "_", 0},
+        {"tab\tname.tmp", "tab_name", 0},
+    };
+    SectionTable sections = Sections();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.compiland);
+        vModule module(c.compiland, sections);
+        module.SetCompiland(registry.CreateCompiland(uint32_t(registry.AddModuleName(c.compiland, ""))));
+        module.OpenLog("wt");
+        ASSERT_TRUE(module.LogFile());
+        module.WriteSectionBanner("segments");
+        module.CloseLog();
+        EXPECT_EQ(module.shortName, c.shortName);
+        EXPECT_EQ(module.kind, c.kind);
+        EXPECT_EQ(module.GetLogName(), gModuleRoot + c.shortName + ".log");
+        EXPECT_TRUE(std::filesystem::exists(root.path / (std::string(c.shortName) + ".log")));
+    }
+    // Nothing was written outside the root.
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root.path)) files += entry.is_regular_file();
+    EXPECT_EQ(files, std::size(cases));
+    ClearUsedFileBases();
+    gSymTypes = nullptr;
+}
+
+// The uninitialised data of a module that reaches into the next module's
+// moves there, with its ranges; functions and earlier data stay.
+TEST(Modules, AlignDataRangesMovesOverlappingData) {
+    vMsSymType registry;
+    gSymTypes = &registry;
+    {
+        Fixture f;
+        vSymType* block = registry.CreateArray(0x100, registry.CreateBasic(2, "char", 1), nullptr, 0x100, true, true);
+        vSymType* word = registry.CreateBasic(7, "int", 4);
+        vModule* m = f.Add("m.obj", kText, 0x100);
+        vModule* n = f.Add("n.obj", kText + 0x100, 0x100);
+        vSymTypeCompiland* mc = m->GetCompiland(true);
+        vSymTypeCompiland* nc = n->GetCompiland(true);
+        registry.CreateFunction(mc, "f", kText, 0x100, nullptr, true, true);
+        vSymTypeData* early = registry.CreateGlobalData(mc, "early", 0, kData + 0x900, block, true);
+        vSymTypeData* late = registry.CreateGlobalData(mc, "late", 0, kData + 0xA00, word, true);
+        registry.CreateGlobalData(nc, "own", 0, kData + 0x980, word, true);
+        m->BuildContributions();
+        n->BuildContributions();
+        ASSERT_EQ(m->GetEnd(0, kData + 0x900), kData + 0xA04);
+        ASSERT_EQ(n->GetStart(0, kData + 0x900), kData + 0x980);
+
+        f.list.AlignDataRanges();
+        EXPECT_EQ(late->parent, nc);
+        EXPECT_EQ(early->parent, mc);
+        EXPECT_EQ(mc->children.Count(), 2);  // the function and "early"
+        EXPECT_EQ(nc->children.Count(), 2);
+        EXPECT_EQ(m->GetEnd(0, kData + 0x900), kData + 0xA00);
+        EXPECT_TRUE(n->RangesContain(kData + 0xA00));
+        EXPECT_FALSE(m->RangesContain(kData + 0xA00));
+
+        // Direction 1 moves what lies at or before the address.
+        n->MoveData(kData + 0x980, m, 1);
+        EXPECT_EQ(nc->children.Count(), 1);
+        EXPECT_TRUE(m->RangesContain(kData + 0x980));
+    }
     gSymTypes = nullptr;
 }
 
