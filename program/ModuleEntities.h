@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,7 @@ public:
     uint32_t printFlag;   // the name's static flag
 };
 
-// The entity for a data symbol of `module`, or null (the names the compiler
+// The entity for a data symbol, or null (the names the compiler
 // makes for its run-time checks, library names, an untyped global that no
 // user code refers to).
 std::unique_ptr<vEntity> MakeDataEntity(const ModuleList& modules, vSymTypeData* data);

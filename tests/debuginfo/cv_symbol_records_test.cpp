@@ -216,6 +216,26 @@ TEST(CvSymbols, ObjectNamesThatAreNoCompiland) {
     EXPECT_EQ(l.info.Globals().Count(), 1);
 }
 
+// A module's stream without the object-name record (an assembler's object)
+// takes its compiland from the name the module list gives it; a name that is
+// no compiland's, such as the linker's, still leaves the symbols alone.
+TEST(CvSymbols, StreamWithoutObjectNameTakesTheModuleListName) {
+    Loaded l;
+    Bytes records = Concat({
+        Record(0x110D, Body().U32(0x74).U32(0).U16(2).CName("fromAsm")),
+        Record(0x1110, Body().U32(0).U32(0).U32(0).U32(0x10).U32(0).U32(0x10).U32(0).U32(0x40).U16(1).U8(0)
+                           .CName("AsmProc")),
+        Record(0x0006, Body()),
+    });
+    l.reader.ReadSymbols(ViewOf(records), 0, static_cast<uint32_t>(records.size()), nullptr, false,
+                         "c:\\src\\helpers.obj");
+    ASSERT_EQ(l.info.Modules().Count(), 1);
+    EXPECT_EQ(l.info.Modules().At(0)->name, "c:\\src\\helpers.obj");
+    EXPECT_EQ(l.info.Modules().At(0)->GetCompiland(false)->children.Count(), 2);
+    l.reader.ReadSymbols(ViewOf(records), 0, static_cast<uint32_t>(records.size()), nullptr, false, "* Linker *");
+    EXPECT_EQ(l.info.Modules().Count(), 1);
+}
+
 // Publics of the global stream: inside a module's ranges a public becomes a
 // function (segment 1) or global data; elsewhere it waits in the public list.
 TEST(CvSymbols, PublicsPlacedIntoModules) {
