@@ -1,0 +1,121 @@
+// The whole-program run inside the host: the entry function's name sets, the
+// error list, and a cancel in the module loop.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/functions.h"
+#include "host/items.h"
+#include "plugin/RunProgress.h"
+#include "plugin/WholeProgram.h"
+#include "tests/spine/DriverFixture.h"
+
+namespace {
+
+// Where "_main" and "main" stand among the names tried first.
+TEST(EntryNames, LinkerVersionOrdersTheNameSets) {
+    auto position = [](int version, const std::string& name) {
+        std::vector<EntryName> names = EntryNamesForLinker(version);
+        for (size_t i = 0; i < names.size(); ++i)
+            if (name == names[i].name) return int(i);
+        return -1;
+    };
+    struct Case {
+        int version;
+        bool decoratedFirst;
+    };
+    for (Case c : {Case{6, true}, Case{7, true}, Case{8, false}, Case{9, false}}) {
+        EXPECT_EQ(position(c.version, "_main") < position(c.version, "main"), c.decoratedFirst) << c.version;
+        EXPECT_EQ(EntryNamesForLinker(c.version).size(), 6u);
+    }
+    std::vector<EntryName> six = EntryNamesForLinker(6);
+    EXPECT_STREQ(six[0].name, "_WinMain@16");
+    EXPECT_EQ(six[0].kind, 2);
+    EXPECT_STREQ(six[2].name, "_wmain");
+    EXPECT_EQ(six[2].kind, 1);
+    for (int version : {-1, 5, 10, 11, 12, 14}) EXPECT_TRUE(EntryNamesForLinker(version).empty()) << version;
+}
+
+struct WholeProgramTest : DriverTest {
+    void TearDown() override {
+        gRunProgressHook = nullptr;
+        host::ClearCancelRequest();
+        DriverTest::TearDown();
+    }
+    bool Run() { return DecompileAllCommand(nullptr); }
+};
+
+// With both names given to different functions, the linker version decides
+// which one is the entry function; the debug information then has to agree.
+TEST_F(WholeProgramTest, EntryNameFollowsTheLinkerVersion) {
+    Open("shapes");  // linker 6
+    uint32_t main = Address("_main");
+    uint32_t other = Address("?Area@Rectangle@@UBEHXZ");
+    ASSERT_TRUE(host::set_name(other, "main", 0));
+    ASSERT_EQ(host::get_name_ea(host::BADADDR, "main"), other);
+    uint32_t found = 0;
+    EXPECT_EQ(FindMainFunction(&found), 1);
+    EXPECT_EQ(found, main);
+    EXPECT_EQ(gDriver->mainKind, 0);
+}
+
+TEST_F(WholeProgramTest, DebugInfoMustAgreeWithTheEntryName) {
+    Open("control");  // linker 8: the plain set first
+    uint32_t other = Address("?SumArray@@YAHPBHH@Z");
+    uint32_t main = host::get_name_ea(host::BADADDR, "main");
+    ASSERT_NE(main, host::BADADDR);
+    uint32_t found = 0;
+    EXPECT_EQ(FindMainFunction(&found), 1);
+    EXPECT_EQ(found, main);
+    // "main" now names another function than the debug information's main.
+    ASSERT_TRUE(host::set_name(main, "", 0));
+    ASSERT_TRUE(host::set_name(other, "main", 0));
+    EXPECT_EQ(FindMainFunction(&found), 0);
+    EXPECT_NE(output.find("Error: Debug info does not correspond to executed file!\n"), std::string::npos) << output;
+}
+
+// A function whose pipeline had to correct its bounds counts as an error and
+// keeps its log.
+TEST_F(WholeProgramTest, CorrectedBoundsCountAsAnError) {
+    Open("statements");
+    uint32_t start = Address("?Blend@@YAHHHH@Z");
+    ASSERT_TRUE(host::func_setend(start, host::get_item_end(start)));
+
+    EXPECT_TRUE(Run());
+    EXPECT_TRUE(gDriver->errorFunctions.Contains(start));
+    EXPECT_FALSE(gDriver->decompiledFunctions.Contains(start));
+    vFunction* f = FindFunction(start);
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(fs::exists(root / "ErrorLogs" / (f->fileBase + ".log")));
+    EXPECT_FALSE(fs::exists(root / "Temp" / (f->fileBase + ".log")));
+    std::string log = ReadFile(root / "ErrorLogs" / "Quarnix.log");
+    EXPECT_NE(log.find("Info:  Brenvik: List of error functions...\nInfo:  \t" + f->Label() + "\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Error in functions   - " + std::to_string(gDriver->errorFunctions.Count())),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(root / "Quarnix.log"));
+}
+
+// A cancel seen after a module ends the module loop there: no headers, no
+// "++ DONE ++", and the driver log stays in the output root.
+TEST_F(WholeProgramTest, CancelInTheModuleLoop) {
+    Open("statements");
+    static int modulesSeen;
+    modulesSeen = 0;
+    gRunProgressHook = [](const RunProgress& progress) {
+        if (progress.modulesDone > 0 && ++modulesSeen == 1) host::RequestCancel();
+    };
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(modulesSeen, 1);
+    EXPECT_GT(gDriver->decompiledFunctions.Count(), 1);
+    EXPECT_EQ(gDriver->headerFiles, 0);
+    EXPECT_EQ(gWaitBox, 0);
+    std::string log = ReadFile(root / "Quarnix.log");
+    EXPECT_NE(log.find("Info:  Create source files...\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("++ DONE ++"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(root / "ErrorLogs" / "Quarnix.log"));
+    EXPECT_EQ(output.find("Brenvik: Distribution of types on modules..."), std::string::npos);
+}
+
+}  // namespace
