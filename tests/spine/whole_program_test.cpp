@@ -2,13 +2,17 @@
 // error list, and a cancel in the module loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "host/functions.h"
 #include "host/items.h"
 #include "plugin/RunProgress.h"
 #include "plugin/WholeProgram.h"
 #include "tests/spine/DriverFixture.h"
+#include "tests/standin/pe_builder.h"
 
 namespace {
 
@@ -116,6 +120,76 @@ TEST_F(WholeProgramTest, CancelInTheModuleLoop) {
     EXPECT_EQ(log.find("++ DONE ++"), std::string::npos) << log;
     EXPECT_FALSE(fs::exists(root / "ErrorLogs" / "Quarnix.log"));
     EXPECT_EQ(output.find("Brenvik: Distribution of types on modules..."), std::string::npos);
+}
+
+// A call chain of the analysed program as long as the walk goes: each
+// function calls the next. The walk visits them in order, and the native
+// stack stays where it was at the first function (a recursive walk would
+// grow it with every level of the chain).
+TEST(CallChain, TheWalkKeepsOneNativeDepthAlongALongChain) {
+    constexpr uint32_t kLength = 300, kBase = 0x401000, kStride = 16;
+    std::vector<uint8_t> code(kLength * kStride, 0xCC);
+    for (uint32_t i = 0; i < kLength; ++i) {
+        uint8_t* at = code.data() + i * kStride;
+        const uint8_t prolog[] = {0x55, 0x8B, 0xEC};  // push ebp / mov ebp, esp
+        std::copy(prolog, prolog + 3, at);
+        uint8_t* tail = at + 3;
+        if (i + 1 < kLength) {
+            uint32_t from = kBase + i * kStride + 3, rel = kBase + (i + 1) * kStride - (from + 5);
+            const uint8_t call[] = {0xE8, uint8_t(rel), uint8_t(rel >> 8), uint8_t(rel >> 16), uint8_t(rel >> 24)};
+            std::copy(call, call + 5, tail);
+            tail += 5;
+        }
+        tail[0] = 0x5D;  // pop ebp
+        tail[1] = 0xC3;  // ret
+    }
+    standin_test::TestImage image;
+    image.linkerMajor = 8;
+    image.sections.push_back(standin_test::TestSection{".text", 0x1000, 0, code, 0x60000020});
+    fs::path folder = fs::path(::testing::TempDir()) / "spine_call_chain";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    {
+        std::vector<uint8_t> bytes = image.Build();
+        std::ofstream(folder / "chain.exe", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                    std::streamsize(bytes.size()));
+    }
+    host::AnalysisOptions options;
+    options.imagePath = (folder / "chain.exe").string();
+    options.outputFolder = (folder / "out").string();
+    host::AnalysisReport report;
+    std::string error;
+    ASSERT_TRUE(host::AnalyseImage(options, &report, &error)) << error;
+    host::SetOutputSink([](const char*) {});
+    gSingleFunctionMode = 0;
+    CreateDriver();
+    gDriver->LoadDebugInfo();  // there is none: the whole of .text is the user code
+
+    static std::vector<uintptr_t> depths;
+    depths.clear();
+    gRunProgressHook = [](const RunProgress&) {
+        int here = 0;
+        depths.push_back(reinterpret_cast<uintptr_t>(&here));
+    };
+    gWaitBox = 1;
+    EXPECT_EQ(DecompileAndFollow(kBase), 1);
+    gWaitBox = 0;
+    gRunProgressHook = nullptr;
+
+    ASSERT_EQ(gDriver->decompiledFunctions.Count(), int(kLength));
+    for (uint32_t i = 0; i < kLength; ++i) EXPECT_EQ(gDriver->decompiledFunctions[int(i)], kBase + i * kStride);
+    ASSERT_EQ(depths.size(), size_t(kLength));
+    EXPECT_EQ(*std::min_element(depths.begin(), depths.end()), *std::max_element(depths.begin(), depths.end()));
+
+    ClearFunctionCache();
+    ClearUsedFileBases();
+    ClearCppNameCaches();
+    delete gDriver;
+    gDriver = nullptr;
+    delete gCVInfo;
+    gMessage.hook = nullptr;
+    host::CloseAnalysis();
+    host::SetOutputSink(nullptr);
 }
 
 }  // namespace
