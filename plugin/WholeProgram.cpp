@@ -76,6 +76,11 @@ vFunction* FrameworkStartPoint() {
 
 }  // namespace
 
+void DecompileForModule(uint32_t address) {
+    int skipped = 0;
+    gDriver->DecompileFunction(address, 0, &skipped);
+}
+
 std::vector<EntryName> EntryNamesForLinker(int linkerVersion) {
     static const EntryName kDecorated[] = {{"_WinMain@16", 2}, {"_main", 0}, {"_wmain", 1}};
     static const EntryName kPlain[] = {{"WinMain", 2}, {"main", 0}, {"wmain", 1}};
@@ -165,6 +170,9 @@ bool RunWholeProgram() {
     if (!gWaitBox) return false;
     RetryProblemFunctions();
     if (!gWaitBox) return false;
+    // MERGE: the module compile decompiles the functions the walk did not
+    // reach through the program layer's hook; once the module side is in:
+    //     gDecompileForModule = DecompileForModule;   (program/ModuleEntities.h)
     InfoToDriverLog("Create source files...");
     CreateSourceFiles();
     WriteStatistics(2);

@@ -32,6 +32,9 @@ std::vector<EntryName> EntryNamesForLinker(int linkerVersion);
 // Whether a name appears in the function's statements.
 bool StatementsMention(const vFunction& function, const std::string& name);
 
+// Decompiles a function a module compile needs that the walk did not reach.
+void DecompileForModule(uint32_t address);
+
 // The call-graph walk. Both keep the depth-first order of a recursive walk
 // on an explicit work stack, so a long call chain cannot exhaust the native
 // stack.
