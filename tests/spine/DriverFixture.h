@@ -35,6 +35,19 @@ inline int Count(const std::string& text, const std::string& what) {
 
 inline std::string output;
 
+// Forgets the driver, the debug information and the database.
+inline void CloseDriverAndDatabase() {
+    ClearFunctionCache();
+    ClearUsedFileBases();
+    ClearCppNameCaches();
+    delete gDriver;
+    gDriver = nullptr;
+    delete gCVInfo;
+    gMessage.hook = nullptr;
+    host::CloseAnalysis();
+    host::SetOutputSink(nullptr);
+}
+
 // Opens a test program as the host's database with its output in a fresh
 // temporary folder, loads the plug-in and creates the driver.
 struct DriverTest : ::testing::Test {
@@ -71,15 +84,7 @@ struct DriverTest : ::testing::Test {
     }
     void TearDown() override {
         PLUGIN.term();
-        ClearFunctionCache();
-        ClearUsedFileBases();
-        ClearCppNameCaches();
-        delete gDriver;
-        gDriver = nullptr;
-        delete gCVInfo;
-        gMessage.hook = nullptr;
-        host::CloseAnalysis();
-        host::SetOutputSink(nullptr);
+        CloseDriverAndDatabase();
     }
     uint32_t Address(const char* name) {
         uint32_t ea = host::get_name_ea(host::BADADDR, name);

@@ -180,16 +180,7 @@ TEST(CallChain, TheWalkKeepsOneNativeDepthAlongALongChain) {
     for (uint32_t i = 0; i < kLength; ++i) EXPECT_EQ(gDriver->decompiledFunctions[int(i)], kBase + i * kStride);
     ASSERT_EQ(depths.size(), size_t(kLength));
     EXPECT_EQ(*std::min_element(depths.begin(), depths.end()), *std::max_element(depths.begin(), depths.end()));
-
-    ClearFunctionCache();
-    ClearUsedFileBases();
-    ClearCppNameCaches();
-    delete gDriver;
-    gDriver = nullptr;
-    delete gCVInfo;
-    gMessage.hook = nullptr;
-    host::CloseAnalysis();
-    host::SetOutputSink(nullptr);
+    CloseDriverAndDatabase();
 }
 
 }  // namespace
