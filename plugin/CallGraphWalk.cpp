@@ -201,7 +201,9 @@ vSymTypeUDT* ClassOf(const vFunction& function) {
     if (!function.debugSymbol) return nullptr;
     auto* signature = dynamic_cast<vSymTypeFunctionSignature*>(function.debugSymbol->functionType);
     if (!signature || !signature->thisType) return nullptr;
-    return AsUDT(signature->thisType->GetType());
+    vSymType* self = signature->thisType;
+    vSymTypeUDT* udt = AsUDT(self);
+    return udt || !self->IsPointer() ? udt : AsUDT(self->GetType());
 }
 
 // FollowCallees, then DecompileVirtualFunctions for a constructor.

@@ -101,6 +101,25 @@ TEST_F(WholeProgramTest, CorrectedBoundsCountAsAnError) {
     EXPECT_FALSE(fs::exists(root / "Quarnix.log"));
 }
 
+// A constructor brings the virtual functions of its class with it; those of
+// other classes are left.
+TEST_F(WholeProgramTest, AConstructorBringsItsVirtualFunctions) {
+    Open("shapes");
+    gSingleFunctionMode = 0;
+    gWaitBox = 1;
+    EXPECT_EQ(DecompileAndFollow(Address("??0Rectangle@@QAE@PBDHH@Z")), 1);
+    gWaitBox = 0;
+    for (const char* name : {"?Area@Rectangle@@UBEHXZ", "?Perimeter@Rectangle@@UBEHXZ", "?Kind@Rectangle@@UBEPBDXZ",
+                             "?Scale@Rectangle@@UAEXH@Z"}) {
+        EXPECT_TRUE(gDriver->decompiledFunctions.Contains(Address(name))) << name;
+    }
+    // Shape's own come through Shape's constructor, which Rectangle's calls.
+    EXPECT_TRUE(gDriver->decompiledFunctions.Contains(Address("?Kind@Shape@@UBEPBDXZ")));
+    for (const char* name : {"?Area@Circle@@UBEHXZ", "?Kind@Square@@UBEPBDXZ", "?Kind@Triangle@@UBEPBDXZ"}) {
+        EXPECT_FALSE(gDriver->decompiledFunctions.Contains(Address(name))) << name;
+    }
+}
+
 // A cancel seen after a module ends the module loop there: no headers, no
 // "++ DONE ++", and the driver log stays in the output root.
 TEST_F(WholeProgramTest, CancelInTheModuleLoop) {
