@@ -306,8 +306,13 @@ void ShowRunProgress(const RunProgress& progress) {
     if (!gWaitBox) return;  // cancelled: the wait box is gone
     std::string where = progress.modulesDone > 0 ? "module " + progress.module : progress.function;
     if (where.size() > 60) where = where.substr(0, 57) + "...";
-    host::ui_show_wait_box("Decompiling... %d done, %d queued, %d of %d modules written - %s", progress.functionsDone,
-                           progress.functionsQueued, progress.modulesDone, progress.moduleCount, where.c_str());
+    if (progress.moduleCount == 0) {
+        host::ui_show_wait_box("Decompiling... %d done, %d queued - %s", progress.functionsDone,
+                               progress.functionsQueued, where.c_str());
+    } else {
+        host::ui_show_wait_box("Decompiling... %d done, %d of %d modules written - %s", progress.functionsDone,
+                               progress.modulesDone, progress.moduleCount, where.c_str());
+    }
 }
 
 // Where the files went and the statistics of the run, as far as it came.
