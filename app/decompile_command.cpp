@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "decompiler/vFunction.h"
 #include "plugin/Plugin.h"
+#include "plugin/RunProgress.h"
 #include "plugin/vBrenvik.h"
 #include "standin/analysis.h"
 #include "standin/files.h"
@@ -272,11 +274,74 @@ int RunDecompileCommand(const std::vector<std::string>& arguments, std::FILE* ou
     return decompiled && !lostFiles ? 0 : 1;
 }
 
+namespace {
+
+// Where the whole-program run reports its progress: on a terminal one line
+// that rewrites itself (at most ten times a second), elsewhere one line per
+// module.
+struct AllProgress {
+    std::FILE* err = nullptr;
+    bool terminal = false;
+    bool quiet = false;
+    std::chrono::steady_clock::time_point lastDrawn;
+    int lastModule = 0;
+};
+AllProgress allProgress;
+
+void ShowRunProgress(const RunProgress& progress) {
+    if (allProgress.quiet) return;
+    if (!allProgress.terminal) {
+        if (progress.modulesDone == allProgress.lastModule) return;
+        allProgress.lastModule = progress.modulesDone;
+        std::fprintf(allProgress.err, "quarnix decompile-all: module %d of %d: %s (%d functions decompiled)\n",
+                     progress.modulesDone, progress.moduleCount, progress.module.c_str(), progress.functionsDone);
+        std::fflush(allProgress.err);
+        return;
+    }
+    auto now = std::chrono::steady_clock::now();
+    bool moduleStep = progress.modulesDone != allProgress.lastModule;
+    if (!moduleStep && now - allProgress.lastDrawn < std::chrono::milliseconds(100)) return;
+    allProgress.lastDrawn = now;
+    allProgress.lastModule = progress.modulesDone;
+    if (!gWaitBox) return;  // cancelled: the wait box is gone
+    std::string where = progress.modulesDone > 0 ? "module " + progress.module : progress.function;
+    if (where.size() > 60) where = where.substr(0, 57) + "...";
+    if (progress.moduleCount == 0) {
+        host::ui_show_wait_box("Decompiling... %d done, %d queued - %s", progress.functionsDone,
+                               progress.functionsQueued, where.c_str());
+    } else {
+        host::ui_show_wait_box("Decompiling... %d done, %d of %d modules written - %s", progress.functionsDone,
+                               progress.modulesDone, progress.moduleCount, where.c_str());
+    }
+}
+
+// Where the files went and the statistics of the run, as far as it came.
+void PrintRunSummary(const std::string& root, bool completed, std::FILE* err) {
+    if (!gDriver) return;
+    std::fprintf(err, "quarnix decompile-all: %s; files in %s\n",
+                 completed ? "done" : (host::ui_cancel_requested() ? "cancelled" : "stopped"), root.c_str());
+    std::fprintf(err, "  decompiled functions %d, error functions %d, problem functions %d",
+                 gDriver->decompiledFunctions.Count(), gDriver->errorFunctions.Count(),
+                 gDriver->problemFunctions.Count());
+    if (completed) std::fprintf(err, ", .cpp files %d, .h files %d", gDriver->cppFiles, gDriver->headerFiles);
+    std::fputc('\n', err);
+}
+
+}  // namespace
+
 int RunDecompileAllCommand(const std::vector<std::string>& arguments, std::FILE* err) {
     CommandLine line;
     if (!Parse("decompile-all", arguments, false, &line, err)) return 2;
     if (int status = OpenAndLoad("decompile-all", line, err)) return status;
+    allProgress = AllProgress();
+    allProgress.err = err;
+    allProgress.terminal = ::isatty(::fileno(err)) == 1;
+    allProgress.quiet = line.quiet;
+    gRunProgressHook = ShowRunProgress;
     bool result = host::PressMenuItem("Decompile all");
+    gRunProgressHook = nullptr;
+    PrintRunSummary(OutputRootFor(host::DatabasePathFor(line.options.imagePath, line.options.outputFolder)), result,
+                    err);
     Unload();
     bool lostFiles = ReportFileFailures("decompile-all", err);
     return result && !lostFiles ? 0 : 1;

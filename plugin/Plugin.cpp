@@ -8,6 +8,7 @@
 #include "host/ui.h"
 #include "messages/zMessage.h"
 #include "plugin/DebugInfoAccess.h"
+#include "plugin/WholeProgram.h"
 #include "plugin/vBrenvik.h"
 #include "plugin/version.h"
 #include "support/text.h"
@@ -94,9 +95,7 @@ bool DecompileAllCommand(void*) {
     gSingleFunctionMode = 0;
     bool result = false;
     Guarded([&] {
-        CreateDriver();
-        gMessage.Message(kMsgWarn, "Decompile all: the whole-program run is not available in this build.");
-        result = false;
+        result = RunWholeProgram();
     });
     if (gWaitBox) {
         host::ui_hide_wait_box();

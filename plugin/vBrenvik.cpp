@@ -13,6 +13,7 @@
 #include "host/ui.h"
 #include "messages/zMessage.h"
 #include "names/CppName.h"
+#include "output/vModule.h"
 #include "plugin/DebugInfoAccess.h"
 #include "plugin/version.h"
 #include "support/text.h"
@@ -85,6 +86,7 @@ void vBrenvik::Init() {
     CreateFolderIfAbsent(gOutputFolders.root);
     CreateFolderIfAbsent(gOutputFolders.temp);
     CreateFolderIfAbsent(gOutputFolders.errorLogs);
+    gModuleRoot = gOutputFolders.root;
 
     OpenLog("wt");
     CloseLog();
@@ -112,8 +114,11 @@ void vBrenvik::CloseLog() {
 void WriteDriverLog(const char* text) {
     if (!gDriver) return;
     gDriver->OpenLog("at");
-    // (A module being compiled writes its header line first; the whole-program
-    // run sets the current module.)
+    // The first message during a module heads the module's section.
+    if (gCurrentModule && !gCurrentModule->headerWritten) {
+        host::qfputs(gCurrentModule->CompileHeaderLine().c_str(), gDriver->logFile);
+        gDriver->moduleSectionOpen = true;
+    }
     vFunction* function = gCurrentFunction;
     if (function && !function->headerWritten) {
         host::qfputs(("++ Decompile " + function->Label() + "\n").c_str(), gDriver->logFile);
@@ -132,6 +137,14 @@ void vBrenvik::LoadDebugInfo() {
     WriteDebugInfoLogs(gOutputFolders.errorLogs);
     gDebugLoading = 0;
     host::ui_hide_wait_box();
+}
+
+bool IsNeverDecompiled(const vFunction& function) {
+    if (!function.prototype) return false;
+    // A compiler-made special name: `vector deleting destructor' and the like.
+    std::string name = function.prototype->UnqualifiedName();
+    bool compilerMadeName = name.size() >= 2 && name.front() == '`' && name.back() == '\'';
+    return compilerMadeName || function.prototype->IsInStandardLibrary();
 }
 
 int MakeCode(uint32_t address) {
@@ -160,17 +173,14 @@ vFunction* vBrenvik::DecompileFunction(uint32_t address, int force, int* skipped
     }
 
     vFunction* function = FindOrCreateFunction(hostFunction);
-    // A compiler-made special name: `vector deleting destructor' and the like.
-    std::string name = function->prototype ? function->prototype->UnqualifiedName() : "";
-    bool compilerMadeName = name.size() >= 2 && name.front() == '`' && name.back() == '\'';
-    bool standardLibrary = function->prototype && function->prototype->IsInStandardLibrary();
-
-    if ((!force && function->decompiled) || compilerMadeName || standardLibrary) {
+    if ((!force && function->decompiled) || IsNeverDecompiled(*function)) {
         *skipped = 1;
     } else {
         // One function is one boundary: an internal error ends this function
         // only, and the run goes on with the next.
         function->headerWritten = false;
+        vModule* module = gCurrentModule;
+        gCurrentModule = nullptr;
         try {
             function->OpenLog();
             function->Decompile();
@@ -190,6 +200,7 @@ vFunction* vBrenvik::DecompileFunction(uint32_t address, int force, int* skipped
             WriteDriverLog("++\n");
             function->headerWritten = false;
         }
+        gCurrentModule = module;
     }
 
     if (function->decompiled) {

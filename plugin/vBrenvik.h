@@ -49,6 +49,10 @@ void CreateDriver();
 // current function's header line.
 void WriteDriverLog(const char* text);
 
+// A compiler-made special name or a function of the standard library: never
+// decompiled, and never counted as an error.
+bool IsNeverDecompiled(const vFunction& function);
+
 // Makes code at an address: 1 when an instruction is there afterwards.
 int MakeCode(uint32_t address);
 // Follows jump thunks inside ".text" to the function behind them.

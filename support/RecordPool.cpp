@@ -30,12 +30,11 @@ void RecordPool::AddBlock(size_t count) {
     if (!block) throw std::bad_alloc();
     blocks_.push_back(block);
     ++systemAllocations_;
-    // Push in reverse so that records are handed out in address order.
-    for (size_t i = count; i-- > 0;) {
-        auto* record = reinterpret_cast<FreeRecord*>(block + i * elementSize_);
-        record->next = freeList_;
-        freeList_ = record;
-    }
+    // The new records are handed out in address order once the free list is
+    // empty; they are not threaded on it up front, so that a large block
+    // costs no page of memory before its records are used.
+    unused_ = block;
+    unusedEnd_ = block + count * elementSize_;
     freeCount_ += count;
 }
 
@@ -47,10 +46,16 @@ void* RecordPool::Alloc() {
         if (!record) throw std::bad_alloc();
         return record;
     }
-    if (!freeList_) AddBlock(chunkSize_);
-    FreeRecord* record = freeList_;
-    freeList_ = record->next;
+    if (freeList_) {
+        FreeRecord* record = freeList_;
+        freeList_ = record->next;
+        --freeCount_;
+        return record;
+    }
+    if (unused_ == unusedEnd_) AddBlock(chunkSize_);
     --freeCount_;
+    void* record = unused_;
+    unused_ += elementSize_;
     return record;
 }
 

@@ -41,6 +41,9 @@ private:
     size_t chunkSize_;
     bool pooled_;
     FreeRecord* freeList_ = nullptr;
+    // The part of the newest block never handed out.
+    char* unused_ = nullptr;
+    char* unusedEnd_ = nullptr;
     std::vector<void*> blocks_;
     size_t systemAllocations_ = 0;
     size_t freeCount_ = 0;

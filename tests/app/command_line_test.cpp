@@ -45,6 +45,11 @@ public:
     }
     void SetOptional(uint32_t offset, uint32_t value) { file_.Put(optional_ + offset, value); }
     void SetSection(uint32_t index, uint32_t offset, uint32_t value) { file_.Put(sections_ + 40 * index + offset, value); }
+    // The major and minor linker version (bytes 2 and 3 of the optional header).
+    void SetLinkerVersion(uint8_t major, uint8_t minor) {
+        uint32_t word = file_.U32(optional_);
+        file_.Put(optional_, (word & 0xFFFFu) | uint32_t(major) << 16 | uint32_t(minor) << 24);
+    }
     void Write(const fs::path& path) const { file_.Write(path); }
 
 private:
@@ -154,6 +159,16 @@ TEST_F(CommandLine, FaultsGetOneLineAndTheirExitStatus) {
         {"decompile without a target", Nothing, {"decompile", image}, 2, {"Usage: quarnix decompile "}, true},
         {"decompile without arguments", Nothing, {"decompile"}, 2, {"Usage: quarnix decompile "}, true},
         {"no command", Nothing, {}, 2, {"Usage: quarnix COMMAND"}, true},
+        // The whole program: only executables of the linkers with entry name sets.
+        {"decompile-all of a linker 12 program", Nothing, {"decompile-all", image, "--out", "$DIR/out"}, 1,
+         {"Error: Can't locate main function!\n", "quarnix decompile-all: stopped; files in $DIR/out/\n"}, true},
+        {"decompile-all of a library",
+         [](const fs::path& dir) {
+             for (const char* file : {"xframe_eh_dll.dll", "xframe_eh_dll.pdb"}) fs::copy_file(kMsvc / file, dir / file);
+         },
+         {"decompile-all", "$DIR/xframe_eh_dll.dll", "--out", "$DIR/out"}, 1,
+         {"Error: Is not a executable file!\n"}, true},
+        {"decompile-all without an image", Nothing, {"decompile-all"}, 2, {"Usage: quarnix decompile-all "}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,6 +203,36 @@ TEST_F(CommandLine, DecompiledTextAloneOnStandardOutput) {
     EXPECT_EQ(quiet.out, result.out);
     EXPECT_EQ(quiet.err.find("Info:"), std::string::npos) << quiet.err;
     EXPECT_EQ(quiet.err.find("----"), std::string::npos) << quiet.err;
+}
+
+// A copy of SimplePDB.exe marked as linked by the linker of Visual Studio
+// 2005 runs to the end: the driver log, moved into ErrorLogs, closes with
+// the statistics and the end mark; the command says where the files are.
+TEST_F(CommandLine, DecompileAllRunsToTheEndOnALinker8Program) {
+    PatchImage(dir_, [](ImageBytes& image) { image.SetLinkerVersion(8, 0); });
+    Result result = Run({"decompile-all", "$DIR/SimplePDB.exe", "--out", "$DIR/out"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    const fs::path out = dir_ / "out";
+    EXPECT_FALSE(fs::exists(out / "Quarnix.log"));
+    EXPECT_TRUE(fs::exists(out / "ErrorLogs" / "AllModules.log"));
+    std::string log = ReadFile(out / "ErrorLogs" / "Quarnix.log");
+    size_t last = log.rfind("---------- Statistic ----------");
+    ASSERT_NE(last, std::string::npos) << log;
+    std::string tail = log.substr(last);
+    size_t at = 0;
+    for (const char* line : {"Decompiled functions - 2\n", "Error in functions   - 0\n", "Created .cpp files   - ",
+                             "Created .h files     - ", "Info:  \t++ DONE ++\n"}) {
+        size_t found = tail.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line << "\n" << tail;
+        if (found != std::string::npos) at = found;
+    }
+    EXPECT_TRUE(tail.ends_with("Info:  \t++ DONE ++\n")) << tail;
+    EXPECT_NE(result.err.find("quarnix decompile-all: done; files in " + out.string() + "/\n"), std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("  decompiled functions 2, error functions 0"), std::string::npos) << result.err;
+    // Off a terminal the progress is one line per module.
+    EXPECT_NE(result.err.find("quarnix decompile-all: module 1 of "), std::string::npos) << result.err;
 }
 
 }  // namespace

@@ -24,81 +24,9 @@
 #include "support/text.h"
 #include "symbols/vSymTypeFunction.h"
 #include "tests/common/FileBytes.h"
-
-namespace fs = std::filesystem;
+#include "tests/spine/DriverFixture.h"
 
 namespace {
-
-using test_files::ReadFile;
-
-int Count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
-
-std::string output;
-
-// Opens a test program as the host's database with its output in a fresh
-// temporary folder, loads the plug-in and creates the driver.
-struct DriverTest : ::testing::Test {
-    fs::path folder;
-    fs::path root;
-
-    void Open(const std::string& program) {
-        folder = fs::path(::testing::TempDir()) / ("spine_" + program + "_" +
-                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        root = folder / "out";
-        // The loader writes a dump beside the image: work on a copy.
-        for (const char* extension : {".exe", ".pdb"}) {
-            fs::copy_file(std::string(QUARNIX_TEST_DATA) + "/programs/" + program + extension,
-                          folder / (program + extension));
-        }
-        host::AnalysisOptions options;
-        options.imagePath = (folder / (program + ".exe")).string();
-        options.outputFolder = root.string();
-        host::AnalysisReport report;
-        std::string error;
-        ASSERT_TRUE(host::AnalyseImage(options, &report, &error)) << error;
-        host::SetUserInterfacePresent(true);
-        ASSERT_EQ(PLUGIN.init(), PLUGIN_KEEP);
-        gSingleFunctionMode = 1;
-        CreateDriver();
-        gDriver->LoadDebugInfo();
-        ASSERT_TRUE(DebugInfoLoaded());
-    }
-    void SetUp() override {
-        output.clear();
-        host::SetOutputSink([](const char* t) { output += t; });
-    }
-    void TearDown() override {
-        PLUGIN.term();
-        ClearFunctionCache();
-        ClearUsedFileBases();
-        ClearCppNameCaches();
-        delete gDriver;
-        gDriver = nullptr;
-        delete gCVInfo;
-        gMessage.hook = nullptr;
-        host::CloseAnalysis();
-        host::SetOutputSink(nullptr);
-    }
-    uint32_t Address(const char* name) {
-        uint32_t ea = host::get_name_ea(host::BADADDR, name);
-        EXPECT_NE(ea, host::BADADDR) << name;
-        return ea;
-    }
-    vFunction* Decompile(uint32_t ea, int force = 1) {
-        int skipped = -1;
-        vFunction* f = gDriver->DecompileFunction(ea, force, &skipped);
-        lastSkipped = skipped;
-        return f;
-    }
-    std::string DriverLog() { return ReadFile(root / "Quarnix.log"); }
-    int lastSkipped = -1;
-};
 
 TEST_F(DriverTest, SingleFunctionWritesFoldersLogsAndCpp) {
     Open("shapes");
