@@ -5,7 +5,7 @@
 #include <cctype>
 
 #include "debuginfo/vCVInfo.h"
-#include "decompiler/FileBase.h"
+#include "support/FileBase.h"
 #include "decompiler/FunctionCache.h"
 #include "decompiler/RunState.h"
 #include "decompiler/vFunction.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "debuginfo/vCVInfo.h"
-#include "decompiler/FileBase.h"
+#include "support/FileBase.h"
 #include "decompiler/FunctionCache.h"
 #include "decompiler/RunState.h"
 #include "decompiler/vFunction.h"
