@@ -5,7 +5,6 @@
 #include <cctype>
 
 #include "debuginfo/vCVInfo.h"
-#include "support/FileBase.h"
 #include "decompiler/FunctionCache.h"
 #include "decompiler/RunState.h"
 #include "decompiler/vFunction.h"
@@ -17,6 +16,8 @@
 #include "plugin/DebugInfoAccess.h"
 #include "plugin/RunProgress.h"
 #include "plugin/vBrenvik.h"
+#include "program/ModuleEntities.h"
+#include "support/FileBase.h"
 
 namespace {
 
@@ -170,9 +171,8 @@ bool RunWholeProgram() {
     if (!gWaitBox) return false;
     RetryProblemFunctions();
     if (!gWaitBox) return false;
-    // MERGE: the module compile decompiles the functions the walk did not
-    // reach through the program layer's hook; once the module side is in:
-    //     gDecompileForModule = DecompileForModule;   (program/ModuleEntities.h)
+    // The module compile decompiles the functions the walk did not reach.
+    gDecompileForModule = DecompileForModule;
     InfoToDriverLog("Create source files...");
     CreateSourceFiles();
     WriteStatistics(2);
