@@ -16,6 +16,7 @@
 #include "ir/vCall.h"
 #include "messages/zMessage.h"
 #include "names/CppName.h"
+#include "symbols/vSymTypeFunctionSignature.h"
 #include "operands/ResolveOperand.h"
 #include "symbols/vSymTypeBasic.h"
 #include "symbols/vSymTypePointer.h"
@@ -196,6 +197,12 @@ int TraceCallInstruction(vFunction& f, const Instruction& in, bool tail) {
     }
 
     CppName* callee = call->Callee;
+    // A member function called as __stdcall takes its object as the first
+    // stack argument and removes it with the others.
+    if (direct && callee->isMember && !callee->IsStatic() && !callee->isVariadic &&
+        callee->CallingConvention(true) == kCallStdcall) {
+        call->ThisOnStack = 1;
+    }
     NodeLink* link = Append(&f.nodes, call.release());
     // A call whose argument pushes cannot be gathered ends the trace.
     if (PlaceCall(f, link, false, placeAsTail) == 0 && f.failed)

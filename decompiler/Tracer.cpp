@@ -95,6 +95,7 @@ struct NamedHandler {
 };
 constexpr NamedHandler kNamedHandlers[] = {
     {"sahf", TraceSahf},
+    {"shld", TraceShld},
     {"setb", [](Step& s) { return TraceSetBelow(s, kOpLess); }},
     {"setbe", [](Step& s) { return TraceSetBelow(s, kOpLessEqual); }},
     {"setnb", [](Step& s) { return TraceSetBelow(s, kOpGreaterEqual); }},

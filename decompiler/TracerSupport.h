@@ -143,6 +143,7 @@ int TraceNot(Step& s);
 int TraceMul(Step& s);
 int TraceDiv(Step& s);
 int TraceShift(Step& s, int binary);
+int TraceShld(Step& s);
 
 int TraceAnd(Step& s);
 int TraceOr(Step& s);

@@ -198,10 +198,12 @@ TEST(Golden, TheStackBalancesAtTheReturn) {
     }
 }
 
-TEST(Golden, TheX87StatusWordCompares) {
+TEST(Golden, StatusWordsWideShiftsAndStdcallMembers) {
     // `fnstsw ax; sahf` turns the last x87 comparison into the flags that a
     // setcc reads; a choice the x87 makes by reordering its register stack
-    // has no destination and leaves the function without text.
+    // has no destination and leaves the function without text. `shld` takes
+    // the low half of a shifted 64-bit call result; a __stdcall member
+    // function removes its object from the stack with its arguments.
     struct Case {
         const char* image;
         const char* function;
@@ -212,6 +214,8 @@ TEST(Golden, TheX87StatusWordCompares) {
         {"floats", "?RoundToInt@@YAHN@Z", "(value >= 0.0)", true},
         {"floats", "?LargerOf@@YANNN@Z", "Error: IfAssign: Destination of the value not found!", false},
         {"signatures", "?Scale@@YANN@Z", "Error: IfAssign: Destination of the value not found!", false},
+        {"callconv", "_main", "MultiplyWide(argc << 0x14, 16384) >> 0x14, InRange(argc, 0, 200));", true},
+        {"callconv", "_main", "\t__$Var2C.AddStdcallMember(2);\n\t__$Var2C.AddCdeclMember(4, 5, 6);\n", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.function);
@@ -268,7 +272,6 @@ bool BranchFree(uint32_t start) {
 const std::set<std::string> kKnownFailures = {
     "*!__EH_prolog",                          // returns through the stack it rebuilt: "Ret: Stack is incorrect!"
     "callconv!?ApplyBinary@@YAHP6GHHH@ZHH@Z",  // a call through a function-pointer argument
-    "callconv!_main",                         // shld on a call's 64-bit result, pushed as an argument
     "eh!?RethrowAfterLog@@YAXH@Z",            // the rethrow's frame: "Out of stack!"
     "shapes!??_EBadge@@WBA@AEPAXI@Z",         // a this-adjusting thunk: "Out of stack!"
     "shapes!?Describe@@YAXPBVShape@@@Z",      // virtual calls need the virtual tables
