@@ -203,7 +203,8 @@ TEST(Golden, StatusWordsWideShiftsAndStdcallMembers) {
     // setcc reads; a choice the x87 makes by reordering its register stack
     // has no destination and leaves the function without text. `shld` takes
     // the low half of a shifted 64-bit call result; a __stdcall member
-    // function removes its object from the stack with its arguments.
+    // function removes its object from the stack with its arguments; a
+    // __stdcall function pointer held in a register is called with its type.
     struct Case {
         const char* image;
         const char* function;
@@ -215,6 +216,7 @@ TEST(Golden, StatusWordsWideShiftsAndStdcallMembers) {
         {"floats", "?LargerOf@@YANNN@Z", "Error: IfAssign: Destination of the value not found!", false},
         {"signatures", "?Scale@@YANN@Z", "Error: IfAssign: Destination of the value not found!", false},
         {"callconv", "_main", "MultiplyWide(argc << 0x14, 16384) >> 0x14, InRange(argc, 0, 200));", true},
+        {"callconv", "?ApplyBinary@@YAHP6GHHH@ZHH@Z", "return function(b, a) + function(a, b);", true},
         {"callconv", "_main", "\t__$Var2C.AddStdcallMember(2);\n\t__$Var2C.AddCdeclMember(4, 5, 6);\n", true},
     };
     for (const Case& c : cases) {
@@ -271,7 +273,6 @@ bool BranchFree(uint32_t start) {
 // (PROGRAM!host name; "*" for every program).
 const std::set<std::string> kKnownFailures = {
     "*!__EH_prolog",                          // returns through the stack it rebuilt: "Ret: Stack is incorrect!"
-    "callconv!?ApplyBinary@@YAHP6GHHH@ZHH@Z",  // a call through a function-pointer argument
     "eh!?RethrowAfterLog@@YAXH@Z",            // the rethrow's frame: "Out of stack!"
     "shapes!??_EBadge@@WBA@AEPAXI@Z",         // a this-adjusting thunk: "Out of stack!"
     "shapes!?Describe@@YAXPBVShape@@@Z",      // virtual calls need the virtual tables
