@@ -16,9 +16,9 @@
 #include "ir/vCall.h"
 #include "messages/zMessage.h"
 #include "names/CppName.h"
-#include "symbols/vSymTypeFunctionSignature.h"
 #include "operands/ResolveOperand.h"
 #include "symbols/vSymTypeBasic.h"
+#include "symbols/vSymTypeFunctionSignature.h"
 #include "symbols/vSymTypePointer.h"
 #include "support/text.h"
 

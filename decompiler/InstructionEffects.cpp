@@ -190,5 +190,6 @@ private:
 Effects EffectsOf(const Instruction& in, bool framePointer) { return Classifier(in, framePointer).Get(); }
 
 bool HasKnownEffects(const Instruction& in) {
-    return !in.IsJump() && !in.IsCall() && !in.IsFpu() && (IsSet(in.itype()) || IsKnownUntraced(host::InsnMnemonic(in.itype())));
+    if (in.IsJump() || in.IsCall() || in.IsFpu()) return false;
+    return IsSet(in.itype()) || IsKnownUntraced(host::InsnMnemonic(in.itype()));
 }

@@ -289,10 +289,6 @@ int LoadControl(Step& s) {
     return Finish(s, nullptr);
 }
 
-}  // namespace
-
-namespace {
-
 bool IsFpuCompare(uint16_t itype) {
     switch (itype) {
         case host::I_fcom: case host::I_fcomp: case host::I_fcompp: case host::I_fucom: case host::I_fucomp:
