@@ -139,12 +139,13 @@ private:
     }
 
     // A register an instruction wrote without the tracer following it holds
-    // an unknown value afterwards.
+    // an unknown value afterwards; flags it wrote compare nothing known.
     void Forget(int32_t i) {
-        uint32_t writes = Of(f_, i).writes;
+        Effects e = Of(f_, i);
         for (int32_t index = 0; index < 8; ++index) {
-            if (writes & (1u << index)) gRegisters.SetRegisterState(index + 8, kVarUnknown);
+            if (e.writes & (1u << index)) gRegisters.SetRegisterState(index + 8, kVarUnknown);
         }
+        if (e.writesFlags) gRegisters.SetFlags(0, 31, 0, 0, nullptr, nullptr, nullptr, nullptr);
     }
 
     bool TraceRest() {

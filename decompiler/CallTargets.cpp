@@ -18,6 +18,7 @@
 #include "names/CppName.h"
 #include "operands/ResolveOperand.h"
 #include "symbols/vSymTypeBasic.h"
+#include "symbols/vSymTypeFunctionSignature.h"
 #include "symbols/vSymTypePointer.h"
 #include "support/text.h"
 
@@ -62,13 +63,22 @@ int CallThroughPointer(vFunction& f, vCall& call, const Instruction& in, const V
     if (IsStructure(owner)) name = owner->GetShortName() + "::" + name;
     call.CalleeOperand = &op;
     call.Callee = GetCppNameByName(name, 1, functionType);
+    // A pointer of another function's frame with the same name (each
+    // `function` parameter) left a record of its own type: this call's type
+    // decides its arguments, so the record is made anew.
+    if (call.Callee && call.Callee->address == 0xFFFFFFFFu && call.Callee->symbol &&
+        call.Callee->symbol->GetType() != functionType) {
+        RemoveCppName(call.Callee);
+        call.Callee = GetCppNameByName(name, 1, functionType);
+    }
     return call.Callee ? 0 : -1;
 }
 
 // The value of a register operand's call: a function the register holds, a
 // virtual slot, or the register's computed value. `*virtualSlot` tells that
 // the call went to the virtual-call path (whose result is answered).
-int CallThroughRegister(vFunction& f, std::unique_ptr<vCall>& call, const host::op_t& op, bool* virtualSlot) {
+int CallThroughRegister(vFunction& f, std::unique_ptr<vCall>& call, const Instruction& in, bool* virtualSlot) {
+    const host::op_t& op = in.ops[0];
     int32_t number = RegisterNumber(op);
     Var* held = gRegisters.Reg(number);
     if (held) gRegisters.MarkRegisterRead(number, true);
@@ -88,6 +98,9 @@ int CallThroughRegister(vFunction& f, std::unique_ptr<vCall>& call, const host::
         *virtualSlot = true;
         return VirtualCall(f, call.release(), held->value, held->typeRef);
     }
+    // A function pointer (an argument or a variable) is called by its name
+    // with its function type: the type tells the arguments and who removes them.
+    if (held && held->state != kVarEmpty && PointedFunctionType(*held)) return CallThroughPointer(f, *call, in, *held);
     call->Callee = GetCppNameByName(RegisterName(number), 1, nullptr);
     call->TargetOperand = &op;
     return call->Callee ? 0 : -1;
@@ -136,7 +149,7 @@ int TraceCallInstruction(vFunction& f, const Instruction& in, bool tail) {
     switch (type) {
         case host::o_reg: {
             bool virtualSlot = false;
-            int status = CallThroughRegister(f, call, op, &virtualSlot);
+            int status = CallThroughRegister(f, call, in, &virtualSlot);
             if (virtualSlot) return status;
             if (status < 0) return CalleeNotFound(in);
             break;
@@ -196,6 +209,12 @@ int TraceCallInstruction(vFunction& f, const Instruction& in, bool tail) {
     }
 
     CppName* callee = call->Callee;
+    // A member function called as __stdcall takes its object as the first
+    // stack argument and removes it with the others.
+    if (direct && callee->isMember && !callee->IsStatic() && !callee->isVariadic &&
+        callee->CallingConvention(true) == kCallStdcall) {
+        call->ThisOnStack = 1;
+    }
     NodeLink* link = Append(&f.nodes, call.release());
     // A call whose argument pushes cannot be gathered ends the trace.
     if (PlaceCall(f, link, false, placeAsTail) == 0 && f.failed)

@@ -224,6 +224,16 @@ int CompileTernary(vFunction& f, vIfElse& node, NodeLink* link) {
     }
 
     const host::op_t* destination = node.DataOperand;
+    if (!destination) {
+        // The chosen value goes nowhere known (an x87 choice made by
+        // reordering the register stack): text without the choice would be
+        // wrong, so the function gets none.
+        f.code.Retire(std::move(statement));
+        gPushedData = nullptr;
+        gMessage.Message(kMsgError, "IfAssign: Destination of the value not found!");
+        f.failed = true;
+        return -1;
+    }
     bool spBased = false;
     if (destination && IsStackBased(f, *destination, &spBased)) {
         CurrentValue(f, *destination, &choice->Destination);

@@ -1,6 +1,7 @@
 #include "decompiler/InstructionEffects.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "decompiler/Registers.h"
 #include "host/itype.h"
@@ -15,6 +16,22 @@ uint32_t Bit(int32_t number) {
 }
 
 bool IsSet(uint16_t itype) { return std::strncmp(host::InsnMnemonic(itype), "set", 3) == 0; }
+
+bool Is(const char* mnemonic, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        if (std::strcmp(mnemonic, name) == 0) return true;
+    }
+    return false;
+}
+
+// Instructions the tracer has no handler for whose register, flag and stack
+// effects the classifier below knows exactly: the flag transfers, the
+// rotations, the double shifts, the bit scans and tests and the sign
+// extensions of the accumulator.
+bool IsKnownUntraced(const char* mnemonic) {
+    return Is(mnemonic, {"sahf", "lahf", "shld", "shrd", "rol", "ror", "rcl", "rcr", "bswap", "bt", "bts", "btr",
+                         "btc", "bsf", "bsr", "cbw", "cwde", "cwd"});
+}
 
 class Classifier {
 public:
@@ -66,10 +83,33 @@ private:
             return;
         }
         if (in_.IsFpu()) {
-            if (itype == host::I_fnstsw) Write(0, false);
+            // The status word replaces ax; what the rest of eax held before
+            // is no value the status tests use.
+            if (itype == host::I_fnstsw && IsRegister(0)) e_.writes |= Bit(RegisterNumber(in_.ops[0]));
             return;
         }
         const char* mnemonic = host::InsnMnemonic(itype);
+        // Those with hidden operands: the accumulator and the flags.
+        if (Is(mnemonic, {"sahf"})) {
+            e_.reads = kEax;
+            e_.writesFlags = true;
+            return;
+        }
+        if (Is(mnemonic, {"lahf", "cbw", "cwde"})) {
+            e_.reads = kEax;
+            e_.writes = kEax;
+            return;
+        }
+        if (Is(mnemonic, {"cwd"})) {
+            e_.reads = kEax;
+            e_.writes = kEdx;
+            return;
+        }
+        if (Is(mnemonic, {"bt"})) {  // reads its operands, sets the carry
+            ReadRest(0);
+            e_.writesFlags = true;
+            return;
+        }
         switch (itype) {
             case host::I_mov: case host::I_movsx: case host::I_movzx: case host::I_lea:
                 Write(0, false);
@@ -148,3 +188,8 @@ private:
 }  // namespace
 
 Effects EffectsOf(const Instruction& in, bool framePointer) { return Classifier(in, framePointer).Get(); }
+
+bool HasKnownEffects(const Instruction& in) {
+    if (in.IsJump() || in.IsCall() || in.IsFpu()) return false;
+    return IsSet(in.itype()) || IsKnownUntraced(host::InsnMnemonic(in.itype()));
+}

@@ -23,3 +23,8 @@ struct Effects {
 // The effects of `in`. The stack pointer (and the frame pointer of a
 // function with a frame) belong to the emulated stack and never count.
 Effects EffectsOf(const Instruction& in, bool framePointer);
+
+// Whether `in` is one of the instructions the tracer does not follow whose
+// effects EffectsOf knows exactly (the conditional sets, the flag transfers,
+// rotations, double shifts, bit scans): an inline-assembler block takes it.
+bool HasKnownEffects(const Instruction& in);

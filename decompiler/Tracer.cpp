@@ -1,10 +1,12 @@
 #include "decompiler/Tracer.h"
 
+#include <cstring>
 #include <initializer_list>
 #include <string>
 
 #include "decompiler/AsmFallback.h"
 #include "decompiler/CallTracing.h"
+#include "decompiler/InstructionEffects.h"
 #include "decompiler/Registers.h"
 #include "decompiler/TracerSupport.h"
 #include "decompiler/vFunction.h"
@@ -86,9 +88,32 @@ const HandlerTable& Handlers() {
     return table;
 }
 
+// Kinds without a number of their own, by the decoder's mnemonic.
+struct NamedHandler {
+    const char* mnemonic;
+    Handler handler;
+};
+constexpr NamedHandler kNamedHandlers[] = {
+    {"sahf", TraceSahf},
+    {"shld", TraceShld},
+    {"setb", [](Step& s) { return TraceSetBelow(s, kOpLess); }},
+    {"setbe", [](Step& s) { return TraceSetBelow(s, kOpLessEqual); }},
+    {"setnb", [](Step& s) { return TraceSetBelow(s, kOpGreaterEqual); }},
+    {"setnbe", [](Step& s) { return TraceSetBelow(s, kOpGreater); }},
+};
+
+Handler FindHandler(uint16_t itype) {
+    if (Handler handler = Handlers().Find(itype)) return handler;
+    const char* mnemonic = host::InsnMnemonic(itype);
+    for (const NamedHandler& named : kNamedHandlers) {
+        if (std::strcmp(mnemonic, named.mnemonic) == 0) return named.handler;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
-bool IsTracedKind(uint16_t itype) { return Handlers().Find(itype) != nullptr; }
+bool IsTracedKind(uint16_t itype) { return FindHandler(itype) != nullptr; }
 
 bool IsStackOperand(const vFunction& function, const host::op_t& op, bool* stackPointerBased) {
     if (!IsFrameSlot(op, function.hasFramePointer)) return false;
@@ -97,10 +122,18 @@ bool IsStackOperand(const vFunction& function, const host::op_t& op, bool* stack
 }
 
 int TraceInstruction(vFunction& function, const Instruction& instruction) {
-    Handler handler = Handlers().Find(instruction.itype());
+    Handler handler = FindHandler(instruction.itype());
     if (handler) {
         Step step{function, instruction, gCurrentInstruction, function.compiling};
         return handler(step);
+    }
+    if (HasKnownEffects(instruction)) {
+        // The inline-assembler fallback takes it; flags it writes compare
+        // nothing known.
+        if (EffectsOf(instruction, function.hasFramePointer).writesFlags) {
+            gRegisters.SetFlags(0, 31, 0, 0, nullptr, nullptr, nullptr, nullptr);
+        }
+        return 1;
     }
     return Error(std::string("Trace: Instruction ") + host::InsnMnemonic(instruction.itype()) + " not found!");
 }

@@ -200,4 +200,27 @@ int TraceShift(Step& s, int binary) {
     return Combine(s, 0, binary, s.Op(1), &s.Op(1));
 }
 
+// shld edx, eax, n on a 64-bit value in edx:eax (a long long call result,
+// whose high half edx still holds): edx receives the low half of
+// value >> (32 - n). Anything else goes to the inline-assembler fallback.
+int TraceShld(Step& s) {
+    if (s.in.opCount < 3 || !s.IsReg(0) || !s.IsReg(1) || !s.IsImm(2)) return 1;
+    if (s.Reg(0) != kRegEdx || s.Reg(1) != kRegEax) return 1;
+    const uint32_t n = s.Op(2).value & 31;
+    const Var* low = gRegisters.Reg(kRegEax);
+    const Var* high = gRegisters.Reg(kRegEdx);
+    if (n == 0 || !low || !high || high->state != kVarEmpty || SizeOf(low->Type()) != 8) return 1;
+    Var value = *low;
+    value.Append(kOpShr, int32_t(32 - n));
+    value.state = kVarBuilt;
+    // The result is a 32-bit half: the value's type is no longer the 64-bit one.
+    value.typeRef = TypeRef{};
+    value.dataType = host::dt_dword;
+    value.SetDefaultType();
+    gRegisters.MarkRegisterRead(kRegEax, true);  // the call result is used here
+    gRegisters.SetRegister(kRegEdx, value, 0, 0);
+    SetFlags(31, 0, 0, nullptr, nullptr, &s.Op(0), nullptr);
+    return Settle(s, 0, nullptr);
+}
+
 }  // namespace tracer

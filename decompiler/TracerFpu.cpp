@@ -1,6 +1,7 @@
 // The x87 instructions: loads, stores, exchanges, arithmetic with and
 // without popping, compares and the status word. The host lists st0 first,
 // so the memory or register an instruction names is its second operand.
+#include "decompiler/InstructionEffects.h"
 #include "decompiler/Registers.h"
 #include "decompiler/TracerSupport.h"
 #include "ir/vSimpleNodes.h"
@@ -288,7 +289,49 @@ int LoadControl(Step& s) {
     return Finish(s, nullptr);
 }
 
+bool IsFpuCompare(uint16_t itype) {
+    switch (itype) {
+        case host::I_fcom: case host::I_fcomp: case host::I_fcompp: case host::I_fucom: case host::I_fucomp:
+        case host::I_fucompp: case host::I_ficom: case host::I_ficomp: case host::I_ftst:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Whether ah holds the status word of the last FPU comparison: a few
+// instructions back, straight-line, `fnstsw ax` wrote eax last and no
+// comparison came after it. A status word saved in another register and
+// moved back (two comparisons tested in turn) does not count.
+bool HoldsLastStatus(const Step& s) {
+    constexpr int kLookBack = 8;
+    for (int back = 1; back <= kLookBack; ++back) {
+        const Instruction* in = s.Before(back);
+        if (!in || in->IsJump() || in->IsCall() || IsFpuCompare(in->itype())) return false;
+        if (in->itype() == host::I_fnstsw) {
+            return in->opCount > 0 && in->ops[0].type == host::o_reg &&
+                   RegisterIndex(RegisterNumber(in->ops[0])) == RegisterIndex(kRegEax);
+        }
+        if (EffectsOf(*in, s.f.hasFramePointer).writes & 1u) return false;  // eax
+    }
+    return false;
+}
+
 }  // namespace
+
+// sahf after `fnstsw ax`: C0 becomes the carry (st0 below the compared
+// value) and C3 the zero flag (equal), so the flags compare the two values
+// of the last FPU comparison as cmp would. Any other ah is left to the
+// inline-assembler fallback.
+int TraceSahf(Step& s) {
+    Var a, b;
+    if (!HoldsLastStatus(s) || !gFpu.GetFpuFlags(1, 3, &a, &b) || b.state == kVarEmpty) {
+        gRegisters.SetFlags(0, 31, 0, 0, nullptr, nullptr, nullptr, nullptr);  // they compare nothing known
+        return 1;
+    }
+    gRegisters.SetFlags(31, 0, 0, 0, &a, &b, nullptr, nullptr);
+    return 0;
+}
 
 int TraceFpu(Step& s) {
     switch (s.in.itype()) {

@@ -314,6 +314,10 @@ int TraceSet(Step& s, int comparison) {
     return SetFromFlag(s, kFlagSF, 1, comparison, 0, "Setx: mem not found!", "Setx: ");
 }
 
+int TraceSetBelow(Step& s, int comparison) {
+    return SetFromFlag(s, kFlagCF, 1, comparison, 0, "Setx: mem not found!", "Setx: ");
+}
+
 int TraceSeto(Step& s) { return SetFromFlag(s, kFlagOF, 3, kOpGreater, -1, "Seto: mem not found!", "Seto: "); }
 
 }  // namespace tracer

@@ -143,6 +143,7 @@ int TraceNot(Step& s);
 int TraceMul(Step& s);
 int TraceDiv(Step& s);
 int TraceShift(Step& s, int binary);
+int TraceShld(Step& s);
 
 int TraceAnd(Step& s);
 int TraceOr(Step& s);
@@ -151,12 +152,15 @@ int TraceCmp(Step& s);
 int TraceTest(Step& s);
 int TraceSbb(Step& s);
 int TraceSet(Step& s, int comparison);
+// setb, setnb, setbe, setnbe: the carry (and zero) flag of a comparison.
+int TraceSetBelow(Step& s, int comparison);
 int TraceSeto(Step& s);
 
 int TraceJump(Step& s);
 int TraceReturn(Step& s);
 
 int TraceFpu(Step& s);
+int TraceSahf(Step& s);
 
 int TraceMovs(Step& s);
 int TraceStos(Step& s);

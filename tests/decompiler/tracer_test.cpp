@@ -240,7 +240,7 @@ TEST_F(TracerTest, Errors) {
         {"seto into memory", Code()({0x0F, 0x90, 0x05, 0x00, 0x30, 0x40, 0x00}), "Error: Seto: mem not found!\n"},
         {"a table jump", Code()({0xFF, 0x24, 0x85, 0x00, 0x10, 0x40, 0x00}),
          "Error: Jmpx: Can't create switch block!\n"},
-        {"an instruction outside the table", Code()({0x0F, 0xC8}), "Error: Trace: Instruction bswap not found!\n"},
+        {"an instruction outside the table", Code()({0x0F, 0xA2}), "Error: Trace: Instruction cpuid not found!\n"},
         {"pop into memory", Code()({0x8F, 0x00}), "Error: Pop: o_phrase not found!\n"},
         {"movsd", Code()({0xA5}), "Error: Movs: cannot identify memcpy function!\n"},
         {"repne scasb", Code()({0xF2, 0xAE}), "Error: Scas: cannot identify strlen(strcat) function!\n"},

@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "decompiler/RunState.h"
 #include "host/functions.h"
+#include "host/insn.h"
+#include "host/itype.h"
 #include "host/names.h"
 #include "tests/decompiler/AnalysedImage.h"
 #include "tests/decompiler/MessageCapture.h"
@@ -195,6 +198,48 @@ TEST(Golden, TheStackBalancesAtTheReturn) {
     }
 }
 
+TEST(Golden, StatusWordsWideShiftsAndStdcallMembers) {
+    // `fnstsw ax; sahf` turns the last x87 comparison into the flags that a
+    // setcc reads; a choice the x87 makes by reordering its register stack
+    // has no destination and leaves the function without text. `shld` takes
+    // the low half of a shifted 64-bit call result; a __stdcall member
+    // function removes its object from the stack with its arguments; a
+    // __stdcall function pointer held in a register is called with its type.
+    struct Case {
+        const char* image;
+        const char* function;
+        const char* expected;  // in the .cpp text, or the error line when empty text is expected
+        bool decompiled;
+    };
+    const Case cases[] = {
+        {"floats", "?RoundToInt@@YAHN@Z", "(value >= 0.0)", true},
+        {"floats", "?LargerOf@@YANNN@Z", "Error: IfAssign: Destination of the value not found!", false},
+        {"signatures", "?Scale@@YANN@Z", "Error: IfAssign: Destination of the value not found!", false},
+        {"callconv", "_main", "MultiplyWide(argc << 0x14, 16384) >> 0x14, InRange(argc, 0, 200));", true},
+        {"callconv", "?ApplyBinary@@YAHP6GHHH@ZHH@Z", "return function(b, a) + function(a, b);", true},
+        {"callconv", "_main", "\t__$Var2C.AddStdcallMember(2);\n\t__$Var2C.AddCdeclMember(4, 5, 6);\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function);
+        Program program(std::string("programs/") + c.image + ".exe");
+        ASSERT_TRUE(program.ok()) << program.error();
+        gSingleFunctionMode = 1;  // the function's .cpp file is written
+        Capture capture;
+        vFunction* function = Program::Decompile(Program::Address(c.function));
+        ASSERT_NE(function, nullptr);
+        EXPECT_EQ(function->decompiled, c.decompiled);
+        if (c.decompiled) {
+            EXPECT_EQ(ErrorLines(gLines), "");
+            const std::string text = ReadFile(function->CppPath());
+            EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+            EXPECT_EQ(text.find("_asm"), std::string::npos) << text;
+        } else {
+            EXPECT_NE(gLines.find(c.expected), std::string::npos) << gLines;
+        }
+    }
+    gSingleFunctionMode = 0;
+}
+
 TEST(Golden, ACrossingBlockLeavesTheFunctionWithoutText) {
     // CollatzSteps enters its loop in the middle: the loop built for the
     // odd branch and the one built for the even branch overlap.
@@ -207,25 +252,37 @@ TEST(Golden, ACrossingBlockLeavesTheFunctionWithoutText) {
     EXPECT_NE(gLines.find("Error: PackNodes: Crossing block (start: "), std::string::npos) << gLines;
 }
 
-// Whether the function's instructions hold no jump.
-bool BranchFree(const vFunction& function) {
-    for (const Instruction& in : function.instructions) {
-        if (in.IsJump()) return false;
+// Whether the host's function area holds instructions and no jump. The
+// decoded instructions, not the traced ones: a function whose trace fails
+// keeps none.
+bool BranchFree(uint32_t start) {
+    host::func_t* function = host::get_func(start);
+    if (!function) return false;
+    bool any = false;
+    for (uint32_t ea = function->startEA; ea < function->endEA;) {
+        int length = host::ua_ana0(ea);
+        if (length <= 0) return false;
+        if (host::IsJumpItype(host::cmd.itype)) return false;
+        any = true;
+        ea += uint32_t(length);
     }
-    return !function.instructions.empty();
+    return any;
 }
 
-// The errors a function's log shows after its node tree was built: those of
-// the compile step.
-std::string CompileErrors(const vFunction& function) {
-    std::string log = ReadFile(function.LogPath());
-    size_t built = log.find("Section blk");
-    return built == std::string::npos ? std::string() : ErrorLines(log.substr(built));
-}
+// Branch-free functions that still end with an error line, and why
+// (PROGRAM!host name; "*" for every program).
+const std::set<std::string> kKnownFailures = {
+    "*!__EH_prolog",                          // returns through the stack it rebuilt: "Ret: Stack is incorrect!"
+    "eh!?RethrowAfterLog@@YAXH@Z",            // the rethrow's frame: "Out of stack!"
+    "shapes!??_EBadge@@WBA@AEPAXI@Z",         // a this-adjusting thunk: "Out of stack!"
+    "shapes!?Describe@@YAXPBVShape@@@Z",      // virtual calls need the virtual tables
+    "signatures!_main",                       // "Callee of the call ... not found!"
+};
 
 // Also: every function of the test programs that gets no text has an error
 // line in its log.
 TEST(Golden, BranchFreeFunctionsCompileWithoutErrors) {
+    std::set<std::string> failing;
     for (const char* image : {"callconv", "control", "eh", "floats", "globals", "idioms", "shapes", "signatures",
                               "statements"}) {
         SCOPED_TRACE(image);
@@ -240,18 +297,28 @@ TEST(Golden, BranchFreeFunctionsCompileWithoutErrors) {
         Capture quiet;
         for (uint32_t start : starts) {
             if (!host::get_func(start)) continue;
+            const bool branchFree = BranchFree(start);
             vFunction* function = Program::Decompile(start);
             if (!function || function->LogPath().empty()) continue;
+            const std::string errors = ErrorLines(ReadFile(function->LogPath()));
             // A function that gets no text says why.
             if (!function->decompiled) {
-                EXPECT_NE(ErrorLines(ReadFile(function->LogPath())), "") << host::GetName(start) << " failed silently";
+                EXPECT_NE(errors, "") << host::GetName(start) << " failed silently";
             }
-            if (!BranchFree(*function)) continue;
-            EXPECT_EQ(CompileErrors(*function), "") << host::GetName(start);
+            if (!branchFree) continue;
+            const std::string name = std::string(image) + "!" + host::GetName(start);
+            const std::string anyImage = "*!" + host::GetName(start);
+            if (kKnownFailures.count(name) || kKnownFailures.count(anyImage)) {
+                if (!errors.empty()) failing.insert(kKnownFailures.count(name) ? name : anyImage);
+                continue;
+            }
+            EXPECT_EQ(errors, "") << name;
             ++compiled;
         }
         EXPECT_GT(compiled, 0);
     }
+    // A known failure that no longer fails leaves the list.
+    for (const std::string& name : kKnownFailures) EXPECT_TRUE(failing.count(name)) << name << " compiles now";
 }
 
 }  // namespace
