@@ -160,4 +160,12 @@ link signatures 6.0 signatures/signatures.obj
 compile_cpp statements statements.cpp O2
 link statements 6.0 statements/statements.obj
 
+# modules: three modules that call one another (globals with and without
+# initial values, a structure held by a class declared in a shared header,
+# member and free functions), for the whole-program run.
+for file in counter geometry main; do
+  compile_cpp modules $file.cpp O2
+done
+link modules 8.0 modules/counter.obj modules/geometry.obj modules/main.obj
+
 echo "build_test_programs: wrote $(ls "$output" | tr '\n' ' ')"
