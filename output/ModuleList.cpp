@@ -67,11 +67,15 @@ void ModuleList::AlignDataStarts() {
 // it; before the first module, the first; after all of them, the last. Code
 // goes to the module before k. Data goes to the module whose code refers to
 // it first, when that is k or the nearest module before k, else to the
-// nearest module before k that has data in the same section.
+// nearest module before k that has data in the same section. Data after every
+// start is placed by the same rule: global data of the debug information has
+// no module, so in a part of ".data" that holds only such data (the
+// initialised globals of a program whose modules have no static data) no
+// module starts at all, and the last module would take every global.
 vModule* ModuleList::FindModuleForAddress(uint32_t address) const {
     if (Empty()) return nullptr;
     int section = sections_.IndexOf(address);
-    int k = -1;
+    int k = Count();
     for (int i = 0; i < Count(); ++i) {
         uint32_t start = At(i)->GetStart(section, address);
         if (start != kNone && start > address) {
@@ -79,11 +83,10 @@ vModule* ModuleList::FindModuleForAddress(uint32_t address) const {
             break;
         }
     }
-    if (k < 0) return At(Count() - 1);
     if (k == 0) return At(0);
     vModule* previous = At(k - 1);
     const SectionRecord* record = sections_.At(section);
-    if (record && record->name == ".text") return previous;
+    if (!record || record->name == ".text") return previous;
 
     int text = sections_.IndexByName(".text");
     const SectionRecord* textRecord = sections_.At(text);
@@ -96,7 +99,7 @@ vModule* ModuleList::FindModuleForAddress(uint32_t address) const {
         }
     }
     if (reference == kNone) return previous;
-    for (int j = k; j >= 0; --j) {
+    for (int j = std::min(k, Count() - 1); j >= 0; --j) {
         vModule* module = At(j);
         const Contribution* code = textRecord ? module->PartOf(text, reference) : nullptr;
         if (code && code->RangesContain(reference)) return module;
