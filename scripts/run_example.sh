@@ -18,3 +18,8 @@ cp tests/data/programs/shapes.exe tests/data/programs/shapes.pdb "$example/"
 # whose call targets are not resolved yet.
 "$build"/app/quarnix decompile "$example/shapes.exe" --name Rectangle::Area
 echo "Output folder: $example/shapes"
+# The whole program: shapes' main calls virtual methods, so the run uses the
+# three-module test program, which decompiles whole.
+cp tests/data/programs/modules.exe tests/data/programs/modules.pdb "$example/"
+"$build"/app/quarnix decompile-all "$example/modules.exe"
+cat "$example/modules/geometry.h" "$example/modules/main.cpp"
