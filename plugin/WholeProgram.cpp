@@ -150,6 +150,13 @@ bool RunWholeProgram() {
     ClearUsedFileBases();
     gRunProgress = RunProgress();
     gDriver->LoadDebugInfo();
+    // Modules named by an earlier run of this load keep their file names, so
+    // no module named now may take one of them.
+    if (gCVInfo) {
+        ModuleList& modules = gCVInfo->Modules();
+        for (int i = 0; i < modules.Count(); ++i)
+            if (!modules.At(i)->shortName.empty()) ReserveFileBase(modules.At(i)->shortName, FileBaseKind::kModule);
+    }
 
     uint32_t entry = host::BADADDR;
     if (!FindMainFunction(&entry)) return false;

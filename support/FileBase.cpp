@@ -14,9 +14,16 @@ constexpr size_t kLongNameLimit = 250;
 
 int CompareText(const std::string& a, const std::string& b) { return a.compare(b); }
 
+// The run's own logs share the ErrorLogs folder with the copied logs of
+// functions and modules: no analysed name may take their file names.
+constexpr const char* kReservedBases[] = {"AllModules", "AllConstants", "Quarnix"};
+
 SortedTable<std::string>& UsedNames(FileBaseKind kind) {
     static SortedTable<std::string> functions(CompareText), modules(CompareText);
-    return kind == FileBaseKind::kModule ? modules : functions;
+    SortedTable<std::string>& used = kind == FileBaseKind::kModule ? modules : functions;
+    if (used.Count() == 0)
+        for (const char* reserved : kReservedBases) used.Insert(reserved);
+    return used;
 }
 
 bool IsSafeFileCharacter(char c) {

@@ -150,6 +150,9 @@ TEST(Modules, ShortNamesAreSafeAndUnique) {
         {"lib\\helper.dll", "helper", 2},
         {"..", "_", 0},
         {"tab\tname.tmp", "tab_name", 0},
+        // The names of the run's own logs stay theirs.
+        {"x\\AllModules.obj", "AllModules_0", 1},
+        {"Quarnix.obj", "Quarnix_0", 1},
     };
     SectionTable sections = Sections();
     for (const Case& c : cases) {
