@@ -10,6 +10,7 @@
 #include "host/functions.h"
 #include "host/host_info.h"
 #include "host/items.h"
+#include "host/segment.h"
 #include "host/ui.h"
 #include "messages/zMessage.h"
 #include "names/CppName.h"
@@ -150,6 +151,10 @@ bool IsNeverDecompiled(const vFunction& function) {
 int MakeCode(uint32_t address) {
     uint32_t flags = host::get_flags_ex(address, 0);
     if (host::isCode(flags)) return 1;
+    // Data of a section that holds no code (a function pointer variable that
+    // a jump goes through, an import slot) never becomes code.
+    const host::segment_t* segment = host::getseg(address);
+    if (!segment || !segment->IsCode()) return 0;
     if (host::isData(flags)) host::do_unknown(address, 0);
     return host::ua_code(address) > 0 ? 1 : 0;
 }

@@ -75,6 +75,14 @@ TEST_F(ThunkTest, WithoutDebugInformationEveryJumpIsAThunk) {
     EXPECT_EQ(ResolveThunk(C), 0x402000u);  // through memory to the slot, outside .text
 }
 
+// A jump through a pointer variable resolves to the variable; the driver
+// then must not turn the variable into code.
+TEST_F(ThunkTest, OnlyCodeSectionsBecomeCode) {
+    EXPECT_EQ(MakeCode(F), 1);
+    EXPECT_EQ(MakeCode(0x402000u), 0);
+    EXPECT_EQ(MakeCode(0x403000u), 0);  // no section at all
+}
+
 TEST_F(ThunkTest, ALoopOfThunksEndsAtTheFirstAddressSeenTwice) {
     EXPECT_EQ(ResolveThunk(L1), L2);
     EXPECT_EQ(ResolveThunk(L2), L1);
