@@ -85,6 +85,7 @@ TEST_F(TracerTest, RegisterValues) {
         {"xor r, r loads 0", Code()({0x3B, 0xCA})({0x33, 0xC0}), kRegEax, "0"},
         {"test leaves its operands", Code()({0x85, 0xC8}), kRegEax, "a"},
         {"add r, r", Code()({0x03, 0xC1}), kRegEax, "a + c"},
+        {"fwait changes nothing", Code()({0x03, 0xC1})({0x9B}), kRegEax, "a + c"},
         {"and ah, 41h on a 4-byte value", Code()({0x80, 0xE4, 0x41}), kRegEax, "a & 0xFFFF41FF"},
         {"and al, 41h on a 4-byte value", Code()({0x24, 0x41}), kRegEax, "a & 0xFFFFFF41"},
         {"and al, 0FFh on a 1-byte value", Code()({0x8A, 0xC1})({0x24, 0xFF}), kRegEax, "c"},

@@ -240,6 +240,41 @@ TEST(Golden, StatusWordsWideShiftsAndStdcallMembers) {
     gSingleFunctionMode = 0;
 }
 
+TEST(Golden, EntryFunctionsOfTheCorpus) {
+    // The entry functions a whole-program run starts from. xcpt4's main
+    // waits for the x87 (fwait) between its cases and goes on tracing; it
+    // then fails at the return of a __finally block it calls as a local
+    // routine, which the frame model does not cover.
+    struct Case {
+        const char* image;
+        const char* expected;  // in the .cpp text, or the first error line when no text is expected
+        bool decompiled;
+    };
+    const Case cases[] = {
+        {"corpus/msvc/xcpt4.exe", "Error: Ret: Stack is incorrect!\n", false},
+        {"corpus/msvc/xframe_eh_exe.exe", "\tLoadXframeDll();\n\tcatch_combinations();\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image);
+        Program program(c.image);
+        ASSERT_TRUE(program.ok()) << program.error();
+        gSingleFunctionMode = 1;
+        Capture capture;
+        vFunction* function = Program::Decompile(Program::Address("_main"));
+        gSingleFunctionMode = 0;
+        ASSERT_NE(function, nullptr);
+        EXPECT_EQ(function->decompiled, c.decompiled);
+        const std::string errors = ErrorLines(gLines);
+        if (c.decompiled) {
+            EXPECT_EQ(errors, "");
+            const std::string text = ReadFile(function->CppPath());
+            EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+        } else {
+            EXPECT_EQ(errors.substr(0, errors.find('\n') + 1), c.expected) << gLines;
+        }
+    }
+}
+
 TEST(Golden, ACrossingBlockLeavesTheFunctionWithoutText) {
     // CollatzSteps enters its loop in the middle: the loop built for the
     // odd branch and the one built for the even branch overlap.
