@@ -95,6 +95,7 @@ TEST_F(TracerTest, RegisterValues) {
         {"sar on an integer divides", Code()({0xC1, 0xF8, 0x02}), kRegEax, "a / 4"},
         {"imul r, r2, imm", Code()({0x6B, 0xC1, 0x0C}), kRegEax, "c * 0x0C"},
         {"imul r, r, imm", Code()({0x6B, 0xC0, 0x03}), kRegEax, "a * 3"},
+        {"mul whose high half is replaced", Code()({0xF7, 0xE1})({0x33, 0xD2}), kRegEax, "a * c"},
         {"div: quotient", Code()({0xF7, 0xF1}), kRegEax, "a / c"},
         {"div: remainder", Code()({0xF7, 0xF1}), kRegEdx, "a % c"},
         {"neg", Code()({0xF7, 0xD8}), kRegEax, "-a"},
