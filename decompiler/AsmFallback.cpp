@@ -29,7 +29,7 @@ uint32_t AddressRegisters(const vFunction& f, const Instruction& in) {
     uint32_t registers = 0;
     for (int k = 0; k < in.opCount; ++k) {
         const host::op_t& op = in.ops[k];
-        if (!IsMemoryOperand(op) || tracer::IsFrameSlot(op, f.hasFramePointer) || ShowsOperandVariable(f, op)) continue;
+        if (!IsMemoryOperand(op) || tracer::IsFrameSlot(op, f.hasFramePointer) || ShowsOperandVariable(op)) continue;
         for (int reg : {BaseRegister(op), IndexRegister(op)}) {
             if (reg >= kRegEax && reg <= kRegEdi && reg != kRegEsp) registers |= 1u << (reg - kRegEax);
         }
@@ -64,7 +64,7 @@ public:
     Fallback(vFunction& f, int32_t failing) : f_(f), failing_(failing), count_(int32_t(f.instructions.size())) {}
 
     bool Run() {
-        if (!FindStart() || !FindEnd()) return Fail();
+        if (!FindStart() || !FindEnd() || !SelfContained()) return Fail();
         RemoveNodesFrom(start_);
         if (!TraceRest()) return false;
         RemoveNodesFrom(start_);
@@ -88,17 +88,23 @@ private:
     // uses are needed in turn, and its pops need their pushes. A pushed
     // register only travels through the stack (the address of a pushed
     // operand is needed): its pop inside the run gives it back, and a push
-    // not popped inside the run fails the run's end.
+    // not popped inside the run fails the run's end. A register written in
+    // part that nothing in the run reads needs no value before the run.
     bool FindStart() {
         start_ = failing_;
         Effects failing = Of(f_, failing_);
         Needs needs{failing.reads, failing.readsFlags, failing.pops};
         int32_t lower = Lower();
         for (int32_t i = failing_ - 1; needs.Any(); --i) {
-            if (i < lower || EndsLine(f_.instructions[size_t(i)])) return false;
+            const Instruction& passed = f_.instructions[size_t(i)];
+            // The x87 register stack is no value the walk follows: a run
+            // holding an x87 instruction would take it from outside.
+            if (i < lower || EndsLine(passed) || passed.IsFpu()) return false;
             Effects e = Of(f_, i);
             needs.pops = std::max(0, needs.pops - e.pushes) + e.pops;
-            needs.registers = (needs.registers & ~e.writes) | (e.pushes > 0 ? AddressRegisters(f_, f_.instructions[size_t(i)]) : e.reads);
+            uint32_t reads = e.pushes > 0 ? AddressRegisters(f_, passed) : e.reads;
+            reads &= ~(e.partial & ~needs.registers);
+            needs.registers = (needs.registers & ~e.writes) | reads;
             needs.flags = (needs.flags && !e.writesFlags) || e.readsFlags;
             start_ = i;
         }
@@ -154,6 +160,26 @@ private:
             int32_t target = size_t(end_ + 1) < f_.jumpMap.size() ? f_.jumpMap[size_t(end_ + 1)].target : -1;
             if (!next.IsJump() || target < start_ || target > end_) break;
             ++end_;
+        }
+        return true;
+    }
+
+    // The instructions after the failing one that the run took in take
+    // their values from inside it too (the branches that close it only
+    // test its flags), and none works on the x87 register stack.
+    bool SelfContained() const {
+        uint32_t written = 0;
+        bool flagsWritten = false;
+        for (int32_t i = start_; i <= end_; ++i) {
+            const Instruction& in = f_.instructions[size_t(i)];
+            Effects e = Of(f_, i);
+            if (i > failing_ && !in.IsJump()) {
+                if (in.IsFpu()) return false;
+                uint32_t reads = e.pushes > 0 ? AddressRegisters(f_, in) : e.reads & ~e.partial;
+                if ((reads & ~written) != 0 || (e.readsFlags && !flagsWritten)) return false;
+            }
+            written |= e.writes & ~e.partial;
+            flagsWritten = flagsWritten || e.writesFlags;
         }
         return true;
     }
@@ -214,7 +240,7 @@ private:
 
 bool AsmFallbackRunning() { return gRunning; }
 
-bool ShowsOperandVariable(const vFunction&, const host::op_t& op) {
+bool ShowsOperandVariable(const host::op_t& op) {
     bool direct = op.type == host::o_mem && !op.specflag1;
     bool data = (op.type == host::o_mem || op.type == host::o_displ) &&
                 (InSegment(op.addr, ".rdata") || InSegment(op.addr, ".data"));

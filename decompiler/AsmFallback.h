@@ -23,7 +23,8 @@ bool RunAsmFallback(vFunction& function, int32_t failing);
 bool AsmFallbackRunning();
 
 // Whether an inline-assembler line shows a variable for the memory operand
-// `op` instead of the operand itself: a frame slot, a direct address, or an
-// address in the program's data or code. An operand shown as it is needs the
-// registers of its address set inside the run.
-bool ShowsOperandVariable(const vFunction& function, const host::op_t& op);
+// `op` (not a frame slot, which always shows its variable) instead of the
+// operand itself: a direct address, or an address in the program's data or
+// code. An operand shown as it is needs the registers of its address set
+// inside the run.
+bool ShowsOperandVariable(const host::op_t& op);

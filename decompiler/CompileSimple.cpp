@@ -8,7 +8,6 @@
 #include "decompiler/NodeCompilers.h"
 #include "decompiler/Tracer.h"
 #include "decompiler/vFunction.h"
-#include "host/segment.h"
 #include "ir/NodeLink.h"
 #include "ir/vIfElse.h"
 #include "ir/vProlog.h"
@@ -34,7 +33,7 @@ Var OperandVariable(vFunction& f, const Instruction& in) {
         if (!IsMemoryOperand(op)) continue;
         bool spBased = false;
         if (IsStackOperand(f, op, &spBased)) return f.stack.VariableAt(Displacement(op), spBased, op.dtyp);
-        if (!ShowsOperandVariable(f, op)) return Var();
+        if (!ShowsOperandVariable(op)) return Var();
         Var datum;
         operands::ResolveOperand(datum, op, 0, 0);
         return datum;

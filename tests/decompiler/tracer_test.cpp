@@ -342,6 +342,16 @@ TEST_F(TracerTest, AdcBecomesOneAsmNodeOverItsProducersAndConsumers) {
     EXPECT_NE(gLines.find("Error: InlineAsm: Can't create asm block, instr - 0x00401000: adc eax, ecx"),
               std::string::npos)
         << gLines;
+
+    // An instruction the walk passes over lies in the run too: its value
+    // from before the run fails it. mov eax, [403000h]; mov ecx, edx;
+    // add eax, [403008h]; adc eax, [40300Ch]; mov [403010h], eax; ret
+    Load(Code()({0xA1, 0x00, 0x30, 0x40, 0x00})({0x8B, 0xCA})({0x03, 0x05, 0x08, 0x30, 0x40, 0x00})(
+        {0x13, 0x05, 0x0C, 0x30, 0x40, 0x00})({0xA3, 0x10, 0x30, 0x40, 0x00})({0xC3}));
+    gLines.clear();
+    EXPECT_EQ(f->CreateNodes(), 0);
+    EXPECT_NE(gLines.find("Error: InlineAsm: Can't create asm block, instr - 0x0040100D: adc eax"), std::string::npos)
+        << gLines;
 }
 
 TEST_F(TracerTest, CopyLoopsBecomeOneMemcpyNode) {

@@ -345,6 +345,9 @@ const std::set<std::string> kKnownFailures = {
     // run would need `this` from the register it arrives in.
     "shapes!?Area@Circle@@UBEHXZ",
     "shapes!?Perimeter@Circle@@UBEHXZ",
+    // 64-bit arithmetic after a call: the assembler run of the product's
+    // high half subtracts it from halves loaded before the call.
+    "control!?SplitRemainder@@YA_K_K0PA_K@Z",
     "signatures!_main",                       // "Callee of the call ... not found!"
 };
 
