@@ -6,16 +6,45 @@
 #include "decompiler/InstructionEffects.h"
 #include "decompiler/Registers.h"
 #include "decompiler/Tracer.h"
+#include "decompiler/TracerSupport.h"
 #include "decompiler/vFunction.h"
+#include "host/segment.h"
 #include "ir/InstructionText.h"
 #include "ir/vSimpleNodes.h"
 #include "messages/zMessage.h"
+#include "operands/OperandFacts.h"
 
 namespace {
 
 bool gRunning = false;
 
-Effects Of(const vFunction& f, int32_t i) { return EffectsOf(f.instructions[size_t(i)], f.hasFramePointer); }
+bool InSegment(uint32_t address, const char* name) {
+    const host::segment_t* segment = host::getseg(address);
+    return segment && segment->name == name;
+}
+
+// The general registers (as Effects bits) of the addresses the lines of a
+// run show as they are.
+uint32_t AddressRegisters(const vFunction& f, const Instruction& in) {
+    uint32_t registers = 0;
+    for (int k = 0; k < in.opCount; ++k) {
+        const host::op_t& op = in.ops[k];
+        if (!IsMemoryOperand(op) || tracer::IsFrameSlot(op, f.hasFramePointer) || ShowsOperandVariable(op)) continue;
+        for (int reg : {BaseRegister(op), IndexRegister(op)}) {
+            if (reg >= kRegEax && reg <= kRegEdi && reg != kRegEsp) registers |= 1u << (reg - kRegEax);
+        }
+    }
+    return registers;
+}
+
+// What instruction i does to the run's values; the registers of an address
+// shown as it is count as read.
+Effects Of(const vFunction& f, int32_t i) {
+    const Instruction& in = f.instructions[size_t(i)];
+    Effects effects = EffectsOf(in, f.hasFramePointer);
+    effects.reads |= AddressRegisters(f, in);
+    return effects;
+}
 
 // A jump out of the straight line or a return: the run never grows over it
 // backwards, and ends before it forwards.
@@ -35,7 +64,7 @@ public:
     Fallback(vFunction& f, int32_t failing) : f_(f), failing_(failing), count_(int32_t(f.instructions.size())) {}
 
     bool Run() {
-        if (!FindStart() || !FindEnd()) return Fail();
+        if (!FindStart() || !FindEnd() || !SelfContained()) return Fail();
         RemoveNodesFrom(start_);
         if (!TraceRest()) return false;
         RemoveNodesFrom(start_);
@@ -53,23 +82,29 @@ private:
     }
 
     // Backwards: the producers of the values the failing instruction uses,
-    // and of the values those producers use in turn: the last writer of each
-    // register read, the instruction that set the flags an adc or sbb
-    // carries on, the push that a pop takes back. The instructions passed
-    // over lie inside the run too; their pops need their pushes.
+    // the last writer of each register read, the instruction that set the
+    // flags an adc or sbb carries on, the push that a pop takes back. Every
+    // instruction passed over lies inside the run as well, so the values it
+    // uses are needed in turn, and its pops need their pushes. A pushed
+    // register only travels through the stack (the address of a pushed
+    // operand is needed): its pop inside the run gives it back, and a push
+    // not popped inside the run fails the run's end. A register written in
+    // part that nothing in the run reads needs no value before the run.
     bool FindStart() {
         start_ = failing_;
         Effects failing = Of(f_, failing_);
         Needs needs{failing.reads, failing.readsFlags, failing.pops};
         int32_t lower = Lower();
         for (int32_t i = failing_ - 1; needs.Any(); --i) {
-            if (i < lower || EndsLine(f_.instructions[size_t(i)])) return false;
+            const Instruction& passed = f_.instructions[size_t(i)];
+            // The x87 register stack is no value the walk follows: a run
+            // holding an x87 instruction would take it from outside.
+            if (i < lower || EndsLine(passed) || passed.IsFpu()) return false;
             Effects e = Of(f_, i);
-            bool pushed = needs.pops > 0 && e.pushes > 0;
             needs.pops = std::max(0, needs.pops - e.pushes) + e.pops;
-            bool produces = (e.writes & needs.registers) != 0 || (needs.flags && e.writesFlags) || pushed;
-            if (!produces) continue;
-            needs.registers = (needs.registers & ~e.writes) | e.reads;
+            uint32_t reads = e.pushes > 0 ? AddressRegisters(f_, passed) : e.reads;
+            reads &= ~(e.partial & ~needs.registers);
+            needs.registers = (needs.registers & ~e.writes) | reads;
             needs.flags = (needs.flags && !e.writesFlags) || e.readsFlags;
             start_ = i;
         }
@@ -129,6 +164,26 @@ private:
         return true;
     }
 
+    // The instructions after the failing one that the run took in take
+    // their values from inside it too (the branches that close it only
+    // test its flags), and none works on the x87 register stack.
+    bool SelfContained() const {
+        uint32_t written = 0;
+        bool flagsWritten = false;
+        for (int32_t i = start_; i <= end_; ++i) {
+            const Instruction& in = f_.instructions[size_t(i)];
+            Effects e = Of(f_, i);
+            if (i > failing_ && !in.IsJump()) {
+                if (in.IsFpu()) return false;
+                uint32_t reads = e.pushes > 0 ? AddressRegisters(f_, in) : e.reads & ~e.partial;
+                if ((reads & ~written) != 0 || (e.readsFlags && !flagsWritten)) return false;
+            }
+            written |= e.writes & ~e.partial;
+            flagsWritten = flagsWritten || e.writesFlags;
+        }
+        return true;
+    }
+
     void RemoveNodesFrom(int32_t first) {
         NodeLink* link = f_.nodes.Next;
         while (link) {
@@ -184,6 +239,14 @@ private:
 }  // namespace
 
 bool AsmFallbackRunning() { return gRunning; }
+
+bool ShowsOperandVariable(const host::op_t& op) {
+    bool direct = op.type == host::o_mem && !op.specflag1;
+    bool data = (op.type == host::o_mem || op.type == host::o_displ) &&
+                (InSegment(op.addr, ".rdata") || InSegment(op.addr, ".data"));
+    bool code = op.type == host::o_mem && InSegment(op.addr, ".text");
+    return direct || data || code;
+}
 
 bool RunAsmFallback(vFunction& function, int32_t failing) {
     if (gRunning || failing < 0 || failing >= int32_t(function.instructions.size())) return false;

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "host/insn.h"
+
 class vFunction;
 
 // Runs the fallback for instruction `failing` (already traced): finds the
@@ -19,3 +21,10 @@ bool RunAsmFallback(vFunction& function, int32_t failing);
 // Whether the fallback is running: it never runs inside itself, and the jump
 // and return handlers make no nodes meanwhile.
 bool AsmFallbackRunning();
+
+// Whether an inline-assembler line shows a variable for the memory operand
+// `op` (not a frame slot, which always shows its variable) instead of the
+// operand itself: a direct address, or an address in the program's data or
+// code. An operand shown as it is needs the registers of its address set
+// inside the run.
+bool ShowsOperandVariable(const host::op_t& op);

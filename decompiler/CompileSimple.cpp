@@ -4,10 +4,10 @@
 #include <string>
 
 #include "cpp/vCppExp.h"
+#include "decompiler/AsmFallback.h"
 #include "decompiler/NodeCompilers.h"
 #include "decompiler/Tracer.h"
 #include "decompiler/vFunction.h"
-#include "host/segment.h"
 #include "ir/NodeLink.h"
 #include "ir/vIfElse.h"
 #include "ir/vProlog.h"
@@ -24,11 +24,6 @@ namespace {
 constexpr int kMaxTailDepth = 16;
 int gTailDepth = 0;
 
-bool InSegment(uint32_t address, const char* name) {
-    const host::segment_t* segment = host::getseg(address);
-    return segment && segment->name == name;
-}
-
 // The variable an inline-assembler line shows for the instruction's memory
 // operand: a frame slot's variable, or the datum of a direct address or of
 // an address in the program's data or code. Empty when it shows the operand.
@@ -38,11 +33,7 @@ Var OperandVariable(vFunction& f, const Instruction& in) {
         if (!IsMemoryOperand(op)) continue;
         bool spBased = false;
         if (IsStackOperand(f, op, &spBased)) return f.stack.VariableAt(Displacement(op), spBased, op.dtyp);
-        bool direct = op.type == host::o_mem && !op.specflag1;
-        bool data = (op.type == host::o_mem || op.type == host::o_displ) &&
-                    (InSegment(op.addr, ".rdata") || InSegment(op.addr, ".data"));
-        bool code = op.type == host::o_mem && InSegment(op.addr, ".text");
-        if (!direct && !data && !code) return Var();
+        if (!ShowsOperandVariable(op)) return Var();
         Var datum;
         operands::ResolveOperand(datum, op, 0, 0);
         return datum;

@@ -56,6 +56,7 @@ private:
         int32_t number = RegisterNumber(in_.ops[k]);
         e_.writes |= Bit(number);
         if (alsoReads || number < 8 || number > 15) e_.reads |= Bit(number);
+        if (!alsoReads && (number < 8 || number > 15)) e_.partial |= Bit(number);
     }
     void ReadRest(int from) {
         for (int k = from; k < in_.opCount; ++k) Read(k);

@@ -14,6 +14,10 @@
 struct Effects {
     uint32_t reads = 0;
     uint32_t writes = 0;
+    // Registers written only in part (a byte or word destination) by an
+    // instruction that does not otherwise read them: they count as read,
+    // since the rest of the register passes through.
+    uint32_t partial = 0;
     bool readsFlags = false;
     bool writesFlags = false;
     int pushes = 0;

@@ -89,11 +89,13 @@ const HandlerTable& Handlers() {
 }
 
 // Kinds without a number of their own, by the decoder's mnemonic.
+// `fwait` only waits for pending x87 exceptions: it changes no traced value.
 struct NamedHandler {
     const char* mnemonic;
     Handler handler;
 };
 constexpr NamedHandler kNamedHandlers[] = {
+    {"fwait", [](Step&) { return 0; }},
     {"sahf", TraceSahf},
     {"shld", TraceShld},
     {"setb", [](Step& s) { return TraceSetBelow(s, kOpLess); }},

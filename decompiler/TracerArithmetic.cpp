@@ -1,10 +1,12 @@
 // Arithmetic: add, sub (with the stack-pointer forms), inc, dec, neg, not,
 // mul, imul, div, idiv and the shifts, with the rules that keep
 // set-on-condition idioms comparisons.
+#include "decompiler/InstructionEffects.h"
 #include "decompiler/Registers.h"
 #include "decompiler/TracerSupport.h"
 #include "ir/InstructionText.h"
 #include "operands/BitFields.h"
+#include "operands/OperandFacts.h"
 #include "symbols/vSymType.h"
 #include "vars/PostIncrement.h"
 #include "vars/VarOperator.h"
@@ -110,11 +112,38 @@ int TraceNot(Step& s) {
     return 0;
 }
 
+namespace {
+
+// Whether the straight line after instruction `at` reads edx (as an operand
+// or inside an address) before it writes it. Jumps, calls and returns end the
+// look: a call replaces edx, and the compilers consume a product's high half
+// right after the multiplication.
+bool HighHalfUsed(const vFunction& f, int32_t at) {
+    constexpr uint32_t kEdxBit = 1u << (kRegEdx - kRegEax);
+    for (size_t i = size_t(at) + 1; i < f.instructions.size(); ++i) {
+        const Instruction& in = f.instructions[i];
+        if (in.IsJump() || in.IsCall() || in.IsUnconditionalTransfer()) return false;
+        for (int k = 0; k < in.opCount; ++k) {
+            const host::op_t& op = in.ops[k];
+            if (IsMemoryOperand(op) && (BaseRegister(op) == kRegEdx || IndexRegister(op) == kRegEdx)) return true;
+        }
+        Effects e = EffectsOf(in, f.hasFramePointer);
+        if (e.reads & kEdxBit) return true;
+        if (e.writes & kEdxBit) return false;
+    }
+    return false;
+}
+
+}  // namespace
+
 int TraceMul(Step& s) {
     int result = 0;
     if (s.in.opCount == 1) {
-        // eax := eax * operand; a dword product reaches edx.
+        // eax := eax * operand; a dword product reaches edx. The high half
+        // has no expression of its own: when it is used, the run is kept as
+        // inline assembler.
         if (!(s.IsReg(0) || s.IsMem(0))) return NotFoundOne(s, "Imul: EAX * ", 0, " not found!");
+        if (!s.compiling && s.Op(0).dtyp == host::dt_dword && HighHalfUsed(s.f, s.at)) return 1;
         if (ApplyTo(s, *gRegisters.Reg(kRegEax), kOpMul, s.Op(0)) < 0) return -1;
         gRegisters.SetRegisterState(kRegEax, kVarBuilt);
         if (s.Op(0).dtyp == host::dt_dword) gRegisters.SetRegisterState(kRegEdx, kVarSet);

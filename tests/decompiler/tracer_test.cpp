@@ -85,6 +85,7 @@ TEST_F(TracerTest, RegisterValues) {
         {"xor r, r loads 0", Code()({0x3B, 0xCA})({0x33, 0xC0}), kRegEax, "0"},
         {"test leaves its operands", Code()({0x85, 0xC8}), kRegEax, "a"},
         {"add r, r", Code()({0x03, 0xC1}), kRegEax, "a + c"},
+        {"fwait changes nothing", Code()({0x03, 0xC1})({0x9B}), kRegEax, "a + c"},
         {"and ah, 41h on a 4-byte value", Code()({0x80, 0xE4, 0x41}), kRegEax, "a & 0xFFFF41FF"},
         {"and al, 41h on a 4-byte value", Code()({0x24, 0x41}), kRegEax, "a & 0xFFFFFF41"},
         {"and al, 0FFh on a 1-byte value", Code()({0x8A, 0xC1})({0x24, 0xFF}), kRegEax, "c"},
@@ -94,6 +95,7 @@ TEST_F(TracerTest, RegisterValues) {
         {"sar on an integer divides", Code()({0xC1, 0xF8, 0x02}), kRegEax, "a / 4"},
         {"imul r, r2, imm", Code()({0x6B, 0xC1, 0x0C}), kRegEax, "c * 0x0C"},
         {"imul r, r, imm", Code()({0x6B, 0xC0, 0x03}), kRegEax, "a * 3"},
+        {"mul whose high half is replaced", Code()({0xF7, 0xE1})({0x33, 0xD2}), kRegEax, "a * c"},
         {"div: quotient", Code()({0xF7, 0xF1}), kRegEax, "a / c"},
         {"div: remainder", Code()({0xF7, 0xF1}), kRegEdx, "a % c"},
         {"neg", Code()({0xF7, 0xD8}), kRegEax, "-a"},
@@ -339,6 +341,16 @@ TEST_F(TracerTest, AdcBecomesOneAsmNodeOverItsProducersAndConsumers) {
     EXPECT_EQ(f->CreateNodes(), 0);
     EXPECT_NE(gLines.find("Error: InlineAsm: Can't create asm block, instr - 0x00401000: adc eax, ecx"),
               std::string::npos)
+        << gLines;
+
+    // An instruction the walk passes over lies in the run too: its value
+    // from before the run fails it. mov eax, [403000h]; mov ecx, edx;
+    // add eax, [403008h]; adc eax, [40300Ch]; mov [403010h], eax; ret
+    Load(Code()({0xA1, 0x00, 0x30, 0x40, 0x00})({0x8B, 0xCA})({0x03, 0x05, 0x08, 0x30, 0x40, 0x00})(
+        {0x13, 0x05, 0x0C, 0x30, 0x40, 0x00})({0xA3, 0x10, 0x30, 0x40, 0x00})({0xC3}));
+    gLines.clear();
+    EXPECT_EQ(f->CreateNodes(), 0);
+    EXPECT_NE(gLines.find("Error: InlineAsm: Can't create asm block, instr - 0x0040100D: adc eax"), std::string::npos)
         << gLines;
 }
 

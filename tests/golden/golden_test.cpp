@@ -240,6 +240,71 @@ TEST(Golden, StatusWordsWideShiftsAndStdcallMembers) {
     gSingleFunctionMode = 0;
 }
 
+TEST(Golden, EntryFunctionsOfTheCorpus) {
+    // The entry functions a whole-program run starts from. xcpt4's main
+    // waits for the x87 (fwait) between its cases and goes on tracing; it
+    // then fails at the return of a __finally block it calls as a local
+    // routine, which the frame model does not cover.
+    struct Case {
+        const char* image;
+        const char* expected;  // in the .cpp text, or the first error line when no text is expected
+        bool decompiled;
+    };
+    const Case cases[] = {
+        {"corpus/msvc/xcpt4.exe", "Error: Ret: Stack is incorrect!\n", false},
+        {"corpus/msvc/xframe_eh_exe.exe", "\tLoadXframeDll();\n\tcatch_combinations();\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image);
+        Program program(c.image);
+        ASSERT_TRUE(program.ok()) << program.error();
+        gSingleFunctionMode = 1;
+        Capture capture;
+        vFunction* function = Program::Decompile(Program::Address("_main"));
+        gSingleFunctionMode = 0;
+        ASSERT_NE(function, nullptr);
+        EXPECT_EQ(function->decompiled, c.decompiled);
+        const std::string errors = ErrorLines(gLines);
+        if (c.decompiled) {
+            EXPECT_EQ(errors, "");
+            const std::string text = ReadFile(function->CppPath());
+            EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+        } else {
+            EXPECT_EQ(errors.substr(0, errors.find('\n') + 1), c.expected) << gLines;
+        }
+    }
+}
+
+TEST(Golden, AWideProductIsKeptAsAssemblerWithItsInputs) {
+    // acc *= k on an unsigned 64-bit value: two `mul`s whose high halves are
+    // added. The run holds the load of the pointer its addresses use, and a
+    // register saved and restored inside it; in EvalFilter3 the first
+    // product, copied by an instruction the walk passes over, joins it too.
+    struct Case {
+        const char* function;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"_no_fault",
+         "\t_asm\n\t{\n\t\tmov\t\tesi, test_accumulator_address\n\t\tpush\t\tedi\n\t\tmov\t\tedi, 2Bh\n"},
+        {"_EvalFilter3", "\t\tmov\t\tecx, 43h\n\t\tmov\t\teax, [esi + 4]\n\t\tmul\t\tecx\n"},
+    };
+    Program program("corpus/msvc/xframe_eh_exe.exe");
+    ASSERT_TRUE(program.ok()) << program.error();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function);
+        gSingleFunctionMode = 1;
+        Capture capture;
+        vFunction* function = Program::Decompile(Program::Address(c.function));
+        gSingleFunctionMode = 0;
+        ASSERT_TRUE(function && function->decompiled) << gLines;
+        EXPECT_EQ(ErrorLines(gLines), "");
+        const std::string text = ReadFile(function->CppPath());
+        EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+        EXPECT_EQ(text.find("test_accumulator_address[0] *"), std::string::npos) << text;
+    }
+}
+
 TEST(Golden, ACrossingBlockLeavesTheFunctionWithoutText) {
     // CollatzSteps enters its loop in the middle: the loop built for the
     // odd branch and the one built for the even branch overlap.
@@ -276,6 +341,13 @@ const std::set<std::string> kKnownFailures = {
     "eh!?RethrowAfterLog@@YAXH@Z",            // the rethrow's frame: "Out of stack!"
     "shapes!??_EBadge@@WBA@AEPAXI@Z",         // a this-adjusting thunk: "Out of stack!"
     "shapes!?Describe@@YAXPBVShape@@@Z",      // virtual calls need the virtual tables
+    // A division by a constant through a product's high half: the assembler
+    // run would need `this` from the register it arrives in.
+    "shapes!?Area@Circle@@UBEHXZ",
+    "shapes!?Perimeter@Circle@@UBEHXZ",
+    // 64-bit arithmetic after a call: the assembler run of the product's
+    // high half subtracts it from halves loaded before the call.
+    "control!?SplitRemainder@@YA_K_K0PA_K@Z",
     "signatures!_main",                       // "Callee of the call ... not found!"
 };
 
