@@ -77,9 +77,13 @@ vFunction* FrameworkStartPoint() {
 
 }  // namespace
 
+// A function the walk did not reach that fails here is an error function
+// too: the statistics and the list of error functions count it, and its log
+// is kept.
 void DecompileForModule(uint32_t address) {
     int skipped = 0;
-    gDriver->DecompileFunction(address, 0, &skipped);
+    vFunction* function = gDriver->DecompileFunction(address, 0, &skipped);
+    if (function && !skipped && !function->decompiled) RecordError(function);
 }
 
 std::vector<EntryName> EntryNamesForLinker(int linkerVersion) {

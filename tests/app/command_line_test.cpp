@@ -323,3 +323,45 @@ TEST_F(CommandLine, DecompileAllWritesOneFilePerModule) {
 }
 
 }  // namespace
+
+namespace {
+
+size_t CountOf(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+}  // namespace
+
+// xframe_eh_exe patched to linker 8.0: functions that only the module compile
+// decompiles, and that fail, are error functions like those of the walk; the
+// statistics count every function whose body says it failed, and each keeps
+// its log in ErrorLogs.
+TEST_F(CommandLine, DecompileAllCountsEveryFailedFunction) {
+    for (const char* file : {"xframe_eh_exe.exe", "xframe_eh_exe.pdb"}) {
+        fs::copy_file(kMsvc / file, dir_ / file);
+        fs::permissions(dir_ / file, fs::perms::owner_write, fs::perm_options::add);
+    }
+    ImageBytes image(dir_ / "xframe_eh_exe.exe");
+    image.SetLinkerVersion(8, 0);
+    image.Write(dir_ / "xframe_eh_exe.exe");
+    Result result = Run({"decompile-all", "$DIR/xframe_eh_exe.exe", "--out", "$DIR/out"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const fs::path out = dir_ / "out";
+    size_t failedBodies = 0;
+    for (const auto& entry : fs::directory_iterator(out))
+        if (entry.path().extension() == ".cpp")
+            failedBodies += CountOf(ReadFile(entry.path()), "// Error in function, see log file.");
+    ASSERT_GT(failedBodies, 0u);
+    std::string log = ReadFile(out / "ErrorLogs" / "Quarnix.log");
+    std::string statistics = log.substr(log.rfind("---------- Statistic ----------"));
+    EXPECT_NE(statistics.find("Error in functions   - " + std::to_string(failedBodies) + "\n"), std::string::npos)
+        << statistics;
+    size_t keptLogs = 0;
+    for (const auto& entry : fs::directory_iterator(out / "ErrorLogs"))
+        keptLogs += entry.path().extension() == ".log";
+    // Besides AllModules, AllConstants, the driver log and the logs of modules
+    // that reported something.
+    EXPECT_GE(keptLogs, failedBodies + 3);
+}
