@@ -365,3 +365,24 @@ TEST_F(CommandLine, DecompileAllCountsEveryFailedFunction) {
     // that reported something.
     EXPECT_GE(keptLogs, failedBodies + 3);
 }
+
+// The larger corpus programs patched to linker 8.0 run without a crash or a
+// sanitizer report and end with their counts, whether their entry function
+// decompiles (the run completes) or not (the run stops after it).
+TEST_F(CommandLine, DecompileAllEndsWithCountsOnTheCorpus) {
+    for (const char* program : {"xcpt4", "nested_collided", "xframe_eh_exe"}) {
+        SCOPED_TRACE(program);
+        for (const char* extension : {".exe", ".pdb"}) {
+            fs::path file = dir_ / (std::string(program) + extension);
+            fs::copy_file(kMsvc / file.filename(), file);
+            fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+        }
+        ImageBytes image(dir_ / (std::string(program) + ".exe"));
+        image.SetLinkerVersion(8, 0);
+        image.Write(dir_ / (std::string(program) + ".exe"));
+        const std::string base = "$DIR/" + std::string(program);
+        Result result = Run({"decompile-all", base + ".exe", "--out", base});
+        EXPECT_TRUE(result.status == 0 || result.status == 1) << result.status << "\n" << result.err;
+        EXPECT_NE(result.err.find("  decompiled functions "), std::string::npos) << result.err;
+    }
+}
