@@ -60,7 +60,9 @@ void ListErrorFunctions() {
     InfoToDriverLog("Brenvik: List of error functions...");
     for (uint32_t start : gDriver->errorFunctions) {
         vFunction* function = FindFunction(start);
-        InfoToDriverLog("\t" + (function ? function->Label() : text::Format("0x%08X", start)));
+        std::string line = "\t";
+        line += function ? function->Label() : text::Format("0x%08X", start);
+        InfoToDriverLog(line);
     }
 }
 

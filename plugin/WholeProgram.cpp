@@ -90,7 +90,10 @@ std::vector<EntryName> EntryNamesForLinker(int linkerVersion) {
     static const EntryName kDecorated[] = {{"_WinMain@16", 2}, {"_main", 0}, {"_wmain", 1}};
     static const EntryName kPlain[] = {{"WinMain", 2}, {"main", 0}, {"wmain", 1}};
     std::vector<EntryName> names;
-    auto append = [&names](const EntryName(&set)[3]) { names.insert(names.end(), set, set + 3); };
+    names.reserve(6);
+    auto append = [&names](const EntryName(&set)[3]) {
+        for (const EntryName& name : set) names.push_back(name);
+    };
     if (linkerVersion == 6 || linkerVersion == 7) {
         append(kDecorated);
         append(kPlain);
