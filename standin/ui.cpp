@@ -65,7 +65,8 @@ int FindMenuItem(const std::string& key, bool byName) {
 // Writes console text around a shown progress line: the line is cleared
 // first and drawn again below the text.
 void WriteAroundProgress(const char* text, std::FILE* stream) {
-    bool progress = !WaitText().empty() && StderrIsTerminal();
+    // With quiet output the progress line is never drawn.
+    bool progress = !WaitText().empty() && StderrIsTerminal() && !quietOutput;
     if (progress) ClearProgressLine();
     std::fflush(stderr);
     std::fputs(text, stream);
