@@ -378,7 +378,7 @@ void RecordError(vFunction* function) {
 void RetryProblemFunctions() {
     Array<uint32_t>& problems = gDriver->problemFunctions;
     if (problems.Empty()) return;
-    gMessage.Message(kMsgInfo, "Try to decompile problem functions...", 1, nullptr, -1);
+    InfoToDriverLog("Try to decompile problem functions...");
     while (!problems.Empty()) {
         int skipped = 0;
         vFunction* function = gDriver->DecompileFunction(problems[0], 1, &skipped);

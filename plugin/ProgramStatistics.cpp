@@ -1,9 +1,7 @@
 // The end of the whole-program run: the statistics blocks, the list of
 // functions that failed, the move of the driver log into ErrorLogs, and the
 // progress a front end follows.
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "decompiler/FunctionCache.h"
 #include "decompiler/RunState.h"
@@ -20,24 +18,6 @@ RunProgress gRunProgress;
 
 void ReportRunProgress() {
     if (gRunProgressHook) gRunProgressHook(gRunProgress);
-}
-
-namespace {
-
-void InfoToDriverLog(const std::string& text) { gMessage.Message(kMsgInfo, text.c_str(), 1, nullptr, -1); }
-
-}  // namespace
-
-bool CopyFileOver(const std::string& from, const std::string& to) {
-    std::error_code error;
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
-    return !error;
-}
-
-void DeleteFileQuietly(const std::string& path) {
-    if (path.empty()) return;
-    std::error_code error;
-    std::filesystem::remove(path, error);
 }
 
 void WriteStatistics(int stage) {

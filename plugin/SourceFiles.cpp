@@ -10,7 +10,6 @@
 #include "host/area.h"
 #include "decompiler/RunState.h"
 #include "decompiler/vFunction.h"
-#include "host/ui.h"
 #include "messages/zMessage.h"
 #include "output/vModule.h"
 #include "plugin/RunProgress.h"
@@ -40,13 +39,6 @@ bool Guarded(const char* note, Body body) {
         WriteDriverLog(note);
         return false;
     }
-}
-
-bool CancelRequested() {
-    if (!host::ui_cancel_requested()) return false;
-    host::ui_hide_wait_box();
-    gWaitBox = 0;
-    return true;
 }
 
 void ReportModule(int index, int count, const vModule& module) {
@@ -141,7 +133,7 @@ void CreateSourceFiles() {
             module->headerWritten = false;
         }
         ReportModule(i, modules.Count(), *module);
-        if (!gWaitBox || CancelRequested()) return;
+        if (!gWaitBox || NoticeCancelRequest()) return;
     }
     gCurrentModule = nullptr;
     gCurrentFunction = nullptr;
@@ -189,7 +181,7 @@ void DistributeHeaderTypes() {
         if (module->headerTypes.empty()) continue;
         gMessage.Message(kMsgInfo, "Brenvik: Create " + module->shortName + ".h file...");
         CreateHeader(module);
-        CancelRequested();  // the remaining headers are still written
+        NoticeCancelRequest();  // the remaining headers are still written
     }
 }
 

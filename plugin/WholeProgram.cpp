@@ -22,7 +22,6 @@
 namespace {
 
 void Error(const char* text) { gMessage.Message(kMsgError, text); }
-void InfoToDriverLog(const char* text) { gMessage.Message(kMsgInfo, text, 1, nullptr, -1); }
 
 bool IsIdentifierChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
 

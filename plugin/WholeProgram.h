@@ -63,7 +63,3 @@ void CopyModuleLog(vModule* module);
 void WriteStatistics(int stage);
 void ListErrorFunctions();
 void MoveDriverLog();
-
-// Copies a file over another; false when it could not.
-bool CopyFileOver(const std::string& from, const std::string& to);
-void DeleteFileQuietly(const std::string& path);

@@ -44,12 +44,6 @@ std::string PluginFileName() {
     return kDefaultPluginFile;
 }
 
-void DeleteFile(const std::string& path) {
-    if (path.empty()) return;
-    std::error_code error;
-    std::filesystem::remove(path, error);
-}
-
 }  // namespace
 
 std::string OutputRootFor(const std::string& databasePath) {
@@ -129,6 +123,8 @@ void WriteDriverLog(const char* text) {
     gDriver->CloseLog();
 }
 
+void InfoToDriverLog(const std::string& text) { gMessage.Message(kMsgInfo, text.c_str(), 1, nullptr, -1); }
+
 void vBrenvik::LoadDebugInfo() {
     if (DebugInfoLoaded()) return;
     host::ui_show_wait_box("HIDECANCEL\nLoading debug info...");
@@ -199,7 +195,7 @@ vFunction* vBrenvik::DecompileFunction(uint32_t address, int force, int* skipped
             function->decompiled = false;
             gMessage.Message(kMsgError, std::string("vBrenvik: ") + error.what());
             WriteDriverLog("Exception in function\n");
-            if (kDeleteTemporaryFiles) DeleteFile(function->LogPath());
+            if (kDeleteTemporaryFiles) DeleteFileQuietly(function->LogPath());
         }
         if (function->headerWritten) {
             WriteDriverLog("++\n");
@@ -210,12 +206,28 @@ vFunction* vBrenvik::DecompileFunction(uint32_t address, int force, int* skipped
 
     if (function->decompiled) {
         decompiledFunctions.AddUnique(function->start);
-        if (!gSingleFunctionMode && kDeleteTemporaryFiles) DeleteFile(function->LogPath());
+        if (!gSingleFunctionMode && kDeleteTemporaryFiles) DeleteFileQuietly(function->LogPath());
     }
     host::ui_analysis_indicator(address, 0);
-    if (host::ui_cancel_requested()) {
-        host::ui_hide_wait_box();
-        gWaitBox = 0;
-    }
+    NoticeCancelRequest();
     return function;
+}
+
+bool NoticeCancelRequest() {
+    if (!host::ui_cancel_requested()) return false;
+    host::ui_hide_wait_box();
+    gWaitBox = 0;
+    return true;
+}
+
+bool CopyFileOver(const std::string& from, const std::string& to) {
+    std::error_code error;
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
+    return !error;
+}
+
+void DeleteFileQuietly(const std::string& path) {
+    if (path.empty()) return;
+    std::error_code error;
+    std::filesystem::remove(path, error);
 }

@@ -48,6 +48,17 @@ void CreateDriver();
 // The message log's hook: appends a text to the driver log under the
 // current function's header line.
 void WriteDriverLog(const char* text);
+// An information message that the driver log receives too.
+void InfoToDriverLog(const std::string& text);
+
+// Notices the user's cancel request: the wait box goes and the run's
+// keep-going flag is cleared. True when there was one.
+bool NoticeCancelRequest();
+
+// Copies a file over another; false when it could not.
+bool CopyFileOver(const std::string& from, const std::string& to);
+// Deletes a file when it exists; a failure is not reported.
+void DeleteFileQuietly(const std::string& path);
 
 // A compiler-made special name or a function of the standard library: never
 // decompiled, and never counted as an error.
