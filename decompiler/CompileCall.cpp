@@ -10,6 +10,7 @@
 #include "decompiler/vFunction.h"
 #include "ir/vCall.h"
 #include "messages/zMessage.h"
+#include "vars/VarOperator.h"
 
 namespace nodecompile {
 
@@ -96,11 +97,11 @@ int CompileInline(vFunction& f, vCall& node, NodeLink* link) {
             if (filled[size_t(i)] || argument.loadIndex > at || !reg) continue;
             *statement->arguments[i] = *reg;
             gRegisters.MarkRegisterRead(argument.reg, true);
-            if (node.InlineId == kInlineMemset && i == 2 && argument.extraBytes != 0)
-                statement->arguments[i]->Append(kOpAdd, argument.extraBytes);
             filled[size_t(i)] = true;
         }
     });
+    if (node.InlineId == kInlineMemset && count == 3)
+        CountInBytes(*statement->arguments[2], node.ArgRegisters[2].unitBytes, node.ArgRegisters[2].extraBytes);
     statement->plusOne = node.PlusOne;
     if (node.InlineId < kInlineStrlen || node.InlineId > kInlineDebugBreak) {
         gMessage.Message(kMsgWarn, "Inline: Can't compile block!");
@@ -118,6 +119,11 @@ int CompileInline(vFunction& f, vCall& node, NodeLink* link) {
         }
         result.state = kVarSet;
         result.wholeObject = 1;
+        // A scan without its final decrement counts the terminator too.
+        if (node.PlusOne && node.InlineId == kInlineStrlen && !node.ResultToRegister) {
+            result.Append(kOpAdd, 1);
+            result.state = kVarBuilt;
+        }
         gRegisters.SetRegister(node.ResultRegister, result, 0, 1);
     }
     if (node.InlineId == kInlineMemcpy) {

@@ -1,5 +1,6 @@
-// The copy loop of an INLINE memcpy node: the count in bytes, and a copy of
-// one whole structure between two pointers to it as a structure assignment.
+// The block loops of INLINE memcpy and memset nodes: the count in bytes, and
+// a copy of one whole structure between two pointers to it as a structure
+// assignment.
 #include <cstdint>
 #include <limits>
 
@@ -19,17 +20,6 @@ namespace nodecompile {
 
 namespace {
 
-// The count register counts dwords for a bare `rep movsd`: the byte count is
-// the register's value times the unit. A known count prints as a plain number.
-void CountInBytes(Var& count, int32_t unitBytes) {
-    const int64_t bytes = int64_t(count.value) * unitBytes;
-    if (count.IsConstant() && count.IsSingle() && bytes <= std::numeric_limits<int32_t>::max() && bytes >= 0) {
-        count.SetConstant(int32_t(bytes));
-    } else if (unitBytes != 1) {
-        count.Append(kOpMul, unitBytes);
-    }
-}
-
 // The structure a pointer value points to directly (one pointer level).
 vSymTypeUDT* PointeeStructure(const Var& pointer) {
     return operands::StructureOf(operands::WithoutTypedefs(operands::PointeeOf(pointer.Type())));
@@ -47,12 +37,23 @@ Var Dereferenced(const Var& pointer, vSymTypeUDT* structure) {
 
 }  // namespace
 
+// A known count prints as a plain number.
+void CountInBytes(Var& count, int32_t unitBytes, int32_t extraBytes) {
+    const int64_t bytes = int64_t(count.value) * unitBytes + extraBytes;
+    if (count.IsConstant() && count.IsSingle() && bytes <= std::numeric_limits<int32_t>::max() && bytes >= 0) {
+        count.SetConstant(int32_t(bytes));
+        return;
+    }
+    if (unitBytes != 1) count.Append(kOpMul, unitBytes);
+    if (extraBytes != 0) count.Append(kOpAdd, extraBytes);
+}
+
 std::unique_ptr<vCppExp> CopyStatement(vFunction& f, const vCall& node, std::unique_ptr<vCppCall> call) {
     if (node.ArgRegisters.Count() != 3 || call->arguments.Count() != 3) return call;
     Var& target = *call->arguments[0];
     Var& source = *call->arguments[1];
     Var& count = *call->arguments[2];
-    CountInBytes(count, node.ArgRegisters[2].unitBytes);
+    CountInBytes(count, node.ArgRegisters[2].unitBytes, node.ArgRegisters[2].extraBytes);
     vSymTypeUDT* structure = PointeeStructure(source);
     const bool onStack = CopiesStructureArgument(f, node);
     const bool whole = structure && count.IsConstant() && count.IsSingle() && count.value > 0 &&

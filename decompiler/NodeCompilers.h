@@ -89,6 +89,9 @@ int FoldIncrement(vCppAssign& assignment, Var& var);
 int CompileAssign(vFunction& f, vAssign& node, NodeLink* link);
 int CompileCall(vFunction& f, vCall& node, NodeLink* link);
 int CompileInline(vFunction& f, vCall& node, NodeLink* link);
+// The count register's value of a block loop as a count of bytes: times the
+// bytes per counted unit, plus the bytes done after the loop.
+void CountInBytes(Var& count, int32_t unitBytes, int32_t extraBytes);
 // The statement of a compiled INLINE memcpy: the count in bytes; a copy of
 // one whole structure between pointers to it (or onto the stack as a call's
 // argument) becomes a structure assignment, anything else stays the call.

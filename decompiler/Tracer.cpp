@@ -8,6 +8,7 @@
 #include "decompiler/CallTracing.h"
 #include "decompiler/InstructionEffects.h"
 #include "decompiler/Registers.h"
+#include "decompiler/StringLoops.h"
 #include "decompiler/TracerSupport.h"
 #include "decompiler/vFunction.h"
 #include "host/files.h"
@@ -124,6 +125,10 @@ bool IsStackOperand(const vFunction& function, const host::op_t& op, bool* stack
 }
 
 int TraceInstruction(vFunction& function, const Instruction& instruction) {
+    // While the nodes are built, the instructions after a recognised string
+    // loop's own instruction belong to its INLINE node, which stands for
+    // their effect (the jump and the sbb of memcmp, the byte tail of memcpy).
+    if (!function.compiling && SkipInsideStringLoop(function, gCurrentInstruction)) return 0;
     Handler handler = FindHandler(instruction.itype());
     if (handler) {
         Step step{function, instruction, gCurrentInstruction, function.compiling};

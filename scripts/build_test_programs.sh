@@ -168,4 +168,10 @@ for file in counter geometry main; do
 done
 link modules 8.0 modules/counter.obj modules/geometry.obj modules/main.obj
 
+# strings: the inline string and memory loops of Visual C++ (strlen,
+# strcat, memcpy, memset, memcmp) written by hand in MASM, and main.
+compile_cpp strings main.cpp O2
+assemble strings strings.asm
+link strings 6.0 strings/main.obj strings/strings.obj
+
 echo "build_test_programs: wrote $(ls "$output" | tr '\n' ' ')"
