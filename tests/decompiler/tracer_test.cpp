@@ -284,6 +284,76 @@ TEST_F(TracerTest, JumpsAndReturnsMakeNodes) {
     EXPECT_NE(gLines.find("Warn:  IfElse: Instruction jo not found!"), std::string::npos) << gLines;
 }
 
+TEST_F(TracerTest, StringLoopsBecomeOneInlineNode) {
+    struct Case {
+        const char* what;
+        Code code;
+        int32_t inlineId, start, end;
+        std::vector<ArgRegister> arguments;
+        int32_t plusOne;
+    };
+    const Case cases[] = {
+        // 0 mov edi, [eax]; 1 or ecx, -1; 2 xor eax, eax; 3 repne scasb; 4 not ecx; 5 dec ecx; 6 ret
+        {"strlen", Code()({0x8B, 0x38})({0x83, 0xC9, 0xFF})({0x33, 0xC0})({0xF2, 0xAE})({0xF7, 0xD1})({0x49})({0xC3}),
+         kInlineStrlen, 1, 5, {{kRegEdi, 0, 0, 1}}, 0},
+        // without the dec ecx: the length with the terminator
+        {"strlen + 1", Code()({0x8B, 0x38})({0x83, 0xC9, 0xFF})({0x33, 0xC0})({0xF2, 0xAE})({0xF7, 0xD1})({0xC3}),
+         kInlineStrlen, 1, 4, {{kRegEdi, 0, 0, 1}}, 1},
+        // 0 mov edi, [edx]; 1 mov ecx, 25; 2 xor eax, eax; 3 rep stosd; 4 stosw; 5 stosb; 6 ret
+        {"memset", Code()({0x8B, 0x3A})({0xB9, 0x19, 0x00, 0x00, 0x00})({0x33, 0xC0})({0xF3, 0xAB})({0x66, 0xAB})({0xAA})({0xC3}),
+         kInlineMemset, 0, 5, {{kRegEdi, 0, 0, 1}, {kRegEax, 2, 0, 1}, {kRegEcx, 1, 3, 4}}, 0},
+        // 0 xor edx, edx; 1 mov esi, [eax]; 2 mov edi, [ebx]; 3 mov ecx, [ebx]; 4 repe cmpsb; 5 jz 8;
+        // 6 sbb edx, edx; 7 sbb edx, -1; 8 ret: edx's zeroing is no start
+        {"memcmp", Code()({0x33, 0xD2})({0x8B, 0x30})({0x8B, 0x3B})({0x8B, 0x0B})({0xF3, 0xA6})({0x74, 0x05})({0x1B, 0xD2})(
+                       {0x83, 0xDA, 0xFF})({0xC3}),
+         kInlineMemcmp, 1, 7, {{kRegEsi, 1, 0, 1}, {kRegEdi, 2, 0, 1}, {kRegEcx, 3, 0, 1}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load(c.code);
+        ASSERT_EQ(TraceAll(), 0) << gLines;
+        ASSERT_EQ(Nodes(), (std::vector<std::vector<int32_t>>{{kNodeInline, c.start, c.end}, {kNodeReturn, c.end + 1, c.end + 1}}));
+        const auto* node = static_cast<vCall*>(f->nodes.Next->Node);
+        EXPECT_EQ(node->InlineId, c.inlineId);
+        EXPECT_EQ(std::vector<ArgRegister>(node->ArgRegisters.begin(), node->ArgRegisters.end()), c.arguments);
+        EXPECT_EQ(node->PlusOne, c.plusOne);
+    }
+}
+
+TEST_F(TracerTest, StringLoopsWithoutTheirSetUpAreReported) {
+    struct Case {
+        const char* what;
+        Code code;
+        const char* error;
+    };
+    const Case cases[] = {
+        // xor eax, eax; repne scasb; not ecx: no count of -1
+        {"a scan without its count", Code()({0x33, 0xC0})({0xF2, 0xAE})({0xF7, 0xD1}),
+         "Error: Scas: cannot identify strlen(strcat) function!\n"},
+        // mov edi, [edx]; mov ecx, 4; rep stosd: no fill value
+        {"a fill without its value", Code()({0x8B, 0x3A})({0xB9, 0x04, 0x00, 0x00, 0x00})({0xF3, 0xAB}),
+         "Error: Stos: cannot identify memset function!\n"},
+        // mov esi, [eax]; mov edi, [edx]; mov ecx, [ebx]; shr ecx, 2; rep movsd: a byte count
+        // without the copy of its last bytes
+        {"a byte count without its tail",
+         Code()({0x8B, 0x30})({0x8B, 0x3A})({0x8B, 0x0B})({0xC1, 0xE9, 0x02})({0xF3, 0xA5}),
+         "Error: Movs: cannot identify memcpy function!\n"},
+        // xor edx, edx; mov esi, [eax]; mov edi, [ebx]; mov ecx, [ebx]; repe cmpsb; jz over one sbb only
+        {"a compare whose jump lands on the second sbb",
+         Code()({0x33, 0xD2})({0x8B, 0x30})({0x8B, 0x3B})({0x8B, 0x0B})({0xF3, 0xA6})({0x74, 0x02})({0x1B, 0xD2})(
+             {0x83, 0xDA, 0xFF})({0xC3}),
+         "Error: Cmps: cannot identify memcmp function!\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load(c.code);
+        gLines.clear();
+        EXPECT_EQ(TraceAll(), -1);
+        EXPECT_NE(gLines.find(c.error), std::string::npos) << gLines;
+        EXPECT_EQ(f->nodes.Next, nullptr);
+    }
+}
+
 TEST_F(TracerTest, FistpKeepsItsLoadAsAssembler) {
     // 0 mov eax, ecx; 1 fld dword [403004h]; 2 nop; 3 fistp dword [403000h]
     Load(Code()({0x8B, 0xC1})({0xD9, 0x05, 0x04, 0x30, 0x40, 0x00})({0x90})({0xDB, 0x1D, 0x00, 0x30, 0x40, 0x00}));

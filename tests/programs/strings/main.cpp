@@ -24,6 +24,8 @@ int main()
     ClearRecord(gRecord);
     ZeroBlock(gCopy, 10);
     int order = CompareBlocks(gQuad, gCopy, sizeof gQuad);
-    printf("%u %u %d %s\n", length, size, order, gText);
+    unsigned int cells = TextCells(gText);
+    bool same = SameBlocks(gQuad, gCopy, sizeof gQuad);
+    printf("%u %u %d %u %d %s\n", length, size, order, cells, same, gText);
     return 0;
 }

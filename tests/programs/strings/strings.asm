@@ -29,6 +29,8 @@ PUBLIC ?ClearRecord@@YAXPAD@Z
 PUBLIC ?ZeroBlock@@YAXPAXI@Z
 PUBLIC ?AppendText@@YAXPADPBD@Z
 PUBLIC ?CompareBlocks@@YAHPBX0I@Z
+PUBLIC ?TextCells@@YAIPBD@Z
+PUBLIC ?SameBlocks@@YA_NPBX0I@Z
 
 .code
 
@@ -225,5 +227,44 @@ CompareBlocks_done:
     pop ebp
     ret
 ?CompareBlocks@@YAHPBX0I@Z ENDP
+
+    ALIGN 16
+; unsigned TextCells(const char* text): (strlen(text) + 1) * 2, the length
+; with its terminator doubled.
+?TextCells@@YAIPBD@Z PROC
+    push edi
+    mov edi, DWORD PTR [esp+8]
+    or ecx, -1
+    XOR_EAX_EAX
+    repne scasb
+    not ecx
+    shl ecx, 1
+    mov eax, ecx
+    pop edi
+    ret
+?TextCells@@YAIPBD@Z ENDP
+
+    ALIGN 16
+; bool SameBlocks(const void* first, const void* second, unsigned bytes):
+; memcmp(first, second, bytes) == 0.
+?SameBlocks@@YA_NPBX0I@Z PROC
+    push esi
+    push edi
+    mov esi, DWORD PTR [esp+12]
+    mov edi, DWORD PTR [esp+16]
+    mov ecx, DWORD PTR [esp+20]
+    XOR_EDX_EDX
+    repe cmpsb
+    je SHORT SameBlocks_compared
+    sbb edx, edx
+    sbb edx, -1
+SameBlocks_compared:
+    XOR_EAX_EAX
+    test edx, edx
+    sete al
+    pop edi
+    pop esi
+    ret
+?SameBlocks@@YA_NPBX0I@Z ENDP
 
 END

@@ -12,6 +12,8 @@ void ClearRecord(char* record);
 void ZeroBlock(void* target, unsigned int bytes);
 void AppendText(char* target, const char* source);
 int CompareBlocks(const void* first, const void* second, unsigned int bytes);
+unsigned int TextCells(const char* text);
+bool SameBlocks(const void* first, const void* second, unsigned int bytes);
 
 // main.cpp
 void ShowLength(unsigned int length);
