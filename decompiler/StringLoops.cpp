@@ -138,7 +138,8 @@ bool RecogniseStrcat(Step& s) {
     const int32_t back = search::FindKindReg(f, at, host::I_dec, kRegEdi, Direction::kForward);
     const int32_t source = LoopInput(f, at, kRegEsi);
     const int32_t words = search::FindKind(f, at, host::I_movs, Direction::kForward);
-    if (target < 0 || back < 0 || source < 0 || back > words || !IsStringOp(At(f, words), host::I_movs, host::dt_dword, host::aux_rep))
+    if (target < 0 || back < 0 || source < 0 || back > words ||
+        !IsStringOp(At(f, words), host::I_movs, host::dt_dword, host::aux_rep))
         return false;
     const int32_t bytes = search::FindKind(f, words, host::I_movs, Direction::kForward);
     if (!IsStringOp(At(f, bytes), host::I_movs, host::dt_byte, host::aux_rep)) return false;

@@ -300,19 +300,22 @@ TEST_F(TracerTest, StringLoopsBecomeOneInlineNode) {
         {"strlen + 1", Code()({0x8B, 0x38})({0x83, 0xC9, 0xFF})({0x33, 0xC0})({0xF2, 0xAE})({0xF7, 0xD1})({0xC3}),
          kInlineStrlen, 1, 4, {{kRegEdi, 0, 0, 1}}, 1},
         // 0 mov edi, [edx]; 1 mov ecx, 25; 2 xor eax, eax; 3 rep stosd; 4 stosw; 5 stosb; 6 ret
-        {"memset", Code()({0x8B, 0x3A})({0xB9, 0x19, 0x00, 0x00, 0x00})({0x33, 0xC0})({0xF3, 0xAB})({0x66, 0xAB})({0xAA})({0xC3}),
+        {"memset",
+         Code()({0x8B, 0x3A})({0xB9, 0x19, 0x00, 0x00, 0x00})({0x33, 0xC0})({0xF3, 0xAB})({0x66, 0xAB})({0xAA})({0xC3}),
          kInlineMemset, 0, 5, {{kRegEdi, 0, 0, 1}, {kRegEax, 2, 0, 1}, {kRegEcx, 1, 3, 4}}, 0},
         // 0 xor edx, edx; 1 mov esi, [eax]; 2 mov edi, [ebx]; 3 mov ecx, [ebx]; 4 repe cmpsb; 5 jz 8;
         // 6 sbb edx, edx; 7 sbb edx, -1; 8 ret: edx's zeroing is no start
-        {"memcmp", Code()({0x33, 0xD2})({0x8B, 0x30})({0x8B, 0x3B})({0x8B, 0x0B})({0xF3, 0xA6})({0x74, 0x05})({0x1B, 0xD2})(
-                       {0x83, 0xDA, 0xFF})({0xC3}),
+        {"memcmp",
+         Code()({0x33, 0xD2})({0x8B, 0x30})({0x8B, 0x3B})({0x8B, 0x0B})({0xF3, 0xA6})({0x74, 0x05})({0x1B, 0xD2})(
+             {0x83, 0xDA, 0xFF})({0xC3}),
          kInlineMemcmp, 1, 7, {{kRegEsi, 1, 0, 1}, {kRegEdi, 2, 0, 1}, {kRegEcx, 3, 0, 1}}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Load(c.code);
         ASSERT_EQ(TraceAll(), 0) << gLines;
-        ASSERT_EQ(Nodes(), (std::vector<std::vector<int32_t>>{{kNodeInline, c.start, c.end}, {kNodeReturn, c.end + 1, c.end + 1}}));
+        ASSERT_EQ(Nodes(), (std::vector<std::vector<int32_t>>{{kNodeInline, c.start, c.end},
+                                                             {kNodeReturn, c.end + 1, c.end + 1}}));
         const auto* node = static_cast<vCall*>(f->nodes.Next->Node);
         EXPECT_EQ(node->InlineId, c.inlineId);
         EXPECT_EQ(std::vector<ArgRegister>(node->ArgRegisters.begin(), node->ArgRegisters.end()), c.arguments);
