@@ -37,13 +37,19 @@ void TypeIteratorArray(vFunction& f, vCall& call) {
     const std::string& className = function->entity->className;
     if (className.empty()) return;
 
+    const uint32_t bytes = size->IsConstant() && size->value > 0 ? uint32_t(size->value) : 0;
     auto* udt = static_cast<vSymTypeUDT*>(gSymTypes->FindType(kTagUDT, className));
     if (!udt) {
-        const uint32_t bytes = size->IsConstant() && size->value > 0 ? uint32_t(size->value) : 0;
         udt = gSymTypes->CreateUDT(className, bytes, kUdtClass, 0, bytes != 0);
         f.AddProblem({kProblemEmptyType, nullptr, className, 0});
         f.failed = true;
         if (!udt) return;
+    }
+    // A class known only by name (from its constructor's name) takes the
+    // element size the routine is given.
+    if (bytes != 0 && !udt->HasFlag(kSymSizeKnown) && (udt->size == 0 || udt->size == 0xFFFFFFFFu)) {
+        udt->size = bytes;
+        udt->flags |= kSymSizeKnown;
     }
 
     vSymType* symbol = array->entity ? array->entity->symbol : nullptr;

@@ -142,12 +142,15 @@ int CalleeNotFound(const vFunction& f, const vCall& call) {
 // vtable offset, else the function pointer member at the slot's offset in
 // the table structure (`tableType` points to it). Its name and function type.
 bool InterfaceMethod(vSymTypeUDT& udt, uint32_t subobject, int32_t slotOffset, vSymType* tableType,
-                     std::string* name, vSymType** functionType) {
+                     std::string* name, vSymType** functionType, bool* objectIsArgument) {
+    *objectIsArgument = false;
     if (vSymTypeMethod* method = udt.FindVirtualMethod(subobject, slotOffset)) {
         *name = method->GetShortName();
         *functionType = method->functionType;
         return true;
     }
+    // A function pointer of the table declares the object as its first argument.
+    *objectIsArgument = true;
     vSymTypeUDT* table = tableType && tableType->IsPointer() ? AsUDT(tableType->GetType()) : nullptr;
     if (!table || slotOffset < 0) return false;
     vSymTypeData* member = table->FindMemberByOffset(uint32_t(slotOffset) * 8);
@@ -170,13 +173,14 @@ int InterfaceCall(vFunction& f, std::unique_ptr<vCall>& call, vSymTypeUDT& udt, 
     if (pointee != &udt && !(pointee && pointee->IsEqual(&udt))) return 1;
     std::string method;
     vSymType* functionType = nullptr;
-    if (!InterfaceMethod(udt, subobject, slotOffset, tableType, &method, &functionType)) {
+    bool objectIsArgument = false;
+    if (!InterfaceMethod(udt, subobject, slotOffset, tableType, &method, &functionType, &objectIsArgument)) {
         gMessage.Message(kMsgError, "Call: Can't find interface function for class " + udt.GetShortName());
         return -1;
     }
     call->Callee = GetCppNameByName(udt.name + "::" + method, 1, functionType);
     if (!call->Callee) return CalleeNotFound(f, *call);
-    call->ThisOnStack = 1;
+    call->ThisOnStack = objectIsArgument ? 0 : 1;
     call->Dispatched = 1;
     NodeLink* link = Append(&f.nodes, call.release());
     if (PlaceCall(f, link, false, false) == 0) return CalleeNotFound(f, *static_cast<vCall*>(link->Node));

@@ -168,4 +168,11 @@ for file in counter geometry main; do
 done
 link modules 8.0 modules/counter.obj modules/geometry.obj modules/main.obj
 
+# interfaces: calls through a C-style interface (the object pushed first,
+# a table structure named like the interface plus "Vtbl"), and arrays of
+# objects built by the array iterator routines (in MASM).
+compile_cpp interfaces interfaces.cpp O2
+assemble interfaces iterators.asm
+link interfaces 6.0 interfaces/interfaces.obj interfaces/iterators.obj
+
 echo "build_test_programs: wrote $(ls "$output" | tr '\n' ' ')"
