@@ -8,11 +8,13 @@
 #include "decompiler/VirtualCalls.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "decompiler/CallPlacement.h"
 #include "decompiler/CallTracing.h"
 #include "decompiler/JumpThunks.h"
+#include "decompiler/Registers.h"
 #include "decompiler/Tracer.h"
 #include "decompiler/VTableNames.h"
 #include "decompiler/vFunction.h"
@@ -25,6 +27,7 @@
 #include "names/CppName.h"
 #include "support/text.h"
 #include "symbols/vSymTypeData.h"
+#include "symbols/vSymTypeFunctionSignature.h"
 #include "symbols/vSymTypeUDT.h"
 
 namespace {
@@ -187,6 +190,32 @@ int InterfaceCall(vFunction& f, std::unique_ptr<vCall>& call, vSymTypeUDT& udt, 
     return 0;
 }
 
+// The emulated machine before a trial placement: an override whose
+// placement fails is traced again from the same stack and registers.
+class MachineSnapshot {
+public:
+    explicit MachineSnapshot(const vFunction& f) : marks_(f.stack.marks), regs_(gRegisters.regs), fpu_(gFpu.st) {
+        for (const auto& entry : f.stack.entries) entries_.push_back(entry ? std::make_unique<Var>(*entry) : nullptr);
+        fpuDepth_ = gFpu.depth;
+    }
+    void Restore(vFunction& f) const {
+        f.lastValue = nullptr;  // the entries are replaced
+        f.stack.entries.clear();
+        for (const auto& entry : entries_) f.stack.entries.push_back(entry ? std::make_unique<Var>(*entry) : nullptr);
+        f.stack.marks = marks_;
+        gRegisters.regs = regs_;
+        gFpu.st = fpu_;
+        gFpu.depth = fpuDepth_;
+    }
+
+private:
+    std::vector<std::unique_ptr<Var>> entries_;
+    Array<int32_t> marks_;
+    std::array<Var, RegisterFile::kRegisters> regs_;
+    std::array<Var, FpuStack::kDepth> fpu_;
+    int32_t fpuDepth_ = 0;
+};
+
 }  // namespace
 
 int VirtualCall(vFunction& f, vCall* node, int32_t slotOffset, const TypeRef& classRef) {
@@ -229,15 +258,20 @@ int VirtualCall(vFunction& f, vCall* node, int32_t slotOffset, const TypeRef& cl
     // An override that does not fit the pushed arguments leaves the
     // placement failed: the next override is tried.
     const bool failedBefore = f.failed;
+    std::unique_ptr<MachineSnapshot> before;
+    if (quiet) before = std::make_unique<MachineSnapshot>(f);
     NodeLink* link = nullptr;
     vCall* placed = call.get();
     for (;;) {
         placed->Callee = GetCppName(target, 1, isCode);
-        if (!placed->Callee) {
-            if (!link) return CalleeNotFound(f, *call);
-            return CalleeNotFound(f, *placed);
-        }
+        CppName* callee = placed->Callee;
+        if (!callee) return CalleeNotFound(f, *placed);
         placed->Dispatched = 1;
+        // A __stdcall method (a COM interface's) takes its object from the stack.
+        placed->ThisOnStack = callee->isMember && !callee->IsStatic() && !callee->isVariadic &&
+                                      callee->CallingConvention(true) == kCallStdcall
+                                  ? 1
+                                  : 0;
         if (!link) link = Append(&f.nodes, call.release());
         if (PlaceCall(f, link, quiet, false) == 1 || !quiet) break;
         tried.AddUnique(target);
@@ -247,6 +281,7 @@ int VirtualCall(vFunction& f, vCall* node, int32_t slotOffset, const TypeRef& cl
             return CalleeNotFound(f, *placed);
         }
         f.failed = failedBefore;
+        before->Restore(f);
     }
     if (f.failed && !failedBefore) {
         gMessage.Message(kMsgError, text::Format("Call: Arguments of the call at 0x%08X not found!",
