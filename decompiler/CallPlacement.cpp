@@ -3,6 +3,7 @@
 // the way is an argument computed by a call: its node becomes a child.
 #include <algorithm>
 
+#include "decompiler/ArrayTyping.h"
 #include "decompiler/CallPlacement.h"
 #include "decompiler/Registers.h"
 #include "decompiler/Tracer.h"
@@ -133,7 +134,7 @@ int PlaceCall(vFunction& f, NodeLink* link, bool quiet, bool tail) {
     call->Start = i + 1;
     call->Adjust = kAdjustDone;
     f.failed = failedBefore;
-    // Array iterator routines type the array they construct or destroy; the
-    // array typing comes with the virtual-call targets.
+    // Array iterator routines type the array they construct or destroy.
+    TypeIteratorArray(f, *call);
     return 1;
 }

@@ -113,15 +113,6 @@ bool IsIgnoredCallee(const std::string& name) {
            name == "__security_check_cookie";
 }
 
-int VirtualCall(vFunction&, vCall* call, int32_t, const TypeRef& classRef) {
-    // The table is found by its decorated symbol with the virtual-call
-    // targets; until then every virtual call is one whose table is unknown.
-    delete call;
-    vSymType* owner = classRef.owner;
-    gMessage.Message(kMsgError, "Call: Can't find virtual table for class " + ShortNameOfType(owner));
-    return -1;
-}
-
 namespace {
 
 // A call whose callee could not be named fails the function; the failure

@@ -234,7 +234,9 @@ bool RewriteDereference(Var& chain, CastList& cast) {
     if (last->postfixOp != kOpNone) before->postfixOp = last->postfixOp;
     chain.RemoveLast();
     chain.RemoveClosingBracket();
-    chain.kind = kVarDereference;
+    // The object of a method call keeps its kind: it is bracketed before
+    // its member, (*p)->Area().
+    if (chain.kind != kVarMethodObject && chain.kind != kVarVirtualObject) chain.kind = kVarDereference;
     cast.PushOperatorFront(kCppDereference);
     return true;
 }

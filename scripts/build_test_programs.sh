@@ -174,4 +174,11 @@ compile_cpp strings main.cpp O2
 assemble strings strings.asm
 link strings 6.0 strings/main.obj strings/strings.obj
 
+# interfaces: calls through a C-style interface (the object pushed first,
+# a table structure named like the interface plus "Vtbl"), and arrays of
+# objects built by the array iterator routines (in MASM).
+compile_cpp interfaces interfaces.cpp O2
+assemble interfaces iterators.asm
+link interfaces 6.0 interfaces/interfaces.obj interfaces/iterators.obj
+
 echo "build_test_programs: wrote $(ls "$output" | tr '\n' ' ')"

@@ -101,7 +101,7 @@ std::string Var::Text() const {
 
 std::string CastChainText(const Var& chain, const std::string& castText) {
     if (castText.empty()) return chain.Text();
-    bool methodObject = chain.kind == kVarMethodObject;
+    bool methodObject = chain.kind == kVarMethodObject || chain.kind == kVarVirtualObject;
     bool operand = chain.NeedsParenthesesAsOperand();
     std::string text = methodObject ? "(" : "";
     text += castText;

@@ -340,7 +340,6 @@ const std::set<std::string> kKnownFailures = {
     "*!__EH_prolog",                          // returns through the stack it rebuilt: "Ret: Stack is incorrect!"
     "eh!?RethrowAfterLog@@YAXH@Z",            // the rethrow's frame: "Out of stack!"
     "shapes!??_EBadge@@WBA@AEPAXI@Z",         // a this-adjusting thunk: "Out of stack!"
-    "shapes!?Describe@@YAXPBVShape@@@Z",      // virtual calls need the virtual tables
     // A division by a constant through a product's high half: the assembler
     // run would need `this` from the register it arrives in.
     "shapes!?Area@Circle@@UBEHXZ",
@@ -348,15 +347,17 @@ const std::set<std::string> kKnownFailures = {
     // 64-bit arithmetic after a call: the assembler run of the product's
     // high half subtracts it from halves loaded before the call.
     "control!?SplitRemainder@@YA_K_K0PA_K@Z",
-    "signatures!_main",                       // "Callee of the call ... not found!"
+    // `delete` through the virtual destructor of the object `new` returned:
+    // the untyped result leaves "Callee of the call ... not found!".
+    "signatures!_main",
 };
 
 // Also: every function of the test programs that gets no text has an error
 // line in its log.
 TEST(Golden, BranchFreeFunctionsCompileWithoutErrors) {
     std::set<std::string> failing;
-    for (const char* image : {"callconv", "control", "eh", "floats", "globals", "idioms", "shapes", "signatures",
-                              "statements"}) {
+    for (const char* image : {"callconv", "control", "eh", "floats", "globals", "idioms", "interfaces", "shapes",
+                              "signatures", "statements"}) {
         SCOPED_TRACE(image);
         Program program(std::string("programs/") + image + ".exe");
         ASSERT_TRUE(program.ok()) << program.error();

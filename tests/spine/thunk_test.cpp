@@ -115,6 +115,12 @@ TEST_F(ThunkTest, CallTargetsFollowTheChain) {
     int32_t isCode = 0;
     FollowJumpThunks(&address, &isCode);
     EXPECT_EQ(address, B);
+    // A "j_" name is a thunk the call goes through.
+    ASSERT_TRUE(host::set_name(B, "j_Forward", 0));
+    address = A;
+    FollowJumpThunks(&address, &isCode);
+    EXPECT_EQ(address, F);
+    EXPECT_EQ(isCode, 1);
 }
 
 TEST_F(ThunkTest, NamesDecideInsideAModule) {
