@@ -357,7 +357,7 @@ const std::set<std::string> kKnownFailures = {
 TEST(Golden, BranchFreeFunctionsCompileWithoutErrors) {
     std::set<std::string> failing;
     for (const char* image : {"callconv", "control", "eh", "floats", "globals", "idioms", "interfaces", "shapes",
-                              "signatures", "statements"}) {
+                              "signatures", "statements", "strings"}) {
         SCOPED_TRACE(image);
         Program program(std::string("programs/") + image + ".exe");
         ASSERT_TRUE(program.ok()) << program.error();
