@@ -72,7 +72,8 @@ NodeLink* AbsorbRegisterAssign(vFunction& f, vSwitch& node, NodeLink* link) {
 namespace {
 
 // The CASE, DEFAULT and SWITCH nodes of the switch at `link`; false when a
-// case body has no range (its label would be lost).
+// case body has no range or the default body lies apart from the cases
+// (the text would lose a label).
 bool MakeSwitchBody(vFunction& f, NodeLink* link) {
     auto& node = *static_cast<vSwitch*>(link->Node);
     for (int i = 0; i < node.Cases.Count(); ++i) {
@@ -97,6 +98,9 @@ bool MakeSwitchBody(vFunction& f, NodeLink* link) {
 
     if (node.DefaultTarget >= 0) {
         if (maxEnd + 1 != node.DefaultTarget && !node.DefaultInside) {
+            // A "default:" that only returns; a default that does more lies
+            // apart from the cases and has no place in the text.
+            if (!IsKind(At(f, node.DefaultTarget), kNodeReturn)) return false;
             node.DefaultReturn = 1;
         } else if (node.DefaultSecond >= node.DefaultTarget) {
             EnsureBreakAt(f, node.DefaultSecond);

@@ -34,6 +34,18 @@ void RepeatReturn(vFunction& f, NodeLink* link, const vBlock& ret, int32_t from)
     ReplaceWithTail(f, link, new vTail(jump->End, jump->End, from, ret.End, kAdjustDone));
 }
 
+// The last body ends before code that jumps from before the switch reach
+// (the body of a compare tested ahead of the switch): `last`, or one before
+// the first such target after `target`.
+int32_t BeforeOutsideTarget(const vFunction& f, const vSwitch& node, int32_t target, int32_t last) {
+    for (int32_t i = target + 1; i <= last && size_t(i) < f.jumpMap.size(); ++i) {
+        const Array<int32_t>& sources = f.jumpMap[size_t(i)].sources;
+        for (int k = 0; k < sources.Count(); ++k)
+            if (sources[k] < node.Start) return i - 1;
+    }
+    return last;
+}
+
 struct Exit {
     int32_t at;
     int kind;
@@ -124,7 +136,7 @@ int32_t FindSwitchExit(vFunction& f, vSwitch& node) {
     }
 
     if (exits.empty()) {
-        for (int i : finals) node.Cases[i].second = d - 1;
+        for (int i : finals) node.Cases[i].second = BeforeOutsideTarget(f, node, node.Cases[i].target, d - 1);
         NodeLink* atDefault = At(f, d);
         NodeLink* before = atDefault ? PrevLink(atDefault) : LastLink(f);
         if (before && before->Node->Kind == kNodeJmp) {
@@ -191,13 +203,16 @@ int32_t FindSwitchExit(vFunction& f, vSwitch& node) {
     } else if (exit > d) {
         node.DefaultSecond = exit - 1;
         first.second = d - 1;
+        // The default is the code after the switch only when it directly
+        // follows the last body.
         NodeLink* atExit = At(f, exit);
-        if (atExit && atExit->Node->Kind == kNodeReturn && allReturn) {
+        const int32_t lastBody = BeforeOutsideTarget(f, node, first.target, first.second);
+        if (atExit && atExit->Node->Kind == kNodeReturn && allReturn && lastBody == d - 1) {
             node.DefaultTarget = -1;
             node.DefaultSecond = -1;
         }
     }
-    for (int i : finals) node.Cases[i].second = first.second;
+    for (int i : finals) node.Cases[i].second = BeforeOutsideTarget(f, node, node.Cases[i].target, first.second);
     return exit;
 }
 
