@@ -139,8 +139,9 @@ NodeLink* BuildCompareSwitch(vFunction& f, NodeLink* link, bool* changed) {
     if (!head || head->Adjust == kAdjustDone) return link->Next;
     NodeLink* after = nullptr;
     const std::vector<NodeLink*> run = ConditionRun(link, &after);
-    if (!after || run.size() < 2) return after;
-    bool sameTarget = true;
+    // A single compare only adds a case to the table switch that follows it.
+    if (!after || (run.size() < 2 && !IsKind(after, kNodeHardSwitch))) return after;
+    bool sameTarget = run.size() > 1;
     for (NodeLink* l : run) {
         const vIfElse& q = *ConditionOf(l);
         if (q.End - q.Start != 1 || q.Jmp == after->Node->Start) return after;

@@ -51,6 +51,37 @@ struct Exit {
     int kind;
 };
 
+// Whether the code from `from` runs into instruction `to`: a node starting
+// there, or a JMP to it, before any node beyond it.
+bool RunsInto(vFunction& f, int32_t from, int32_t to) {
+    for (NodeLink* link = At(f, from); link && link->Node; link = link->Next) {
+        const vBlock* node = link->Node;
+        if (node->Start == to) return true;
+        if (node->Kind == kNodeJmp && static_cast<const vIfElse*>(node)->Jmp == to) return true;
+        if (node->Start > to) return false;
+    }
+    return false;
+}
+
+// A jump into the code of the last body (past every case target, before
+// the repeated tail the other bodies end in) shares that body's code: it is
+// no exit of the switch.
+void DropJumpsIntoLastBody(vFunction& f, const vSwitch& node, std::vector<Exit>* exits) {
+    int32_t lastTarget = -1;
+    for (int i = 0; i < node.Cases.Count(); ++i)
+        if (node.Cases[i].target > lastTarget) lastTarget = node.Cases[i].target;
+    int32_t tailMax = -1;
+    for (const Exit& e : *exits)
+        if (e.kind == kNodeTail && e.at > tailMax) tailMax = e.at;
+    std::vector<Exit> kept;
+    for (const Exit& e : *exits) {
+        const bool inside = e.kind != kNodeTail && e.kind != kNodeBreak && e.at > lastTarget && e.at < tailMax &&
+                            RunsInto(f, e.at, tailMax);
+        if (!inside) kept.push_back(e);
+    }
+    *exits = std::move(kept);
+}
+
 }  // namespace
 
 void AddSavePoint(vFunction& f, int32_t n) {
@@ -122,6 +153,8 @@ int32_t FindSwitchExit(vFunction& f, vSwitch& node) {
             allReturn = false;
         }
     }
+
+    DropJumpsIntoLastBody(f, node, &exits);
 
     if (d < 0) {
         // No default (the range check leaves the function): the last body

@@ -74,8 +74,9 @@ TEST(Switches, TestProgramsPrintTheirSwitches) {
         // a chain of je ending in a jmp to the default is one switch
         {"programs/idioms.exe", "?SwitchCompareChain@@YAHH@Z", {"switch(__$Var8)", "case 10:", "case 20:", "case 300:"}, ""},
         {"programs/idioms.exe", "?NakedSwitch@@YAHH@Z", {"case 1:", "case 2:", "case 3:", "case 4:"}, ""},
-        // a default body apart from the cases: no text rather than a wrong one
-        {"programs/idioms.exe", "?SwitchWithOutlier@@YAHH@Z", {}, "Switch: Case body not found!"},
+        // a compare before a table of key - 1 adds its case to the table's
+        {"programs/idioms.exe", "?SwitchWithOutlier@@YAHH@Z",
+         {"switch(__$Var8)", "case 1:", "case 4:", "__$Var4 = 0x2C;", "case 1000:", "__$Var4 = 0x03E8;"}, ""},
         {"programs/shapes.exe", "?MakeShape@@YAPAVShape@@HH@Z", {"switch(kind)", "case 0:", "default:", "return NULL;", "case 5:"}, ""},
     };
     // One analysed image at a time: the rows of one image follow each other.
@@ -180,6 +181,7 @@ struct Fixture {
     // ones after it in reverse.
     std::vector<std::string> lines;
     std::vector<std::string> absent;
+    const char* returns = "H";  // the return type's code in the decorated name
 };
 
 Labeled FiveEntries(uint32_t at) {
@@ -243,6 +245,24 @@ Labeled SameTarget(uint32_t at) {
     return c.Label("end").Raw({0x8B, 0xE5, 0x5D, 0xC3});
 }
 
+// void f(int, int): the cases store a value and join before the return; the
+// default target is a return of its own.
+Labeled DefaultReturns(uint32_t at) {
+    auto store = [](Labeled& c, uint32_t address, uint8_t value) -> Labeled& {
+        c.Raw({0xC7, 0x05});  // mov dword [address], value
+        for (int i = 0; i < 4; ++i) c.Raw({uint8_t(address >> (8 * i))});
+        return c.Raw({value, 0, 0, 0});
+    };
+    Labeled c(at);
+    c.Raw({0x55, 0x8B, 0xEC, 0x8B, 0x45, 0x08, 0x83, 0xF8, 0x02}).Jump(kJa, "default").JumpTable(0x85, "table");
+    store(c.Label("c0"), calltest::kData, 5).Jump(kJmp, "end");
+    store(c.Label("c1"), calltest::kData, 6).Jump(kJmp, "end");
+    store(c.Label("c2"), calltest::kData, 7);
+    store(c.Label("end"), calltest::kData + 4, 1).Raw({0x5D, 0xC3});
+    c.Label("default").Raw({0x5D, 0xC3});
+    return c.Table("table", {"c0", "c1", "c2"});
+}
+
 TEST(Switches, AssembledFunctions) {
     using Builder = Labeled (*)(uint32_t);
     const std::vector<std::pair<Builder, Fixture>> table = {
@@ -251,6 +271,7 @@ TEST(Switches, AssembledFunctions) {
         {OutliersBeforeTable, {"compares before a table of x - 1", {"case 1:", "case 2:", "case 3:", "case 100:", "case 200:"}, {"case 0:"}}},
         {CompareRange, {"jle after a jz on 2 adds 3 to 5", {"case 2:", "case 3:", "case 5:", "case 4:", "case 9:"}, {"case 6:"}}},
         {SameTarget, {"every compare reaches one body", {}, {"switch("}}},
+        {DefaultReturns, {"a default that returns", {"switch(arg0)", "case 2:", "break;", "default:", "return;"}, {}, "X"}},
     };
     std::vector<calltest::Assembler> functions;
     std::vector<uint32_t> codeEnds;
@@ -266,7 +287,7 @@ TEST(Switches, AssembledFunctions) {
         SCOPED_TRACE(fixture.what);
         const uint32_t start = functions[i].start();
         host::add_func(start, codeEnds[i]);
-        host::set_name(start, ("?Switch" + std::to_string(i) + "@@YAHHH@Z").c_str(), 0);
+        host::set_name(start, (std::string("?Switch") + std::to_string(i) + "@@YA" + fixture.returns + "HH@Z").c_str(), 0);
         Capture capture;
         const std::string text = BodyText(Program::Decompile(start));
         EXPECT_NE(text, "(not decompiled)") << gLines;
