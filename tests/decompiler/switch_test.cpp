@@ -182,6 +182,7 @@ struct Fixture {
     std::vector<std::string> lines;
     std::vector<std::string> absent;
     const char* returns = "H";  // the return type's code in the decorated name
+    const char* error = nullptr;  // the function fails with this error
 };
 
 Labeled FiveEntries(uint32_t at) {
@@ -263,6 +264,21 @@ Labeled DefaultReturns(uint32_t at) {
     return c.Table("table", {"c0", "c1", "c2"});
 }
 
+// A bound compared with an immediate taken from the code: too many cases,
+// or more than the table has room for before the end of the code.
+Labeled BoundOf(uint32_t at, uint32_t bound) {
+    Labeled c(at);
+    c.Raw({0x55, 0x8B, 0xEC, 0x8B, 0x45, 0x08, 0x3D});  // cmp eax, imm32
+    for (int i = 0; i < 4; ++i) c.Raw({uint8_t(bound >> (8 * i))});
+    c.Jump(kJa, "default").JumpTable(0x85, "table");
+    ReturnValue(c, "c0", 1);
+    ReturnValue(c, "default", 0);
+    return c.Table("table", {"c0"});
+}
+Labeled HugeBound(uint32_t at) { return BoundOf(at, 0x7FFFFFFF); }
+// The last function of the image: its table ends the code.
+Labeled BoundPastTheCode(uint32_t at) { return BoundOf(at, 200); }
+
 TEST(Switches, AssembledFunctions) {
     using Builder = Labeled (*)(uint32_t);
     const std::vector<std::pair<Builder, Fixture>> table = {
@@ -272,6 +288,8 @@ TEST(Switches, AssembledFunctions) {
         {CompareRange, {"jle after a jz on 2 adds 3 to 5", {"case 2:", "case 3:", "case 5:", "case 4:", "case 9:"}, {"case 6:"}}},
         {SameTarget, {"every compare reaches one body", {}, {"switch("}}},
         {DefaultReturns, {"a default that returns", {"switch(arg0)", "case 2:", "break;", "default:", "return;"}, {}, "X"}},
+        {HugeBound, {"a bound beyond the case limit", {}, {}, "H", "IdentifySwitch: Case count beyond the table!"}},
+        {BoundPastTheCode, {"a table that would leave the code", {}, {}, "H", "IdentifySwitch: Case count beyond the table!"}},
     };
     std::vector<calltest::Assembler> functions;
     std::vector<uint32_t> codeEnds;
@@ -290,6 +308,11 @@ TEST(Switches, AssembledFunctions) {
         host::set_name(start, (std::string("?Switch") + std::to_string(i) + "@@YA" + fixture.returns + "HH@Z").c_str(), 0);
         Capture capture;
         const std::string text = BodyText(Program::Decompile(start));
+        if (fixture.error) {
+            EXPECT_EQ(text, "(not decompiled)");
+            EXPECT_NE(gLines.find(fixture.error), std::string::npos) << gLines;
+            continue;
+        }
         EXPECT_NE(text, "(not decompiled)") << gLines;
         EXPECT_TRUE(InOrder(text, fixture.lines)) << text << gLines;
         for (const std::string& absent : fixture.absent) EXPECT_EQ(text.find(absent), std::string::npos) << text;
