@@ -142,6 +142,9 @@ int IdentifySwitch(vFunction& f, const host::op_t& operand) {
     const int32_t ja = search::FindKind(f, at, host::I_ja, search::Direction::kBackward);
     if (ja < 0) return 0;
     NodeLink* rangeCheck = LastEndingAt(f, ja);
+    // Only the node right before the jump can be its range check: an
+    // earlier one belongs to other code and must stay.
+    if (rangeCheck && rangeCheck->Next) return 0;
     const int32_t floor = LastNodeEnd(f, rangeCheck);
 
     SwitchSetup setup;
@@ -162,9 +165,15 @@ int IdentifySwitch(vFunction& f, const host::op_t& operand) {
         gRegisters.MarkRegisterRead(setup.switchReg, true);
     }
 
-    if (rangeCheck) Remove(rangeCheck);
-    // A range check that leaves the function gives the switch no default.
     node->DefaultTarget = size_t(ja) < f.jumpMap.size() ? f.jumpMap[size_t(ja)].target : -1;
+    if (node->DefaultTarget < 0) {
+        // Values out of range leave the function: a switch without that
+        // path would print wrong text.
+        gMessage.Message(kMsgWarn, "IdentifySwitch: Default outside the function!");
+        delete node;
+        return 0;
+    }
+    if (rangeCheck) Remove(rangeCheck);
     JumpRecord& jump = f.jumpMap[size_t(at)];
     ++jump.saves;
     if (jump.kind == kJumpOrdinary) jump.kind = kJumpSavePoint;

@@ -275,6 +275,15 @@ Labeled BoundOf(uint32_t at, uint32_t bound) {
     ReturnValue(c, "default", 0);
     return c.Table("table", {"c0"});
 }
+// The range check jumps out of the function (to the function before it).
+Labeled DefaultOutside(uint32_t at) {
+    Labeled c(at);
+    c.Label("outside").Raw({0xC3});
+    c.Raw({0x55, 0x8B, 0xEC, 0x8B, 0x45, 0x08, 0x83, 0xF8, 0x01}).Jump(kJa, "outside").JumpTable(0x85, "table");
+    ReturnValue(c, "c0", 1);
+    ReturnValue(c, "c1", 2);
+    return c.Table("table", {"c0", "c1"});
+}
 Labeled HugeBound(uint32_t at) { return BoundOf(at, 0x7FFFFFFF); }
 // The last function of the image: its table ends the code.
 Labeled BoundPastTheCode(uint32_t at) { return BoundOf(at, 200); }
@@ -288,6 +297,7 @@ TEST(Switches, AssembledFunctions) {
         {CompareRange, {"jle after a jz on 2 adds 3 to 5", {"case 2:", "case 3:", "case 5:", "case 4:", "case 9:"}, {"case 6:"}}},
         {SameTarget, {"every compare reaches one body", {}, {"switch("}}},
         {DefaultReturns, {"a default that returns", {"switch(arg0)", "case 2:", "break;", "default:", "return;"}, {}, "X"}},
+        {DefaultOutside, {"a range check that leaves the function", {}, {}, "H", "IdentifySwitch: Default outside the function!"}},
         {HugeBound, {"a bound beyond the case limit", {}, {}, "H", "IdentifySwitch: Case count beyond the table!"}},
         {BoundPastTheCode, {"a table that would leave the code", {}, {}, "H", "IdentifySwitch: Case count beyond the table!"}},
     };
@@ -303,7 +313,8 @@ TEST(Switches, AssembledFunctions) {
     for (size_t i = 0; i < table.size(); ++i) {
         const Fixture& fixture = table[i].second;
         SCOPED_TRACE(fixture.what);
-        const uint32_t start = functions[i].start();
+        // DefaultOutside's function starts after its first byte.
+        const uint32_t start = functions[i].start() + (table[i].first == DefaultOutside ? 1 : 0);
         host::add_func(start, codeEnds[i]);
         host::set_name(start, (std::string("?Switch") + std::to_string(i) + "@@YA" + fixture.returns + "HH@Z").c_str(), 0);
         Capture capture;
