@@ -60,7 +60,9 @@ TEST(Switches, TestProgramsPrintTheirSwitches) {
     const std::vector<ProgramCase> cases = {
         // dense table, an index day - 1, a shared body, the default between the bodies
         {"programs/control.exe", "?DayKind@@YAHHH@Z",
-         {"switch(day)", "case 2:", "case 3:", "default:", "case 1:", "case 5:", "break;"}, ""},
+         {"switch(day)", "case 2:", "case 3:", "default:", "case 1:", "case 5:",
+          // the body starts from the state of the table jump, where eax holds hours
+          "eax = ((hours >> 0x1F) + hours) / 2;", "break;"}, ""},
         // a last case body after the default: no text rather than a wrong one
         {"programs/control.exe", "?CharClass@@YAHD@Z", {}, "Switch: Case body not found!"},
         // a stored index kind - 1; entry 3 leads to the default and is no case
