@@ -6,6 +6,7 @@
 #include "decompiler/IncrementPasses.h"
 #include "decompiler/StructureBuilders.h"
 #include "decompiler/StructurePasses.h"
+#include "decompiler/SwitchPasses.h"
 #include "decompiler/vFunction.h"
 
 namespace {
@@ -16,8 +17,7 @@ void DumpIf(vFunction& function, bool changed, const char* label) {
 
 }  // namespace
 
-// Not built yet: the catch markers of "002" and the switch passes "013",
-// "016" and "021"; their dumps are not written.
+// Not built yet: the catch markers of "002".
 int Structure(vFunction& function) {
     DumpIf(function, PostIncrementArgumentsPass(function) | JumpBoundsPass(function), "002");
     DumpIf(function, ConditionalDataPass(function), "003");
@@ -38,8 +38,10 @@ int Structure(vFunction& function) {
     DumpIf(function, CallResultsPass(function), "010");
     DumpIf(function, AssignInChainPass(function), "011");
     DumpIf(function, BuildLoopsPass(function), "012");
+    DumpIf(function, SwitchesPass(function), "013");
     DumpIf(function, SharedTailsPass(function), "014");
     DumpIf(function, JumpTailsPass(function), "015");
+    DumpIf(function, FinishSwitchesPass(function), "016");
     DumpIf(function, SharedTargetsPass(function), "017");
     DumpIf(function, FinishJumpsPass(function), "018");
     bool failed = false;
@@ -47,6 +49,8 @@ int Structure(vFunction& function) {
     DumpIf(function, moved, "019");
     if (failed) return 1;
     DumpIf(function, NestElsesPass(function), "020");
+    DumpIf(function, SwitchBodiesPass(function, &failed), "021");
+    if (failed) return 1;
     PackNodes(function, &failed);
     function.Dump("blk");
     return failed ? 1 : 0;

@@ -2,6 +2,8 @@
 // becomes a HARD_SWITCH node whose cases are the table's targets.
 #pragma once
 
+#include <cstdint>
+
 #include "host/insn.h"
 
 class vFunction;
@@ -10,3 +12,8 @@ class vFunction;
 // (the current instruction); `operand` is its memory operand. 1 when a
 // HARD_SWITCH node was appended, 0 otherwise.
 int IdentifySwitch(vFunction& function, const host::op_t& operand);
+
+// Registers `to` as a target of the jump at `from` (a table jump): the
+// target gains the source and becomes a restore point when it was none, the
+// jump a save point; the emulated state is saved once.
+void AddJump(vFunction& function, int32_t from, int32_t to);

@@ -41,6 +41,6 @@ public:
     const host::op_t* IndexOperand = nullptr;  // not owned
     Var SwitchVar;
     int32_t DefaultReturn = 0;
-    int32_t Reserved = 0;
+    int32_t DefaultInside = 0;  // the default body lies between two case bodies
     Array<vIfElse*> CaseNodes;  // the CASE nodes of this switch (owned by the tree)
 };

@@ -86,10 +86,11 @@ TEST_F(DriverTest, ATrailingJumpTableShortensTheFunction) {
     uint32_t hostEnd = host->endEA;
     vFunction* f = Decompile(start);
     ASSERT_TRUE(f);
-    // The shortened function is traced up to its jump through the table,
-    // which waits for switch identification.
+    // The shortened function is traced through its jump table, whose
+    // entries are read as data.
     std::string log = DriverLog();
-    EXPECT_NE(log.find("Error: Jmpx: Can't create switch block!"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Error:"), std::string::npos) << log;
+    EXPECT_TRUE(f->decompiled);
     EXPECT_EQ(log.find("Non code byte"), std::string::npos) << log;
     EXPECT_LT(f->end, hostEnd);
     EXPECT_TRUE(host::isData(host::get_flags_ex(f->end, 0)));
