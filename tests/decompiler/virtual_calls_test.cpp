@@ -15,6 +15,7 @@
 #include "symbols/vMsSymType.h"
 #include "symbols/vSymTypePointer.h"
 #include "symbols/vSymTypeUDT.h"
+#include "tests/common/FileBytes.h"
 #include "tests/decompiler/AnalysedImage.h"
 #include "tests/decompiler/MessageCapture.h"
 
@@ -23,21 +24,8 @@ namespace {
 using decompilertest::Capture;
 using decompilertest::gLines;
 using decompilertest::Program;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string ErrorLines(const std::string& lines) {
-    std::istringstream in(lines);
-    std::string line, errors;
-    while (std::getline(in, line))
-        if (line.rfind("Error:", 0) == 0) errors += line + "\n";
-    return errors;
-}
+using decompilertest::ErrorLines;
+using test_files::ReadFile;
 
 // The .cpp text of a function decompiled in single-function mode; empty
 // when it got none.

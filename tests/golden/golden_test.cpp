@@ -17,6 +17,7 @@
 #include "host/insn.h"
 #include "host/itype.h"
 #include "host/names.h"
+#include "tests/common/FileBytes.h"
 #include "tests/decompiler/AnalysedImage.h"
 #include "tests/decompiler/MessageCapture.h"
 
@@ -26,23 +27,8 @@ namespace fs = std::filesystem;
 using decompilertest::Capture;
 using decompilertest::gLines;
 using decompilertest::Program;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The error lines among the captured messages.
-std::string ErrorLines(const std::string& lines) {
-    std::istringstream in(lines);
-    std::string line, errors;
-    while (std::getline(in, line)) {
-        if (line.rfind("Error:", 0) == 0) errors += line + "\n";
-    }
-    return errors;
-}
+using decompilertest::ErrorLines;
+using test_files::ReadFile;
 
 struct Golden {
     const char* function;  // the host's name

@@ -15,19 +15,14 @@
 #include "program/SimilarNames.h"
 #include "symbols/vMsSymType.h"
 #include "symbols/vSymTypeUDT.h"
+#include "tests/common/FileBytes.h"
 #include "tests/decompiler/AnalysedImage.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using decompilertest::Program;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test_files::ReadFile;
 
 std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;
