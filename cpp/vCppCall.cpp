@@ -13,6 +13,7 @@ vCppCall::~vCppCall() {
 }
 
 void vCppCall::Emit(StatementList& lines) {
+    ++printed;
     BuildPhrases(0);
     auto* line = new vPhraseList;
     if (returns) {
@@ -35,6 +36,7 @@ void vCppCall::Emit(StatementList& lines) {
 }
 
 VarPhraseList* vCppCall::MakePhraseList() {
+    ++printed;
     if (Phrases->Count() == 0) BuildPhrases(0);
     auto* list = new vPhraseList;
     list->AppendAll(*Phrases);

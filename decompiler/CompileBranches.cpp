@@ -82,6 +82,13 @@ int CompileIf(vFunction& f, vIfElse& node, NodeLink* link) {
     int status = CompileListAt(f, first, 1);
     CollectConditions(f, first, n + 1, statement->Conditions);
     gCurrentInstruction = node.End + 1;
+    if (status >= 0 && statement->Conditions.empty()) {
+        // The structure put no test under the `if`: its text would not say
+        // when the block runs, so the function gets none.
+        gMessage.Message(kMsgError, "If: Condition not found!");
+        f.failed = true;
+        return -1;
+    }
     return status;
 }
 

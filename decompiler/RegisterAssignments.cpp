@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "decompiler/AssignmentPoints.h"
+#include "decompiler/JoinReads.h"
 #include "decompiler/JumpMap.h"
 #include "decompiler/Loops.h"
 #include "decompiler/RegisterHistory.h"
@@ -67,6 +68,13 @@ bool AssignCallResults(vFunction& function) {
         int32_t dReg = consumer.OperandType(0) == host::o_reg ? RegisterNumber(d) : -1;
         if (RegisterIndex(dReg) >= 0 && IsReadTwice(i, -1, dReg, false)) {
             changed |= PlaceRegister(function, i);
+        } else if (RegisterIndex(dReg) >= 0 && ReachesJoinThatReads(function, i, RegisterIndex(dReg))) {
+            // A result carried into a join that reads it is named too: the
+            // join's code is either compiled once for every path or repeated
+            // on each, and neither may lose the call or make it twice. The
+            // result register read again names the result as well.
+            changed |= PlaceRegister(function, i);
+            if (IsReadTwice(call->End, -1, result, false)) call->ResultToRegister = 1;
         } else if (!IsMemoryOperand(d) || !IsStackBased(d, function.hasFramePointer)) {
             if (IsReadTwice(call->End, -1, result, false)) call->ResultToRegister = 1;
             changed = true;

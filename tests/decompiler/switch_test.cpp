@@ -49,11 +49,37 @@ int Count(const std::string& text, const std::string& what) {
     return n;
 }
 
+// The case bodies of a switch text: from each `case` label (a run of labels
+// counts once) to the next label.
+std::vector<std::string> CaseBodies(const std::string& text) {
+    std::vector<std::string> bodies;
+    bool inCase = false;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        const size_t first = line.find_first_not_of('\t');
+        const std::string bare = first == std::string::npos ? "" : line.substr(first);
+        const bool label = bare.rfind("case ", 0) == 0 || bare == "default:";
+        if (label) {
+            if (bare != "default:" && !(inCase && bodies.back().empty())) bodies.emplace_back();
+            inCase = bare != "default:";
+        } else if (inCase) {
+            bodies.back() += bare + "\n";
+        }
+        at = end + 1;
+    }
+    return bodies;
+}
+
 struct ProgramCase {
     const char* image;
     const char* function;
     std::vector<std::string> lines;  // in order; empty: the function fails with the error below
     const char* error;
+    // Text that every case body holds exactly once (a call the case makes once).
+    const char* oncePerCase = nullptr;
 };
 
 TEST(Switches, TestProgramsPrintTheirSwitches) {
@@ -65,6 +91,9 @@ TEST(Switches, TestProgramsPrintTheirSwitches) {
           "eax = ((hours >> 0x1F) + hours) / 2;", "break;"}, ""},
         // a last case body after the default: no text rather than a wrong one
         {"programs/control.exe", "?CharClass@@YAHD@Z", {}, "Switch: Case body not found!"},
+        // a compare chain holding a jnz stays ifs; its structure leaves an if
+        // without a test: no text rather than one that returns the wrong values
+        {"programs/control.exe", "?OpcodeCost@@YAHHH@Z", {}, "If: Condition not found!"},
         // a stored index kind - 1; entry 3 leads to the default and is no case
         {"programs/idioms.exe", "?SwitchStored@@YAHH@Z", {"switch(__$Var4)", "case 1:", "case 2:", "case 4:", "case 5:"}, ""},
         // release code without a frame: the switch is the first node; codes 4 and 6 share a body
@@ -79,7 +108,15 @@ TEST(Switches, TestProgramsPrintTheirSwitches) {
         // a compare before a table of key - 1 adds its case to the table's
         {"programs/idioms.exe", "?SwitchWithOutlier@@YAHH@Z",
          {"switch(__$Var8)", "case 1:", "case 4:", "__$Var4 = 0x2C;", "case 1000:", "__$Var4 = 0x03E8;"}, ""},
-        {"programs/shapes.exe", "?MakeShape@@YAPAVShape@@HH@Z", {"switch(kind)", "case 0:", "default:", "return NULL;", "case 5:"}, ""},
+        // Each case allocates once and keeps the object in esi, which the
+        // return the cases share reads: repeated in some cases, after the
+        // switch for the others.
+        {"programs/shapes.exe", "?MakeShape@@YAPAVShape@@HH@Z",
+         {"switch(kind)", "case 0:", "esi = operator new(20);", "((Rectangle*)esi)->Rectangle(\"door\", size, size + size);",
+          "return (Shape*)esi;", "default:", "return NULL;", "case 1:", "esi = eax;", "break;", "case 4:",
+          "esi = operator new(24);", "return (Shape*)esi;", "case 5:", "esi = operator new(20);", "break;",
+          "return (Shape*)esi;"},
+         "", "operator new("},
     };
     // One analysed image at a time: the rows of one image follow each other.
     std::unique_ptr<Program> program;
@@ -105,6 +142,11 @@ TEST(Switches, TestProgramsPrintTheirSwitches) {
         }
         EXPECT_TRUE(InOrder(text, c.lines)) << text << gLines;
         EXPECT_EQ(Count(text, "switch("), 1) << text;
+        if (c.oncePerCase) {
+            const std::vector<std::string> bodies = CaseBodies(text);
+            EXPECT_FALSE(bodies.empty()) << text;
+            for (const std::string& body : bodies) EXPECT_EQ(Count(body, c.oncePerCase), 1) << body;
+        }
         EXPECT_EQ(gLines.find("Error:"), std::string::npos) << gLines;
     }
     gSingleFunctionMode = 0;
