@@ -15,7 +15,6 @@
 #include "names/CppName.h"
 #include "operands/TypeWalk.h"
 #include "symbols/vMsSymType.h"
-#include "symbols/vSymTypeData.h"
 #include "symbols/vSymTypeFunctionSignature.h"
 #include "vars/HostReal.h"
 
@@ -25,14 +24,6 @@ namespace {
 bool IsBasic(vSymType* type, uint32_t kind) {
     type = operands::WithoutTypedefs(type);
     return type && type->IsBasicKind(kind);
-}
-
-// A structure, or a pointer, reference or array that leads to one.
-bool LeadsToStructure(vSymType* type) {
-    if (!type) return false;
-    TypeDeclaratorList levels;
-    vSymType* base = operands::WithoutTypedefs(type->StripDeclarators(levels));
-    return base && base->IsUDT();
 }
 
 bool IsPopEcx(const Instruction& in) {
@@ -81,35 +72,6 @@ int32_t CleanupWords(const vFunction& f, const vCall& call, int32_t c, bool* sto
     if (size_t(last + 1) < code.size() && call.FpuReturn && IsFstpToStackPointer(f, code[size_t(last + 1)]))
         words += returnWords;
     return words;
-}
-
-// Step 11 of tracing a call: a method called on a global object whose type
-// says nothing about a structure types the object with the method's class.
-void TypeGlobalObject(vFunction& f, vCall& call) {
-    CppName& callee = *call.Callee;
-    Var& object = call.RegValue1;
-    if (call.RegArg1 != -1 || object.state < kVarSet || callee.className.empty() || !gSymTypes) return;
-    if (LeadsToStructure(object.Type())) return;
-    vSymType* owner = object.typeRef.owner;
-    if (!owner || owner->tag != kTagData) return;
-    auto* symbol = static_cast<vSymTypeData*>(owner);
-    vSymType* udt = gSymTypes->FindType(kTagUDT, callee.className);
-    if (!udt) {
-        udt = callee.ClassType();
-        if (!udt) return;
-        f.AddProblem({kProblemEmptyType, nullptr, callee.className, 0});
-    }
-    if (symbol->HasFlag(kSymFixed)) return;
-    if (symbol->HasFlag(kSymSizeKnown) && symbol->GetSize() == 4) {
-        vSymType* pointer = gSymTypes->CreatePointer(udt, false);
-        object.typeRef.type = pointer;
-        symbol->SetType(pointer);
-        return;
-    }
-    object.typeRef.type = udt;
-    symbol->SetType(udt);
-    symbol->SetFlag(kSymSizeKnown, true);
-    symbol->SetFlag(kSymFixed, true);
 }
 
 // Step 12: the value the call leaves behind, "retvalue", in eax or on the x87 stack.
@@ -424,7 +386,7 @@ void TraceCall(vFunction& f, vCall& call) {
     }
     cursor = arguments.stack;
 
-    TypeGlobalObject(f, call);
+    TypeCallObject(f, call);
     PlaceReturnValue(call);
     gRegisters.SetRegisterState(kRegEcx, kVarEmpty);
     gRegisters.SetRegisterState(kRegEdx, kVarEmpty);

@@ -39,6 +39,13 @@ Var TakeCallArgument(vFunction& function, vCall& call, int32_t i, ArgumentCursor
 // Return value, argument count and values, register effects of the call.
 void TraceCall(vFunction& function, vCall& call);
 
+// Types the object a member function is called on when its type says
+// nothing about a structure: a global object takes the method's class, and
+// a call's result (the memory `operator new` returned) handed to a
+// constructor becomes a pointer to the constructor's class, in every
+// register and stack entry that holds it.
+void TypeCallObject(vFunction& function, vCall& call);
+
 // RegArg1, RegArg2, RegArgCount, RegValue1 and RegValue2 from the callee's
 // calling convention and the emulated ecx and edx.
 void RegisterArguments(vCall& call);

@@ -183,6 +183,21 @@ void CompleteSignature(CppName& record, vSymType* symbol) {
     }
 }
 
+// The debug information of some compilers names a deleting destructor
+// ("??_G" scalar, "??_E" vector) after the destructor it calls and gives it
+// the destructor's type, which lacks the flags argument it takes and the
+// pointer it returns. Such a symbol loses that type: the record and the
+// symbol's type then come from the decorated name.
+void DropBorrowedDestructorType(uint32_t address, vSymType* symbol) {
+    if (!HasFunctionType(symbol) || symbol->GetName().find("deleting destructor") != std::string::npos) return;
+    const std::string host = HostText().name(address);
+    if (!text::StartsWith(host, "??_G") && !text::StartsWith(host, "??_E")) return;
+    // A this-adjusting thunk's decorated name reads as no prototype: it keeps
+    // what the debug information says.
+    if (HostText().demangledName(address).find("[thunk]") != std::string::npos) return;
+    symbol->SetType(nullptr);
+}
+
 }  // namespace
 
 bool ApplyRuntimeHelper(CppName& record, const std::string& demangled) {
@@ -222,6 +237,7 @@ std::unique_ptr<CppName> BuildCppName(uint32_t address, int kind, int keepImport
     symbol = gSymTypes->FindSymbolByAddress(address, &previous, &next);
     if (kind == 0 && next && next->tag == kTagData) record->nextData = next;
 
+    DropBorrowedDestructorType(address, symbol);
     if (!DescribedBySymbolAlone(symbol)) ReadTexts(*record, symbol, keepImportName != 0);
 
     if (symbol) {

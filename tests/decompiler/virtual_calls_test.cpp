@@ -107,6 +107,26 @@ TEST(VirtualCalls, SlotsOfTheTablesPrintAsMethodCalls) {
     EXPECT_EQ(shape->GetVTableAt(0), Program::Address("??_7Shape@@6B@"));
 }
 
+// `delete counter` on the object `new Counter(...)` made: the memory new
+// returned becomes a Counter* when it is handed to the constructor, so the
+// call through its table reaches the scalar deleting destructor, which takes
+// its flags argument and removes it.
+TEST(VirtualCalls, TheObjectNewMadeIsDeletedThroughItsTable) {
+    Program program("programs/signatures.exe");
+    ASSERT_TRUE(program.ok()) << program.error();
+    Capture capture;
+    vFunction* main = nullptr;
+    const std::string text = DecompiledText("_main", &main);
+    EXPECT_EQ(ErrorLines(gLines), "");
+    EXPECT_NE(text.find("\tedi = operator new(8);\n"
+                        "\t((Counter*)edi)->Counter(\"counter\");\n"
+                        "\t((Counter*)edi)->`scalar deleting destructor'(1);\n"),
+              std::string::npos)
+        << text;
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(main->callees.Contains(Program::Address("??_GCounter@@UAEPAXI@Z")));
+}
+
 TEST(VirtualCalls, APureSlotCallsTheFirstOverride) {
     Program program("programs/shapes.exe");
     ASSERT_TRUE(program.ok()) << program.error();

@@ -333,9 +333,6 @@ const std::set<std::string> kKnownFailures = {
     // 64-bit arithmetic after a call: the assembler run of the product's
     // high half subtracts it from halves loaded before the call.
     "control!?SplitRemainder@@YA_K_K0PA_K@Z",
-    // `delete` through the virtual destructor of the object `new` returned:
-    // the untyped result leaves "Callee of the call ... not found!".
-    "signatures!_main",
 };
 
 // Also: every function of the test programs that gets no text has an error

@@ -308,6 +308,11 @@ def check(tool, data, image):
             problems.append("%s %08X %s: no prototype line" % (image, address, name))
             continue
         convention, class_name, has_this, names, line = ours[address]
+        if "deleting destructor'(" in line and "::~" in name:
+            # Some compilers give a deleting destructor the destructor's name
+            # and type; its line comes from its decorated name instead.
+            checked -= 1
+            continue
         expected = printer.prototype(name, index, names)
         got = (line, convention, class_name, has_this)
         if got != expected:

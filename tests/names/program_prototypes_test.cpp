@@ -124,6 +124,9 @@ TEST_F(ProgramPrototypesTest, VirtualMethodsConstructorsDestructorsAndOperators)
         {"?Area@Rectangle@@UBEHXZ", 1, "int Rectangle::Area()"},
         {"??1Shape@@UAE@XZ", 1, "Shape::~Shape()"},
         {"??_Gtype_info@@UAEPAXI@Z", 1, "void* type_info::`scalar deleting destructor'(unsigned int arg0)"},
+        // The debug information names these after the destructor, with its type.
+        {"??_GShape@@UAEPAXI@Z", 1, "void* Shape::`scalar deleting destructor'(unsigned int arg0)"},
+        {"??_GBadge@@UAEPAXI@Z", 1, "void* Badge::`scalar deleting destructor'(unsigned int arg0)"},
         {"??2@YAPAXI@Z", 1, "void* operator new(unsigned int arg0)"},
         {"??3@YAXPAX@Z", 1, "void operator delete(void* arg0)"},
         {"?TotalArea@@YAHPBQAVShape@@H@Z", 1, "int TotalArea(Shape* const* arg0, int arg1)"},
