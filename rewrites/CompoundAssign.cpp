@@ -34,6 +34,26 @@ bool IsBareElement(const Var& var) {
     return var.IsSingle() && var.prefixOp == kOpNone && var.postfixOp == kOpNone;
 }
 
+// The target compared with the value's elements by their printed text: a
+// register target reads the same as the register's name on the right side,
+// although the two elements are of different kinds. The copy takes the
+// value's element fields wherever the texts agree, from its start or its end.
+Var AlignedTo(const Var& target, const Var& value, bool fromEnd) {
+    Var pattern = target;
+    const Var* other = &value;
+    if (fromEnd) {
+        int skip = value.Length() - target.Length();
+        if (skip <= 0) return pattern;
+        for (int i = 0; i < skip; ++i) other = other->next;
+    }
+    for (Var* element = &pattern; element && other; element = element->next, other = other->next) {
+        if (element->LeafText(kOpNone) != other->LeafText(kOpNone)) break;
+        element->kind = other->kind;
+        element->value = other->value;
+    }
+    return pattern;
+}
+
 // The rest of a split chain: the elements from `first` to `last`.
 Var RestOf(const VarMatch& match) {
     Var rest;
@@ -65,8 +85,8 @@ bool RewriteLine(vPhraseList& phrases, bool* remove) {
     }
     if (phrases.Count() != 3) return false;
     VarMatch match;
-    bool starts = target.MatchPrefixOf(value, &match);
-    bool ends = !starts && target.MatchSuffixOf(value, &match);
+    bool starts = AlignedTo(target, value, false).MatchPrefixOf(value, &match);
+    bool ends = !starts && AlignedTo(target, value, true).MatchSuffixOf(value, &match);
     if (!starts && !ends) return false;
     if (!match.rest || match.prefixOp != kOpNone || match.postfixOp != kOpNone) return false;
     int code = CompoundAssignCode(match.joinOperator);
