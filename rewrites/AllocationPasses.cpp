@@ -127,3 +127,39 @@ bool LiftTempDestructor(RewriteFunction& function) {
     }
     return changed;
 }
+
+bool FoldTempConstruction(RewriteFunction& function) {
+    StatementList& code = function.code;
+    LineList& lines = code.lines;
+    bool changed = false;
+    for (LineIter line = lines.begin(); line != lines.end(); ++line) {
+        if (!line->phrases) continue;
+        std::string name;
+        AssignmentShape shape = AssignmentPattern(*line->phrases, name, NameMatch::kPrefix);
+        if (shape.code != kUseAssign || shape.constructor) continue;
+        vCppVariable* right = AsVariable(line->phrases->At(AssignmentShape::kRightStart));
+        vPhraseList* nested = right ? PhraseListOf(right->var) : nullptr;
+        // `t = __$VarC.T(args)`: the temporary constructed in place.
+        if (!nested || nested->Count() < 3) continue;
+        vCppVariable* temporary = AsVariable(nested->At(0));
+        if (!temporary || !IsKeyword(nested->At(1), kCppDot) || nested->At(2)->kind != kPhraseCall) continue;
+        const std::string temporaryName = temporary->Text();
+        if (temporaryName.rfind("__$", 0) != 0) continue;
+        std::string object = temporaryName;
+        if (AssignmentPattern(*nested, object, NameMatch::kExact).code != kUseAssign) continue;
+        // Every later mention of the temporary in the block goes; each removal
+        // shortens the list, so the loop ends.
+        LineIter from = line;
+        for (;;) {
+            LineUse use = FindUse(lines, from, temporaryName, line->depth - 1);
+            if (use.line == lines.end()) break;
+            from = std::prev(use.line);
+            RemoveLine(code, use.line);
+        }
+        StripAssignPrefix(*nested);
+        right->buffer.clear();
+        right->stale = 1;
+        changed = true;
+    }
+    return changed;
+}

@@ -24,9 +24,8 @@ void RunRewriteGroups(RewriteFunction& function, const std::function<void(const 
     const Group groups[] = {
         {"c01", {RemoveStackFill, RemoveThisSelfAssign, RenameRegisterArgs, CompoundAssign, FoldPostIncrement,
                  SimplifyThisLines}},
-        // Structure copies and the construction of temporaries are not
-        // rewritten yet.
-        {"c02", {FoldOperatorNew, LiftTempDestructor}},
+        // Structure copies done with memcpy are not rewritten yet.
+        {"c02", {FoldOperatorNew, LiftTempDestructor, FoldTempConstruction}},
         // Stack temporaries folded into their readers; not rewritten yet.
         {"c03", {}},
         // Conditions, boolean and ?: assignments, guarded deletes; not

@@ -29,6 +29,7 @@ bool SimplifyThisLines(RewriteFunction& function);
 // Group "c02".
 bool FoldOperatorNew(RewriteFunction& function);
 bool LiftTempDestructor(RewriteFunction& function);
+bool FoldTempConstruction(RewriteFunction& function);
 
 // Runs the groups "c01" to "c05" in order; after a group in which a pass
 // changed something, `changed` is called with the group's tag.

@@ -17,6 +17,7 @@
 #include "rewrites/PhrasePatterns.h"
 #include "rewrites/RewritePasses.h"
 #include "symbols/vMsSymType.h"
+#include "symbols/vSymTypeUDT.h"
 #include "tests/names/NamesTestSupport.h"
 #include "vars/Var.h"
 
@@ -231,9 +232,22 @@ std::vector<std::string> DepthTexts(StatementList& code) {
 }
 
 TEST(RewritePasses, AllocationsLoseTheirNullTestAndTemporariesTheirGuard) {
+    namestest::Registry registry;
+    vSymType* classT = registry.CreateUDT("T", 4, kUdtClass, 0, true);
     const Var x = Name("x");
     const Var y = Name("y");
     const Var temp = Name("__$Var4");
+    Var typedTemp = Name("__$Var8");
+    typedTemp.typeRef.type = classT;
+    // `t = __$Var8.T(1)`: the value of a call that constructs the temporary.
+    auto constructed = [&] {
+        Var value("func", kVarCall);
+        value.state = kVarSet;
+        vPhraseList* nested = CallLine(typedTemp, kCppDot, "T", {new vCppVariable(1)});
+        nested->semicolon = 0;
+        value.phrase = nested;
+        return value;
+    };
     struct Row {
         const char* what;
         std::function<std::vector<DepthLine>()> lines;
@@ -282,6 +296,25 @@ TEST(RewritePasses, AllocationsLoseTheirNullTestAndTemporariesTheirGuard) {
              return std::vector<DepthLine>{{0, If(x)}, {1, CallLine(temp, kCppDot, "~T", {})}, {0, Assign(x, y)}};
          },
          LiftTempDestructor, true, {"0 __$Var4.~T();", "0 x = y;"}},
+        {"temporary constructed for a variable",
+         [&] {
+             return std::vector<DepthLine>{{0, Assign(Name("t"), constructed())},
+                                           {0, CallLine(typedTemp, kCppDot, "~T", {})},
+                                           {0, Assign(x, y)}};
+         },
+         FoldTempConstruction, true, {"0 t = T(1);", "0 x = y;"}},
+        {"variable assigned from a named object's construction stays",
+         [&] {
+             Var value("func", kVarCall);
+             value.state = kVarSet;
+             Var object = Name("y");
+             object.typeRef.type = classT;
+             vPhraseList* nested = CallLine(object, kCppDot, "T", {new vCppVariable(1)});
+             nested->semicolon = 0;
+             value.phrase = nested;
+             return std::vector<DepthLine>{{0, Assign(Name("t"), value)}, {0, Assign(x, y)}};
+         },
+         FoldTempConstruction, false, {"0 t = y.T(1);", "0 x = y;"}},
         {"guarded destruction of a named object stays",
          [&] {
              return std::vector<DepthLine>{{0, If(x)}, {1, CallLine(y, kCppDot, "~T", {})}, {0, Assign(x, y)}};
