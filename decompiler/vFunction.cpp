@@ -23,6 +23,7 @@
 #include "ir/vBlock.h"
 #include "ir/vProlog.h"
 #include "messages/zMessage.h"
+#include "rewrites/RewritePasses.h"
 #include "names/CppName.h"
 #include "support/text.h"
 #include "symbols/vMsSymType.h"
@@ -355,10 +356,16 @@ void vFunction::ResetFrame() {
 }
 
 void vFunction::RunStatementPasses() {
-    // The rewrite passes c01..c05 each write a dump when they change something.
+    RewriteFunction rewrite{code, prototype, regArg1, regArg2};
+    RunRewriteGroups(rewrite, [&](const char* tag) { WriteCpp(tag); });
 }
 
-void vFunction::InsertDeclarations() {}
+void vFunction::InsertDeclarations() {
+    // The declarations of the locals are not inserted yet; the steps after
+    // them run.
+    RewriteFunction rewrite{code, prototype, regArg1, regArg2};
+    RunFinalRewrites(rewrite);
+}
 
 void vFunction::ChooseFileBase() {
     std::string fullName = prototype ? prototype->name : host::GetName(start);

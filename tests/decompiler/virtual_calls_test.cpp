@@ -90,7 +90,7 @@ TEST(VirtualCalls, SlotsOfTheTablesPrintAsMethodCalls) {
     const Case cases[] = {
         // Kind is Shape's own; Area and Perimeter are pure virtual slots.
         {"?Describe@@YAXPBVShape@@@Z", "shape->Kind(), shape->Area(), shape->Perimeter());"},
-        {"?TotalArea@@YAHPBQAVShape@@H@Z", "esi = esi + (*ebx)->Area();"},
+        {"?TotalArea@@YAHPBQAVShape@@H@Z", "esi += (*ebx)->Area();"},
         // Printable's own table is not in the image: its derived classes' are.
         {"?PrintAll@@YAXPBQAVPrintable@@H@Z", "\t\t(*edi)->Print();\n"},
     };

@@ -108,6 +108,7 @@ TEST(Golden, StructuredControlFlow) {
                      {"?CountBits@@YAHI@Z", "CountBits.cpp"},    // a top-test loop with its counter: for
                      {"?SumArray@@YAHPBHH@Z", "SumArray.cpp"},   // a guard, then do { } while
                      {"?SignedRemainder@@YA_J_J0@Z", "SignedRemainder.cpp"},  // a 64-bit helper pops its arguments
+                     {"_memset", "memset.cpp"},  // a store through a pointer, then its step: *p++
                  });
     ExpectGolden("programs/idioms.exe", "idioms",
                  {
@@ -134,13 +135,14 @@ TEST(Golden, StructuringDumps) {
     Capture quiet;
     {
         // A loop: its backward jump ("012"), the return the guard shares
-        // ("015"), the IF of the guard ("018") and its place ("019").
+        // ("015"), the IF of the guard ("018") and its place ("019"); the
+        // sum and the pointer step become compound assignments ("c01").
         Program program("programs/control.exe");
         ASSERT_TRUE(program.ok()) << program.error();
         vFunction* loop = Program::Decompile(Program::Address("?SumArray@@YAHPBHH@Z"));
         ASSERT_TRUE(loop && loop->decompiled);
         EXPECT_EQ(LogSections(loop->LogPath()),
-                  (std::vector<std::string>{"000", "001", "012", "015", "018", "019", "blk", "c00"}));
+                  (std::vector<std::string>{"000", "001", "012", "015", "018", "019", "blk", "c00", "c01"}));
     }
     // A branch-free function gets no dump of a pass that needs a jump.
     Program program("programs/statements.exe");

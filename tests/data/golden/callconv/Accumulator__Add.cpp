@@ -1,6 +1,6 @@
 int Accumulator::Add(int value)
 {
 	this->calls_ += 1;
-	this->total_ = this->total_ + value;
+	this->total_ += value;
 	return this->total_;
 }

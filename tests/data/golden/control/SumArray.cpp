@@ -7,8 +7,8 @@ int SumArray(const int* values, int count)
 	eax = 0;
 	do
 	{
-		eax = eax + edx[0];
-		edx = edx + 1;
+		eax += *edx;
+		edx += 1;
 		ecx -= 1;
 	}
 	while(ecx);

@@ -1,4 +1,4 @@
 void Counter::Add(int step)
 {
-	this->count_ = this->count_ + step;
+	this->count_ += step;
 }

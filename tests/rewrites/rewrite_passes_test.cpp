@@ -1,0 +1,376 @@
+// Line lists built by hand run through single rewrite passes and through the
+// group sequence; each case checks the printed lines and the pass's answer.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cpp/Phrases.h"
+#include "cpp/StatementList.h"
+#include "cpp/StatementPhrases.h"
+#include "cpp/vCppFunctionCall.h"
+#include "cpp/vCppVariable.h"
+#include "cpp/vPhraseList.h"
+#include "ir/vCall.h"
+#include "rewrites/LineQueries.h"
+#include "rewrites/PhrasePatterns.h"
+#include "rewrites/RewritePasses.h"
+#include "symbols/vMsSymType.h"
+#include "symbols/vSymTypeUDT.h"
+#include "tests/names/NamesTestSupport.h"
+#include "vars/Var.h"
+
+namespace {
+
+Var Name(const char* name) {
+    Var var(name, kVarName);
+    var.state = kVarSet;
+    return var;
+}
+
+Var Join(Var left, int op, const Var& right) {
+    left.Append(op, right);
+    return left;
+}
+
+Var Join(Var left, int op, int32_t constant) {
+    left.Append(op, constant);
+    return left;
+}
+
+// `p[0]` through an int pointer whose pointer carries the pairing number of
+// a post-increment.
+Var Dereference(vSymType* pointerType, const char* pointer, int32_t sequence) {
+    Var var = Name(pointer);
+    var.typeRef.owner = pointerType;  // the element is read through it
+    var.sequence = sequence;
+    var.Append(kOpIndex, Var(0));
+    var.AddClosingBracket();
+    return var;
+}
+
+// A line `target op value;`.
+vPhraseList* Line(const Var& target, int op, const Var& value) {
+    auto* list = new vPhraseList;
+    AppendVariable(*list, target);
+    list->Append(InfixPhrase(op));
+    AppendVariable(*list, value);
+    list->semicolon = 1;
+    return list;
+}
+
+vPhraseList* Assign(const Var& target, const Var& value) { return Line(target, kCppAssign, value); }
+
+// `memset(p, fill, 12);` as the inline routine.
+vPhraseList* Memset(uint32_t fill) {
+    auto* call = new vCppFunctionCall(kInlineMemset);
+    call->name = "memset";
+    call->arguments.push_back(new vCppVariable(Name("p")));
+    call->arguments.push_back(new vCppVariable(int32_t(fill)));
+    call->arguments.push_back(new vCppVariable(12));
+    auto* list = new vPhraseList;
+    list->Append(call);
+    list->semicolon = 1;
+    return list;
+}
+
+// The increment of `name` by `step` that the tracer paired with the
+// dereference numbered `sequence`.
+vPhraseList* MarkedIncrement(const char* name, int32_t step, int32_t sequence) {
+    vPhraseList* list = Line(Name(name), kCppAddAssign, Var(step));
+    list->lineMark = kLineLabelled;
+    list->label = sequence;
+    return list;
+}
+
+vPhraseList* Call(const char* name, std::vector<vPhrase*> arguments) {
+    auto* call = new vCppFunctionCall(0);
+    call->name = name;
+    call->arguments = std::move(arguments);
+    auto* list = new vPhraseList;
+    list->Append(call);
+    list->semicolon = 1;
+    return list;
+}
+
+// `target op call(arguments);`.
+vPhraseList* CallLine(const Var& target, int op, const char* name, std::vector<vPhrase*> arguments) {
+    vPhraseList* list = Call(name, std::move(arguments));
+    list->InsertAt(0, new vCppVariable(target));
+    list->InsertAt(1, op == kCppDot ? KeywordPhrase(op) : InfixPhrase(op));
+    return list;
+}
+
+// `if(x)` or `else`.
+vPhraseList* If(const Var& condition) {
+    auto* list = new vPhraseList;
+    list->Append(KeywordPhrase(kCppIf));
+    list->Append(new vCppPunctuator(kPunctOpen, 1));
+    list->Append(KeywordPhrase(kCppTruth));
+    AppendVariable(*list, condition);
+    list->Append(new vCppPunctuator(kPunctClose, 1));
+    return list;
+}
+
+vPhraseList* Else() {
+    auto* list = new vPhraseList;
+    list->Append(KeywordPhrase(kCppElse));
+    return list;
+}
+
+struct Case {
+    const char* what;
+    std::function<std::vector<vPhraseList*>()> lines;
+    bool (*pass)(RewriteFunction&);
+    bool changed;
+    std::vector<std::string> expected;
+};
+
+std::vector<std::string> Texts(StatementList& code) {
+    std::vector<std::string> texts;
+    for (auto line = code.lines.cbegin(); line != code.lines.cend();)
+        texts.push_back(LineText(line, code.lines.cend(), &line));
+    return texts;
+}
+
+void Fill(StatementList& code, const std::vector<vPhraseList*>& lines) {
+    int32_t start = 0;
+    for (vPhraseList* line : lines) code.AppendLine(0, start, start + 1, line), ++start;
+}
+
+TEST(RewritePasses, GroupOnePassesRewriteOnlyTheirForms) {
+    namestest::Registry registry;
+    registry.CreateStandardTypes();
+    vSymType* intPointer = registry.CreatePointer(registry.FindType(kTagBaseType, "int"), true);
+    const Var x = Name("x");
+    const Var y = Name("y");
+    const Case cases[] = {
+        {"update from the left", [&] { return std::vector{Assign(x, Join(x, kOpAdd, y))}; }, CompoundAssign, true,
+         {"x += y;"}},
+        {"update from the right", [&] { return std::vector{Assign(x, Join(y, kOpAdd, x))}; }, CompoundAssign, true,
+         {"x += y;"}},
+        {"product from the right", [&] { return std::vector{Assign(x, Join(y, kOpMul, x))}; }, CompoundAssign, true,
+         {"x *= y;"}},
+        {"constant step", [&] { return std::vector{Assign(x, Join(x, kOpShl, 2))}; }, CompoundAssign, true,
+         {"x <<= 2;"}},
+        {"difference from the right stays", [&] { return std::vector{Assign(x, Join(y, kOpSub, x))}; },
+         CompoundAssign, false, {"x = y - x;"}},
+        {"comparison stays", [&] { return std::vector{Assign(x, Join(x, kOpEqual, y))}; }, CompoundAssign, false,
+         {"x = x == y;"}},
+        {"looser operator after the rest stays",
+         [&] { return std::vector{Assign(x, Join(Join(x, kOpMul, y), kOpAdd, 1))}; }, CompoundAssign, false,
+         {"x = x * y + 1;"}},
+        {"self copy goes", [&] { return std::vector{Assign(x, x), Assign(y, x)}; }, CompoundAssign, true,
+         {"y = x;"}},
+        {"debug fill goes", [&] { return std::vector{Memset(0xCCCCCCCCu), Assign(x, y)}; }, RemoveStackFill, true,
+         {"x = y;"}},
+        {"other fill stays", [&] { return std::vector{Memset(0), Assign(x, y)}; }, RemoveStackFill, false,
+         {"memset(p, 0, 0x0C);", "x = y;"}},
+        {"debug fill on a later line stays", [&] { return std::vector{Assign(x, y), Memset(0xCCCCCCCCu)}; },
+         RemoveStackFill, false, {"x = y;", "memset(p, -858993460, 0x0C);"}},
+        {"this = this goes anywhere",
+         [&] { return std::vector{Assign(x, y), Assign(Var("this", kVarThis), Var("this", kVarThis))}; },
+         RemoveThisSelfAssign, true, {"x = y;"}},
+        {"dereference then increment",
+         [&] { return std::vector{Assign(x, Dereference(intPointer, "p", 7)), MarkedIncrement("p", 1, 7)}; },
+         FoldPostIncrement, true, {"x = *p++;"}},
+        {"increment before the dereference",
+         [&] { return std::vector{MarkedIncrement("p", 1, 7), Assign(x, Dereference(intPointer, "p", 7))}; },
+         FoldPostIncrement, true, {"x = *p++;"}},
+        {"step of two stays",
+         [&] { return std::vector{Assign(x, Dereference(intPointer, "p", 7)), MarkedIncrement("p", 2, 7)}; },
+         FoldPostIncrement, false, {"x = *p;", "p += 2;"}},
+        {"another pairing stays",
+         [&] { return std::vector{Assign(x, Dereference(intPointer, "p", 6)), MarkedIncrement("p", 1, 7)}; },
+         FoldPostIncrement, false, {"x = *p;", "p += 1;"}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        StatementList code;
+        Fill(code, row.lines());
+        RewriteFunction function{code};
+        EXPECT_EQ(row.pass(function), row.changed);
+        EXPECT_EQ(Texts(code), row.expected);
+    }
+}
+
+TEST(RewritePasses, GroupsLogTheirTagOnlyWhenAPassChangedSomething) {
+    const Var x = Name("x");
+    const Var y = Name("y");
+    struct Row {
+        std::function<std::vector<vPhraseList*>()> lines;
+        std::vector<std::string> tags;
+    };
+    const Row rows[] = {
+        {[&] { return std::vector{Assign(x, Join(y, kOpSub, x))}; }, {}},
+        {[&] { return std::vector{Assign(x, Join(x, kOpSub, y))}; }, {"c01"}},
+    };
+    for (const Row& row : rows) {
+        StatementList code;
+        Fill(code, row.lines());
+        RewriteFunction function{code};
+        std::vector<std::string> tags;
+        RunRewriteGroups(function, [&](const char* tag) { tags.emplace_back(tag); });
+        EXPECT_EQ(tags, row.tags);
+    }
+}
+
+// Lines at their depths, printed with their depths.
+struct DepthLine {
+    int32_t depth;
+    vPhraseList* phrases;
+};
+
+std::vector<std::string> DepthTexts(StatementList& code) {
+    std::vector<std::string> texts;
+    for (auto line = code.lines.cbegin(); line != code.lines.cend();) {
+        std::string depth = std::to_string(line->depth) + " ";
+        texts.push_back(depth + LineText(line, code.lines.cend(), &line));
+    }
+    return texts;
+}
+
+TEST(RewritePasses, AllocationsLoseTheirNullTestAndTemporariesTheirGuard) {
+    namestest::Registry registry;
+    vSymType* classT = registry.CreateUDT("T", 4, kUdtClass, 0, true);
+    const Var x = Name("x");
+    const Var y = Name("y");
+    const Var temp = Name("__$Var4");
+    Var typedTemp = Name("__$Var8");
+    typedTemp.typeRef.type = classT;
+    // `t = __$Var8.T(1)`: the value of a call that constructs the temporary.
+    auto constructed = [&] {
+        Var value("func", kVarCall);
+        value.state = kVarSet;
+        vPhraseList* nested = CallLine(typedTemp, kCppDot, "T", {new vCppVariable(1)});
+        nested->semicolon = 0;
+        value.phrase = nested;
+        return value;
+    };
+    struct Row {
+        const char* what;
+        std::function<std::vector<DepthLine>()> lines;
+        bool (*pass)(RewriteFunction&);
+        bool changed;
+        std::vector<std::string> expected;
+    };
+    const Row rows[] = {
+        {"null test with a null else",
+         [&] {
+             return std::vector<DepthLine>{{0, CallLine(x, kCppAssign, "operator new", {new vCppVariable(8)})},
+                                           {0, If(x)},
+                                           {1, Assign(y, Join(x, kOpAdd, 4))},
+                                           {0, Else()},
+                                           {1, Assign(y, Var(0))},
+                                           {0, Assign(x, y)}};
+         },
+         FoldOperatorNew, true, {"0 x = operator new(8);", "0 y = x + 4;", "0 x = y;"}},
+        {"an else that does more stays",
+         [&] {
+             return std::vector<DepthLine>{{0, CallLine(x, kCppAssign, "operator new", {new vCppVariable(8)})},
+                                           {0, If(x)},
+                                           {1, Assign(y, x)},
+                                           {0, Else()},
+                                           {1, Assign(y, Var(1))},
+                                           {0, Assign(x, y)}};
+         },
+         FoldOperatorNew, false,
+         {"0 x = operator new(8);", "0 if(x)", "1 y = x;", "0 else", "1 y = 1;", "0 x = y;"}},
+        {"null conditional is cut",
+         [&] {
+             Var conditional = Name("c");
+             conditional.Append(kOpQuestion, x);
+             conditional.Append(kOpColon, Var(0));
+             return std::vector<DepthLine>{{0, CallLine(x, kCppAssign, "operator new", {new vCppVariable(8)})},
+                                           {0, Assign(y, conditional)}};
+         },
+         FoldOperatorNew, true, {"0 x = operator new(8);", "0 y = c;"}},
+        {"allocation on the last line keeps the call",
+         [&] {
+             return std::vector<DepthLine>{{0, CallLine(x, kCppAssign, "operator new", {new vCppVariable(8)})}};
+         },
+         FoldOperatorNew, true, {"0 operator new(8);"}},
+        {"guarded destruction of a temporary",
+         [&] {
+             return std::vector<DepthLine>{{0, If(x)}, {1, CallLine(temp, kCppDot, "~T", {})}, {0, Assign(x, y)}};
+         },
+         LiftTempDestructor, true, {"0 __$Var4.~T();", "0 x = y;"}},
+        {"temporary constructed for a variable",
+         [&] {
+             return std::vector<DepthLine>{{0, Assign(Name("t"), constructed())},
+                                           {0, CallLine(typedTemp, kCppDot, "~T", {})},
+                                           {0, Assign(x, y)}};
+         },
+         FoldTempConstruction, true, {"0 t = T(1);", "0 x = y;"}},
+        {"variable assigned from a named object's construction stays",
+         [&] {
+             Var value("func", kVarCall);
+             value.state = kVarSet;
+             Var object = Name("y");
+             object.typeRef.type = classT;
+             vPhraseList* nested = CallLine(object, kCppDot, "T", {new vCppVariable(1)});
+             nested->semicolon = 0;
+             value.phrase = nested;
+             return std::vector<DepthLine>{{0, Assign(Name("t"), value)}, {0, Assign(x, y)}};
+         },
+         FoldTempConstruction, false, {"0 t = y.T(1);", "0 x = y;"}},
+        {"guarded destruction of a named object stays",
+         [&] {
+             return std::vector<DepthLine>{{0, If(x)}, {1, CallLine(y, kCppDot, "~T", {})}, {0, Assign(x, y)}};
+         },
+         LiftTempDestructor, false, {"0 if(x)", "1 y.~T();", "0 x = y;"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        StatementList code;
+        int32_t start = 0;
+        for (const DepthLine& line : row.lines()) code.AppendLine(line.depth, start, start + 1, line.phrases), ++start;
+        RewriteFunction function{code};
+        EXPECT_EQ(row.pass(function), row.changed);
+        EXPECT_EQ(DepthTexts(code), row.expected);
+    }
+}
+
+// The line walks stay inside their block and pass over lines of depth -1.
+TEST(RewritePasses, LineQueriesKeepToTheirBlock) {
+    const Var x = Name("x");
+    const Var y = Name("y");
+    StatementList code;
+    code.AppendLine(0, 0, 1, Assign(x, y));               // x = y;
+    code.AppendLine(1, 1, 2, Assign(y, Join(x, kOpAdd, 1)));  //   y = x + 1;
+    code.AppendLine(-1, 2, 3, Assign(y, y));              // (no depth)
+    code.AppendLine(1, 3, 4, Assign(x, Var(0)));          //   x = 0;
+    code.AppendLine(0, 4, 5, Assign(y, x));               // y = x;
+    LineList& lines = code.lines;
+    LineIter first = lines.begin();
+
+    LineUse read = FindUse(lines, first, "x", 1);
+    ASSERT_NE(read.line, lines.end());
+    EXPECT_EQ(read.code, kUseRead);
+    EXPECT_EQ(read.line, std::next(first));
+    LineUse assigned = FindUse(lines, std::next(first), "x", 1);
+    EXPECT_EQ(assigned.code, kUseAssign);
+    EXPECT_EQ(assigned.line, std::next(first, 3));
+    EXPECT_EQ(FindUse(lines, std::next(first, 3), "x", 1).code, kUseNone);  // y = x; is shallower
+
+    int passed = 0;
+    EXPECT_EQ(BlockEndSame(lines, first, &passed), std::next(first, 4));
+    EXPECT_EQ(passed, 3);
+    EXPECT_EQ(BlockEnd(lines, std::next(first), 1), std::next(first, 4));
+    EXPECT_TRUE(IsVarOpConst(*std::next(first, 3)->phrases, 0));
+    EXPECT_FALSE(IsVarOpConst(*std::next(first, 3)->phrases, 1));
+
+    int32_t smallest = -5;
+    EXPECT_EQ(LaterUse(lines, std::next(first), "x", &smallest), kUseRead);
+    EXPECT_EQ(smallest, 0);
+
+    LiftBody(lines, first);
+    std::vector<int32_t> depths;
+    for (const StatementLine& line : lines) depths.push_back(line.depth);
+    EXPECT_EQ(depths, (std::vector<int32_t>{0, 0, -1, 0, 0}));
+    EXPECT_EQ(FindLineByStart(lines, 3), std::next(first, 3));
+    EXPECT_EQ(FindLineByStart(lines, 9), lines.end());
+}
+
+}  // namespace
