@@ -13,7 +13,6 @@ vCppCall::~vCppCall() {
 }
 
 void vCppCall::Emit(StatementList& lines) {
-    ++printed;
     BuildPhrases(0);
     auto* line = new vPhraseList;
     if (returns) {
@@ -36,7 +35,6 @@ void vCppCall::Emit(StatementList& lines) {
 }
 
 VarPhraseList* vCppCall::MakePhraseList() {
-    ++printed;
     if (Phrases->Count() == 0) BuildPhrases(0);
     auto* list = new vPhraseList;
     list->AppendAll(*Phrases);

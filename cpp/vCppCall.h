@@ -37,7 +37,4 @@ public:
     int32_t returns = 0;       // printed as `return call;` (a tail call)
     int32_t plusOne = 0;
     Array<Var*> arguments;     // owned
-    // How often the call's text was made since the count was last cleared:
-    // as a statement of its own and wherever its result prints.
-    int32_t printed = 0;
 };

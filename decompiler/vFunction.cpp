@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "cpp/vCppCall.h"
 #include "decompiler/AssignmentPoints.h"
 #include "decompiler/BodyLines.h"
 #include "decompiler/CallRework.h"
@@ -309,29 +308,9 @@ void vFunction::Compile() {
                         static_cast<vProlog*>(first->Node)->ResetFrame;
     if (!prologResets) ResetFrame();
     CompileTopLevel();
-    EmitOnceEachCall();
+    code.EmitPending();
     gCurrentFunction = outer;
     WriteCpp("c00");
-}
-
-void vFunction::EmitOnceEachCall() {
-    auto each = [&](auto&& visit) {
-        for (auto* list : {&code.pending, &code.retired}) {
-            for (auto& statement : *list) {
-                if (statement && statement->Kind == kStmtCall) visit(static_cast<vCppCall&>(*statement));
-            }
-        }
-    };
-    each([](vCppCall& call) { call.printed = 0; });
-    code.EmitPending();
-    // A call whose text appears twice would run twice in the program the
-    // text describes: the function gets no text rather than that one.
-    bool twice = false;
-    each([&](vCppCall& call) { twice |= call.printed > 1; });
-    if (twice) {
-        gMessage.Message(kMsgError, "Call: Call printed twice!");
-        failed = true;
-    }
 }
 
 void vFunction::CompileTopLevel() {

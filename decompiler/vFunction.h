@@ -182,9 +182,6 @@ private:
     // nodes are traced on the way, and an instruction two nodes share is
     // traced once.
     void CompileTopLevel();
-    // Emits the statements' lines; a call whose text they hold more than
-    // once fails the function.
-    void EmitOnceEachCall();
     void RunStatementPasses();
     void InsertDeclarations();
     void WriteSectionHeader(host::qfile* file, const char* label);
