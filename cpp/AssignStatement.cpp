@@ -6,23 +6,6 @@
 
 namespace {
 
-// The compound operator phrase for the operator that joins the operand.
-int CompoundOperator(int op) {
-    switch (op) {
-        case kOpAdd: return kCppAddAssign;
-        case kOpSub: return kCppSubAssign;
-        case kOpMul: return kCppMulAssign;
-        case kOpDiv: return kCppDivAssign;
-        case kOpMod: return kCppModAssign;
-        case kOpAnd: return kCppAndAssign;
-        case kOpOr: return kCppOrAssign;
-        case kOpXor: return kCppXorAssign;
-        case kOpShl: return kCppShlAssign;
-        case kOpShr: return kCppShrAssign;
-        default: return kCppQuestion;
-    }
-}
-
 // Splits an updated value `target op operand` at the operator that gives it
 // its value. False for a value without one.
 bool SplitUpdate(const Var& updated, Var* target, int* op, Var* operand) {
@@ -41,6 +24,22 @@ bool SplitUpdate(const Var& updated, Var* target, int* op, Var* operand) {
 }
 
 }  // namespace
+
+int CompoundAssignCode(int op) {
+    switch (op) {
+        case kOpAdd: return kCppAddAssign;
+        case kOpSub: return kCppSubAssign;
+        case kOpMul: return kCppMulAssign;
+        case kOpDiv: return kCppDivAssign;
+        case kOpMod: return kCppModAssign;
+        case kOpAnd: return kCppAndAssign;
+        case kOpOr: return kCppOrAssign;
+        case kOpXor: return kCppXorAssign;
+        case kOpShl: return kCppShlAssign;
+        case kOpShr: return kCppShrAssign;
+        default: return kCppNone;
+    }
+}
 
 vCppAssign::vCppAssign(int32_t type, const AssignPair& pair, int32_t printFlag)
     : vCppExp(kStmtAssign), Type(type), Pair(pair), Print(printFlag) {}
@@ -61,7 +60,8 @@ void vCppAssign::BuildPhrases(int32_t) {
             return;
         }
         AppendVariable(*Phrases, valueInSource ? Pair.target : target);
-        Phrases->Append(InfixPhrase(CompoundOperator(op)));
+        const int code = CompoundAssignCode(op);
+        Phrases->Append(InfixPhrase(code == kCppNone ? kCppQuestion : code));
         AppendVariable(*Phrases, operand);
         return;
     }

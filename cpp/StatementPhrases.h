@@ -38,6 +38,10 @@ void EmitKeywordLine(StatementList& lines, vCppExp& statement, int code, bool se
 // "label_N" (or the label's name) and ":".
 void AppendLabel(vPhraseList& list, int32_t number);
 
+// The compound assignment (" += " ...) that an expression operator forms;
+// kCppNone for operators that form none.
+int CompoundAssignCode(int op);
+
 // One pair of brackets encloses the whole list: it opens with a bracket
 // group, closes with one, and the depth first returns to 0 at its end.
 bool IsWrappedAsWhole(const vPhraseList& list);

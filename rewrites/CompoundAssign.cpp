@@ -12,24 +12,6 @@
 
 namespace {
 
-// The compound assignment that an expression operator forms; kCppNone for
-// operators that form none.
-int CompoundAssignCode(int op) {
-    switch (op) {
-        case kOpAdd: return kCppAddAssign;
-        case kOpSub: return kCppSubAssign;
-        case kOpMul: return kCppMulAssign;
-        case kOpDiv: return kCppDivAssign;
-        case kOpMod: return kCppModAssign;
-        case kOpAnd: return kCppAndAssign;
-        case kOpOr: return kCppOrAssign;
-        case kOpXor: return kCppXorAssign;
-        case kOpShl: return kCppShlAssign;
-        case kOpShr: return kCppShrAssign;
-        default: return kCppNone;
-    }
-}
-
 bool IsBareElement(const Var& var) {
     return var.IsSingle() && var.prefixOp == kOpNone && var.postfixOp == kOpNone;
 }
