@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "cpp/StatementList.h"
+
 namespace {
 
 using Pass = bool (*)(RewriteFunction&);
@@ -14,32 +16,45 @@ bool RunGroup(RewriteFunction& function, const std::vector<Pass>& passes) {
     return changed;
 }
 
+// The goto merges repeat until the "and" merge finds nothing. Each merge
+// removes lines, so the line count bounds the rounds; the bound is checked
+// rather than trusted, since the lines come from analysed code.
+bool RunGotoMerges(RewriteFunction& function) {
+    bool changed = false;
+    size_t rounds = function.code.lines.size() + 1;
+    for (size_t round = 0; round < rounds; ++round) {
+        changed |= MergeGotoOr(function);
+        if (!MergeGotoAnd(function)) break;
+        changed = true;
+    }
+    return changed;
+}
+
+bool RunConditionGroup(RewriteFunction& function) {
+    bool changed = RunGroup(function, {MergeNestedIfs, IfElseToBool, FoldGuardedDelete, IfElseToTernary});
+    changed |= RunGotoMerges(function);
+    changed |= RefreshLines(function);
+    if (function.returnsStructByValue) changed |= SimplifyReturn(function);
+    return changed;
+}
+
+bool RunClassGroup(RewriteFunction& function) {
+    if (function.isConstructor) return ConstructorInit(function);
+    if (function.isDestructor) return DestructorCleanup(function);
+    return false;
+}
+
 }  // namespace
 
 void RunRewriteGroups(RewriteFunction& function, const std::function<void(const char* tag)>& changed) {
-    struct Group {
-        const char* tag;
-        std::vector<Pass> passes;
+    auto report = [&](bool groupChanged, const char* tag) {
+        if (groupChanged && changed) changed(tag);
     };
-    const Group groups[] = {
-        {"c01", {RemoveStackFill, RemoveThisSelfAssign, RenameRegisterArgs, CompoundAssign, FoldPostIncrement,
-                 SimplifyThisLines}},
-        // Structure copies done with memcpy are not rewritten yet.
-        {"c02", {FoldOperatorNew, LiftTempDestructor, FoldTempConstruction}},
-        // Stack temporaries folded into their readers; not rewritten yet.
-        {"c03", {}},
-        // Conditions, boolean and ?: assignments, guarded deletes; not
-        // rewritten yet.
-        {"c04", {}},
-        // Constructor initialiser lists and destructor clean-up; not
-        // rewritten yet.
-        {"c05", {}},
-    };
-    for (const Group& group : groups)
-        if (RunGroup(function, group.passes) && changed) changed(group.tag);
-}
-
-void RunFinalRewrites(RewriteFunction&) {
-    // The variable-argument macros and the final preparation of the lines
-    // come here once they are written.
+    report(RunGroup(function, {RemoveStackFill, RemoveThisSelfAssign, RenameRegisterArgs, CompoundAssign,
+                               FoldPostIncrement, SimplifyThisLines}),
+           "c01");
+    report(RunGroup(function, {FoldOperatorNew, StructCopy, LiftTempDestructor, FoldTempConstruction}), "c02");
+    report(FoldTemporaries(function), "c03");
+    report(RunConditionGroup(function), "c04");
+    report(RunClassGroup(function), "c05");
 }

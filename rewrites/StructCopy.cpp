@@ -1,0 +1,3 @@
+#include "rewrites/RewritePasses.h"
+
+bool StructCopy(RewriteFunction&) { return false; }
