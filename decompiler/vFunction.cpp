@@ -334,15 +334,31 @@ void vFunction::ResetFrame() {
     stack.Snapshot();
 }
 
+RewriteFunction vFunction::RewriteView() {
+    RewriteFunction rewrite{code};
+    rewrite.prototype = prototype;
+    rewrite.regArg1 = regArg1;
+    rewrite.regArg2 = regArg2;
+    rewrite.boundsChanged = &boundsChanged;
+    if (prototype) {
+        rewrite.isConstructor = prototype->IsConstructor();
+        rewrite.isDestructor = prototype->IsDestructor();
+        vSymType* returnType = prototype->ReturnType();
+        rewrite.returnsStructByValue = rewrite.isConstructor || (prototype->PassingCode(-1) == kPassValue &&
+                                                                 returnType && returnType->IsUDT());
+    }
+    return rewrite;
+}
+
 void vFunction::RunStatementPasses() {
-    RewriteFunction rewrite{code, prototype, regArg1, regArg2};
+    RewriteFunction rewrite = RewriteView();
     RunRewriteGroups(rewrite, [&](const char* tag) { WriteCpp(tag); });
 }
 
 void vFunction::InsertDeclarations() {
     // The declarations of the locals are not inserted yet; the steps after
     // them run.
-    RewriteFunction rewrite{code, prototype, regArg1, regArg2};
+    RewriteFunction rewrite = RewriteView();
     RunFinalRewrites(rewrite);
 }
 

@@ -18,6 +18,7 @@
 #include "support/Array.h"
 
 struct CppName;
+struct RewriteFunction;
 class vSymTypeFunction;
 
 // Something the pipeline met that a later step (or the whole-program run)
@@ -184,6 +185,8 @@ private:
     void CompileTopLevel();
     void RunStatementPasses();
     void InsertDeclarations();
+    // The function as the rewrite passes see it.
+    RewriteFunction RewriteView();
     void WriteSectionHeader(host::qfile* file, const char* label);
     void WriteStatementLines(host::qfile* file, bool echo);
     void ChooseFileBase();
