@@ -22,6 +22,8 @@ struct RewriteVariable {
 
 // What the passes know of the function besides its lines.
 struct RewriteFunction {
+    explicit RewriteFunction(StatementList& lines) : code(lines) {}
+
     StatementList& code;
     CppName* prototype = nullptr;  // may be null
     // Argument indices passed in ecx and edx (-1 none, -2 the hidden
