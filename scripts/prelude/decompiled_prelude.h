@@ -8,6 +8,10 @@ typedef unsigned short WORD;
 typedef unsigned long DWORD;
 typedef int BOOL;
 
+#ifndef NULL
+#define NULL 0
+#endif
+
 #ifndef va_start
 typedef char* va_list;
 #define va_start(list, last) ((list) = (char*)&(last) + sizeof(last))
