@@ -39,5 +39,6 @@ int main()
         owner.name.text = "name gone";
     }
     DropGadget(new Gadget);
+    total += SameFlag(total, 3);
     return total;
 }

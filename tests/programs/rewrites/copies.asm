@@ -19,6 +19,7 @@ EXTERN ?InitWidget@@YAPAUWidget@@PAXH@Z:PROC
 PUBLIC ?CopyBig@@YAXAAUBig@@ABU1@@Z
 PUBLIC ?DropGadget@@YAXPAUGadget@@@Z
 PUBLIC ?MakeWidget@@YAPAUWidget@@H@Z
+PUBLIC ?SameFlag@@YAHHH@Z
 
 .code
 
@@ -96,5 +97,26 @@ made:
     pop ebp
     ret
 ?MakeWidget@@YAPAUWidget@@H@Z ENDP
+
+    ALIGN 16
+; int SameFlag(int a, int b): `if (a == b) x = 1; else x = 0; return x;`
+; unoptimised, the one local reserved with push ecx.
+?SameFlag@@YAHHH@Z PROC
+    push ebp
+    MOV_EBP_ESP
+    push ecx
+    mov eax, DWORD PTR [ebp+8]
+    cmp eax, DWORD PTR [ebp+0Ch]
+    jne SHORT not_same
+    mov DWORD PTR [ebp-4], 1
+    jmp SHORT decided
+not_same:
+    mov DWORD PTR [ebp-4], 0
+decided:
+    mov eax, DWORD PTR [ebp-4]
+    mov esp, ebp
+    pop ebp
+    ret
+?SameFlag@@YAHHH@Z ENDP
 
 END

@@ -71,3 +71,4 @@ int SumInts(int count, ...);
 // copies.asm
 void CopyBig(Big& target, const Big& source);
 void DropGadget(Gadget* gadget);
+int SameFlag(int a, int b);
