@@ -39,6 +39,6 @@ int main()
         owner.name.text = "name gone";
     }
     DropGadget(new Gadget);
-    total += SameFlag(total, 3);
+    total += SameFlag(total, 3) + Scaled(total);
     return total;
 }

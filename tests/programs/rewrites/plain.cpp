@@ -77,6 +77,17 @@ int Pick(int a)
     return x + y;
 }
 
+int Scaled(int a)
+{
+    int result = 1;
+    int twice;
+    if (a > 0) {
+        twice = a * 2;
+        result = twice + 1;
+    }
+    return result;
+}
+
 int SumInts(int count, ...)
 {
     va_list ap;

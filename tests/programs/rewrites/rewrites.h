@@ -66,6 +66,7 @@ int Different(int a, int b);
 int Choose(int c, int a, int b);
 Widget* MakeWidget(int value);
 int Pick(int a);
+int Scaled(int a);
 int SumInts(int count, ...);
 
 // copies.asm
