@@ -66,11 +66,18 @@ int WrappedComparison(vPhraseList& phrases, int first, int last) {
     return depth == 0 ? comparison : -1;
 }
 
+// Phrases may be shared with the statement that emitted the line: a changed
+// phrase is a new one in the old one's place.
+void ReplacePhrase(vPhraseList& phrases, int index, vPhrase* replacement) {
+    phrases.RemoveAt(index);
+    if (replacement) phrases.InsertAt(index, replacement);
+}
+
 void DropOneBracket(vPhraseList& phrases, int index) {
     vCppPunctuator* group = Bracket(phrases.At(index));
-    if (group->count > 0) --group->count;
-    else ++group->count;
-    if (group->count == 0) phrases.RemoveAt(index);
+    const int32_t count = group->count > 0 ? group->count - 1 : group->count + 1;
+    const int32_t code = group->code;
+    ReplacePhrase(phrases, index, count == 0 ? nullptr : new vCppPunctuator(code, count < 0 ? -count : count));
 }
 
 bool FoldChoice(vPhraseList& phrases) {
@@ -92,7 +99,7 @@ bool FoldChoice(vPhraseList& phrases) {
     if (comparison < 0) return false;
     if (inverted) {
         auto* op = static_cast<vCppOperator*>(phrases.At(comparison));
-        op->code = InverseComparison(op->code);
+        ReplacePhrase(phrases, comparison, new vCppOperator(InverseComparison(op->code), op->infix));
     }
     for (int i = 0; i < 4; ++i) phrases.RemoveAt(phrases.Count() - 1);
     DropOneBracket(phrases, last);
