@@ -168,6 +168,8 @@ bool IfElseToBool(RewriteFunction& function) {
         vCppVariable* target = BoolTarget(match, &negate);
         if (!target) continue;
         ConditionToAssignment(*line->phrases, *target, false, negate);
+        // `x = a` would give x any value of a; the test gave 0 or 1.
+        CompareTruthWithZero(*line->phrases, 2);
         line->phrases->semicolon = 1;
         RemoveBranches(code, match);
         changed = true;

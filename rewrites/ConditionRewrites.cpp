@@ -139,6 +139,18 @@ void ConditionToAssignment(vPhraseList& ifLine, vCppVariable& target, bool wrap,
     ifLine.InsertAt(0, Shared(target));
 }
 
+void CompareTruthWithZero(vPhraseList& list, int from) {
+    if (from < 0 || list.Count() != from + 2 || !IsOperator(list.At(from), kCppTruth)) return;
+    vPhrase* value = list.At(from + 1);
+    if (value->kind != kPhraseVariable) return;
+    if (static_cast<vCppVariable*>(value)->var.HasTopLevelOperator()) {
+        list.InsertAt(from + 1, new vCppPunctuator(kPunctOpen, 1));
+        list.Append(new vCppPunctuator(kPunctClose, 1));
+    }
+    list.Append(InfixPhrase(kCppNotEqual));
+    list.Append(new vCppVariable(0));
+}
+
 void ConditionToTernary(vPhraseList& ifLine, vCppVariable& target, vCppVariable& a, vCppVariable& b) {
     ConditionToAssignment(ifLine, target, true, false);
     ifLine.Append(InfixPhrase(kCppQuestion));

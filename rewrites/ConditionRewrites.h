@@ -26,6 +26,11 @@ void MergeConditions(vPhraseList& first, vPhraseList& second, bool joinOr, Negat
 // negated; `wrap`: bracketed when an operator lies at its top level).
 void ConditionToAssignment(vPhraseList& ifLine, vCppVariable& target, bool wrap, bool negate);
 
+// When the phrases from `from` on are a plain truth value alone (`a`), it
+// becomes the comparison `a != 0`, which is 0 or 1 as a boolean assignment
+// needs.
+void CompareTruthWithZero(vPhraseList& list, int from);
+
 // The `if` line becomes `target = (condition) ? a : b`.
 void ConditionToTernary(vPhraseList& ifLine, vCppVariable& target, vCppVariable& a, vCppVariable& b);
 

@@ -165,6 +165,18 @@ TEST(ConditionPasses, BothBranchesAssigningOneVariableBecomeOneAssignment) {
                                         {1, Assign(x, Var(1))}, {0, Assign(y, x)}};
          },
          IfElseToBool, true, {"x = a != b;", "y = x;"}},
+        {"a truth value is compared with zero",
+         [] {
+             return std::vector<Nested>{
+                 {0, If(a)}, {1, Assign(x, Var(1))}, {0, Else()}, {1, Assign(x, Var(0))}, {0, Assign(y, x)}};
+         },
+         IfElseToBool, true, {"x = a != 0;", "y = x;"}},
+        {"a truth value with an operator of its own is bracketed before the comparison",
+         [] {
+             return std::vector<Nested>{{0, If(Join(a, kOpAnd, 1))}, {1, Assign(x, Var(1))}, {0, Else()},
+                                        {1, Assign(x, Var(0))}, {0, Assign(y, x)}};
+         },
+         IfElseToBool, true, {"x = (a & 1) != 0;", "y = x;"}},
         {"a negated truth value",
          [] {
              return std::vector<Nested>{
