@@ -126,4 +126,53 @@ inline void Fill(StatementList& code, const std::vector<vPhraseList*>& lines) {
     for (vPhraseList* line : lines) code.AppendLine(0, start, start + 1, line), ++start;
 }
 
+// `if(left op right)`: a comparison, bracketed as the emitter brackets it.
+inline vPhraseList* IfCompare(const Var& left, int op, const Var& right) {
+    auto* list = new vPhraseList;
+    list->Append(KeywordPhrase(kCppIf));
+    list->Append(new vCppPunctuator(kPunctOpen, 1));
+    AppendVariable(*list, left);
+    list->Append(InfixPhrase(op));
+    AppendVariable(*list, right);
+    list->Append(new vCppPunctuator(kPunctClose, 1));
+    return list;
+}
+
+// `goto label_N;` and the line `label_N:`.
+inline vPhraseList* Goto(int32_t label) {
+    auto* list = new vPhraseList;
+    list->Append(KeywordPhrase(kCppGoto));
+    list->Append(new vCppLabels(label));
+    list->semicolon = 1;
+    return list;
+}
+
+inline vPhraseList* LabelLine(int32_t label) {
+    auto* list = new vPhraseList;
+    list->Append(new vCppLabels(label));
+    list->Append(new vCppPunctuator(kPunctColon));
+    return list;
+}
+
+// A line at a depth, for FillNested.
+struct Nested {
+    int32_t depth;
+    vPhraseList* phrases;
+};
+
+inline void FillNested(StatementList& code, const std::vector<Nested>& lines) {
+    int32_t start = 0;
+    for (const Nested& line : lines) code.AppendLine(line.depth, start, start + 1, line.phrases), ++start;
+}
+
+// Each line's text behind two blanks per level of depth.
+inline std::vector<std::string> IndentedTexts(StatementList& code) {
+    std::vector<std::string> texts;
+    for (auto line = code.lines.cbegin(); line != code.lines.cend();) {
+        std::string indent(size_t(line->depth > 0 ? 2 * line->depth : 0), ' ');
+        texts.push_back(indent + LineText(line, code.lines.cend(), &line));
+    }
+    return texts;
+}
+
 }  // namespace rewritetest
