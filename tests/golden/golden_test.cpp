@@ -120,6 +120,16 @@ TEST(Golden, StructuredControlFlow) {
                  });
 }
 
+TEST(Golden, LocalDeclarations) {
+    // Locals of the debug information declared where they are first
+    // assigned (at /Od they live in the frame); loop registers stay as they are.
+    ExpectGolden("programs/globals.exe", "globals",
+                 {
+                     {"?SumPrimes@@YAHXZ", "SumPrimes.cpp"},    // int sum = 0; int i = 0; before the loop
+                     {"?TotalRates@@YANXZ", "TotalRates.cpp"},  // a double local
+                 });
+}
+
 // The dump sections of a function log, in order.
 std::vector<std::string> LogSections(const std::string& path) {
     std::istringstream log(ReadFile(path));
