@@ -68,10 +68,18 @@ Var ArgumentElement(LineList& lines, LineIter from, const std::string& name) {
 }
 
 // The type a fetched value was expected to have: the type its phrase prints
-// it in, else its own; a reference stands for the referenced type.
-vSymType* FetchedType(vCppVariable& phrase) {
-    vSymType* type = phrase.typeHint.type ? phrase.typeHint.type : phrase.var.Type();
+// it in, else the type of the variable it is assigned to, else its own; a
+// reference stands for the referenced type. A variable argument is never
+// narrower than an int (the default argument promotions): a narrower type
+// comes from the pointer's own element type (a `char*` list) and reads int.
+vSymType* FetchedType(vPhraseList& phrases, vCppVariable& fetched) {
+    vSymType* type = fetched.typeHint.type;
+    if (!type && phrases.Count() == 3 && phrases.At(0)->kind == kPhraseVariable)
+        type = static_cast<vCppVariable*>(phrases.At(0))->var.Type();
+    if (!type) type = fetched.var.Type();
     if (type && type->IsReference()) type = type->GetType();
+    if (type && type->IsBasic() && type->GetSize() < 4 && gSymTypes)
+        if (vSymType* promoted = gSymTypes->FindType(kTagBaseType, "int")) type = promoted;
     return type;
 }
 
@@ -133,7 +141,7 @@ bool VarArgMacros(RewriteFunction& function) {
             if (!lastPhrase || lastPhrase->kind != kPhraseVariable) continue;
             auto* fetched = static_cast<vCppVariable*>(lastPhrase);
             Var* mention = nullptr;
-            vSymType* type = FetchedType(*fetched);
+            vSymType* type = FetchedType(phrases, *fetched);
             // A copy of the list itself is no fetch.
             const bool copy = fetched->var.IsSingle() && fetched->var.prefixOp == kOpNone;
             if (!type || copy || !fetched->var.FindVariable(listName, &mention)) continue;

@@ -235,6 +235,11 @@ TEST_F(Declarations, VariableArgumentsReadThroughTheMacros) {
     Var fetch = Join(ap, kOpIndex, -1);
     fetch.AddClosingBracket();
     Var copy = Typed("q", charPointer);
+    // Read through the `char*` list without a type from its context: the
+    // argument was promoted to int.
+    Var narrow = Join(ap, kOpIndex, -4);
+    narrow.AddClosingBracket();
+    narrow.typeRef.type = registry.FindType(kTagBaseType, "char");
 
     StatementList code;
     FillAt(code, {{0, Assign(ap, area)},
@@ -242,6 +247,8 @@ TEST_F(Declarations, VariableArgumentsReadThroughTheMacros) {
                   {0, Line(ap, kCppAddAssign, Var(4))},
                   {0, Line(x, kCppAssign, fetch)},
                   {0, Assign(copy, ap)},
+                  {0, Line(ap, kCppAddAssign, Var(4))},
+                  {0, Expression(narrow)},
                   {0, CallLine(Name("a"), kCppDot, "~T", {})},
                   {0, Assign(ap, Var(0))},
                   {0, Assign(y, x)}});
@@ -254,7 +261,8 @@ TEST_F(Declarations, VariableArgumentsReadThroughTheMacros) {
     RunFinalRewrites(function);
     EXPECT_EQ(TextsAt(code),
               (std::vector<std::string>{"0 va_list ap;", "0 va_start(ap, format);", "0 y = format;",
-                                        "0 x = va_arg(ap, int);", "0 q = ap;", "0 va_end(ap);", "0 y = x;"}));
+                                        "0 x = va_arg(ap, int);", "0 q = ap;",
+                                        "0 va_arg(ap, int)", "0 va_end(ap);", "0 y = x;"}));
 }
 
 TEST_F(Declarations, AnUndeclaredArgumentPointerStaysAsItIs) {
