@@ -101,6 +101,7 @@ void Probe(const host::func_t& function, bool pdb, std::FILE* out) {
     bool nodesMade = false;
     bool compiled = false;
     bool gotos = false;
+    std::string cppPath;
     try {
         int skipped = 0;
         vFunction* decompiled = gDriver->DecompileFunction(start, 1, &skipped);
@@ -112,15 +113,17 @@ void Probe(const host::func_t& function, bool pdb, std::FILE* out) {
             nodesMade = sections.count("blk") != 0;
             compiled = decompiled->decompiled && sections.count("c00") != 0;
             gotos = compiled && HasGotos(*decompiled);
+            if (compiled) cppPath = decompiled->CppPath();
         }
         if (skipped) gFirstError = "(skipped)";
     } catch (const FatalError&) {
         if (gFirstError.empty()) gFirstError = "Fatal: (no text)";
     }
     std::string name = host::GetName(start);
-    std::fprintf(out, "F\t%08X\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%s\t%s\t%s\n", start, pdb ? 1 : 0, userCode ? 1 : 0,
+    std::fprintf(out, "F\t%08X\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%s\t%s\t%s\t%s\n", start, pdb ? 1 : 0, userCode ? 1 : 0,
                  usesFs ? 1 : 0, reached ? 1 : 0, nodesMade ? 1 : 0, compiled ? 1 : 0, gotos ? 1 : 0, kinds.c_str(),
-                 gFirstError.empty() ? "-" : gFirstError.c_str(), name.c_str());
+                 gFirstError.empty() ? "-" : gFirstError.c_str(), name.c_str(),
+                 cppPath.empty() ? "-" : cppPath.c_str());
     std::fflush(out);
 }
 

@@ -4,7 +4,11 @@
 #include "cpp/vPhraseList.h"
 #include "operands/TypeAgreement.h"
 
-vPhraseList* PhraseListOf(Var& element) { return dynamic_cast<vPhraseList*>(element.phrase); }
+vPhraseList* PhraseListOf(Var& element) {
+    // A call's value makes its list from the call statement when first asked.
+    if (!element.phrase && element.phraseSource) element.phrase = element.phraseSource->MakePhraseList();
+    return dynamic_cast<vPhraseList*>(element.phrase);
+}
 
 vCppVariable::vCppVariable(const Var& var, const TypeRef& typeHint)
     : vPhrase(kPhraseVariable), var(var), typeHint(typeHint) {}

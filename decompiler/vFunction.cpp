@@ -93,6 +93,22 @@ int vFunction::Decompile() {
     return 1;
 }
 
+namespace {
+
+// A direct jump to the instruction right after it goes nowhere: unoptimised
+// code ends an empty `else` that way. As a no-op it splits no block.
+void DropJumpToNext(Instruction& instruction) {
+    if (instruction.itype() != host::I_jmp || instruction.opCount < 1) return;
+    const host::op_t& target = instruction.ops[0];
+    if (target.type != host::o_near || target.addr != instruction.end()) return;
+    instruction.insn.itype = host::I_nop;
+    instruction.opCount = 0;
+    instruction.ops[0] = host::op_t{};
+    instruction.insn.Operands[0] = host::op_t{};
+}
+
+}  // namespace
+
 bool vFunction::ReadInstructions() {
     uint32_t address = start;
     while (address < end) {
@@ -101,6 +117,7 @@ bool vFunction::ReadInstructions() {
         int length = host::ua_ana0(address);
         if (length == 0) break;  // nothing decodes here: as a data byte
         instructions.push_back(Instruction::FromHost(host::cmd));
+        DropJumpToNext(instructions.back());
         uint32_t next = host::isCode(flags) ? host::get_item_end(address) : address + uint32_t(length);
         address = next > address ? next : address + uint32_t(length);
     }

@@ -20,11 +20,48 @@ bool IsKeyword(vPhrase* phrase, int code) {
     return phrase && phrase->kind == kPhraseOperator && static_cast<vCppOperator*>(phrase)->code == code;
 }
 
-// `if(x)`: five phrases, "if" first and the variable x fourth.
+// `if(x)`: five phrases, "if" first and the variable x fourth; or the
+// pointer test as the tracer writes it, `if(x != NULL)`: "if", "(", x,
+// " != ", the constant 0, ")".
 bool IsNullTest(const vPhraseList* phrases, const std::string& pointer) {
-    if (!phrases || phrases->Count() != 5 || !IsKeyword(phrases->At(0), kCppIf)) return false;
-    vCppVariable* tested = AsVariable(phrases->At(3));
-    return tested && tested->Text() == pointer;
+    if (!phrases || !IsKeyword(phrases->At(0), kCppIf)) return false;
+    if (phrases->Count() == 5) {
+        vCppVariable* tested = AsVariable(phrases->At(3));
+        return tested && tested->Text() == pointer;
+    }
+    if (phrases->Count() != 6 || !IsKeyword(phrases->At(3), kCppNotEqual)) return false;
+    vCppVariable* tested = AsVariable(phrases->At(2));
+    vCppVariable* zero = AsVariable(phrases->At(4));
+    return tested && zero && tested->Text() == pointer && zero->var.IsSingle() && zero->var.IsConstant() &&
+           zero->var.value == 0;
+}
+
+bool IsReturn(LineIter line) { return line->phrases && line->phrases->HasOperator(kCppReturn); }
+
+// The structured form of the same test, whose join the structuring copied
+// into both arms: `if(x) { ...; y = v; return r; } y = 0; return r;`. The
+// test, the null assignment and the copied return go; the body rises one
+// level. All or nothing.
+bool FoldNullTestBeforeReturn(StatementList& code, LineIter test) {
+    LineList& lines = code.lines;
+    LineIter nullAssign = BlockEndSame(lines, test);
+    if (nullAssign == lines.end() || nullAssign->depth != test->depth || !nullAssign->phrases) return false;
+    LineIter lastInBody = std::prev(nullAssign);
+    if (lastInBody == test || !IsReturn(lastInBody) || lastInBody == std::next(test)) return false;
+    LineIter assignInBody = std::prev(lastInBody);
+    if (!IsVarOpConst(*nullAssign->phrases, 0) || !assignInBody->phrases) return false;
+    std::string target = static_cast<vCppVariable*>(nullAssign->phrases->At(0))->Text();
+    if (AssignmentPattern(*assignInBody->phrases, target, NameMatch::kExact).code != kUseAssign) return false;
+    LineIter copiedReturn = std::next(nullAssign);
+    const bool last = copiedReturn == lines.end();
+    if (!last && (!IsReturn(copiedReturn) || copiedReturn->depth != test->depth ||
+                  copiedReturn->phrases->Text() != lastInBody->phrases->Text()))
+        return false;
+    LiftBody(lines, test);
+    RemoveLine(code, test);
+    RemoveLine(code, nullAssign);
+    if (!last) RemoveLine(code, copiedReturn);
+    return true;
 }
 
 // `x = operator new(n); if(x) body else y = 0;`: the test, the else and the
@@ -93,7 +130,7 @@ bool FoldOperatorNew(RewriteFunction& function) {
         LineIter resume = std::next(next);
         if (IsNullTest(next->phrases, name)) {
             // The body's first line follows the allocation once the test goes.
-            if (FoldNullTest(code, next)) {
+            if (FoldNullTest(code, next) || FoldNullTestBeforeReturn(code, next)) {
                 changed = true;
                 resume = std::next(allocation);
             }

@@ -31,7 +31,7 @@ bool RunGotoMerges(RewriteFunction& function) {
 }
 
 bool RunConditionGroup(RewriteFunction& function) {
-    bool changed = RunGroup(function, {MergeNestedIfs, IfElseToBool, FoldGuardedDelete, IfElseToTernary});
+    bool changed = RunGroup(function, {MergeNestedIfs, IfElseToBool, FoldBooleanChoices, FoldGuardedDelete, IfElseToTernary});
     changed |= RunGotoMerges(function);
     changed |= RefreshLines(function);
     if (function.returnsStructByValue) changed |= SimplifyReturn(function);

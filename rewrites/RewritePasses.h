@@ -61,6 +61,8 @@ bool FoldTemporaries(RewriteFunction& function);
 // Group "c04".
 bool MergeNestedIfs(RewriteFunction& function);
 bool IfElseToBool(RewriteFunction& function);
+// `x = (c) ? 1 : 0` and `x = (c) ? 0 : 1` on a comparison c.
+bool FoldBooleanChoices(RewriteFunction& function);
 bool FoldGuardedDelete(RewriteFunction& function);
 bool IfElseToTernary(RewriteFunction& function);
 bool MergeGotoOr(RewriteFunction& function);

@@ -181,4 +181,9 @@ compile_cpp interfaces interfaces.cpp O2
 assemble interfaces iterators.asm
 link interfaces 6.0 interfaces/interfaces.obj interfaces/iterators.obj
 
+compile_cpp rewrites plain.cpp Od
+compile_cpp rewrites classes.cpp O2
+assemble rewrites copies.asm
+link rewrites 6.0 rewrites/plain.obj rewrites/classes.obj rewrites/copies.obj
+
 echo "build_test_programs: wrote $(ls "$output" | tr '\n' ' ')"

@@ -18,6 +18,11 @@ and prints per program:
   - for the test programs: of the functions with branches whose C++ source
     has no goto and that decompile without an error, how many print neither a
     goto nor a label;
+  - for the test programs: the share of the decompiled functions whose text
+    still names a stack temporary ("__$"), the share whose text holds a goto,
+    and the share whose text compiles with `clang-14 -fsyntax-only` after a
+    prelude (scripts/prelude/decompiled_prelude.h) and the program's own
+    headers;
   - the five most frequent first errors in the traceable set;
   - the ten instructions outside the handler table met most often.
 
@@ -72,6 +77,11 @@ class Function:
                 self.kinds.append((int(itype), mnemonic, int(count), traced == "1"))
         self.error = "" if fields[10] == "-" else fields[10]
         self.name = fields[11] if len(fields) > 11 else ""
+        self.cpp_path = fields[12] if len(fields) > 12 and fields[12] != "-" else ""
+        self.text = ""
+        if self.cpp_path and os.path.exists(self.cpp_path):
+            with open(self.cpp_path, errors="replace") as cpp:
+                self.text = cpp.read()
         # The driver does not decompile compiler-made and standard-library functions.
         self.skipped = self.error == "(skipped)"
         if not self.error and not self.reached:
@@ -116,11 +126,50 @@ def probe(quarnix, image, work, every):
     return [Function(line.split("\t")) for line in result.stdout.splitlines() if line.startswith("F\t")]
 
 
+CLANG = "clang-14"
+
+
+def compiling_functions(functions, headers, work):
+    """The functions whose text compiles after the prelude and the headers.
+
+    One clang run checks a whole program: the texts follow each other in one
+    file, and an error counts against the function whose lines it falls in."""
+    prelude = os.path.join(os.path.dirname(os.path.abspath(__file__)), "prelude", "decompiled_prelude.h")
+    lines = [f'#include "{prelude}"'] + [f'#include "{h}"' for h in headers]
+    ranges = []
+    for f in functions:
+        first = len(lines) + 1
+        lines.extend(f.text.splitlines())
+        ranges.append((first, len(lines), f))
+    source = os.path.join(work, "decompiled.cpp")
+    with open(source, "w") as out:
+        out.write("\n".join(lines) + "\n")
+    command = [CLANG, "-fsyntax-only", "-x", "c++", "--target=i686-pc-windows-msvc", "-fms-extensions",
+               "-fms-compatibility", "-ferror-limit=0", "-w", source]
+    try:
+        result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                errors="replace")
+    except FileNotFoundError:
+        return None
+    failing = set()
+    prefix = source + ":"
+    for line in result.stderr.splitlines():
+        if not line.startswith(prefix) or ": error:" not in line:
+            continue
+        number = int(line[len(prefix):].split(":", 1)[0])
+        for first, last, f in ranges:
+            if first <= number <= last:
+                failing.add(id(f))
+        if number < (ranges[0][0] if ranges else 0):
+            return []  # the prelude or a header does not compile: nothing counts
+    return [f for f in functions if id(f) not in failing]
+
+
 def percent(part, whole):
     return 100.0 * part / whole if whole else 100.0
 
 
-def report(name, functions, totals, test_program, assembly=frozenset()):
+def report(name, functions, totals, test_program, assembly=frozenset(), headers=(), work=""):
     traceable = [f for f in functions if f.traceable()]
     clean = [f for f in traceable if f.clean()]
     print(f"{name}")
@@ -145,6 +194,23 @@ def report(name, functions, totals, test_program, assembly=frozenset()):
               f"without goto or label: {len(plain)} ({percent(len(plain), len(branchy)):.1f}%)")
         totals["branchy"] += len(branchy)
         totals["branchy_plain"] += len(plain)
+        decompiled_text = [f for f in functions if f.compiled_clean() and f.text]
+        temporaries = [f for f in decompiled_text if "__$" in f.text]
+        with_goto = [f for f in decompiled_text if f.gotos]
+        print(f"  decompiled: {len(decompiled_text)}, naming a stack temporary: {len(temporaries)} "
+              f"({percent(len(temporaries), len(decompiled_text)):.1f}%), with a goto: {len(with_goto)} "
+              f"({percent(len(with_goto), len(decompiled_text)):.1f}%)")
+        compiling = compiling_functions(decompiled_text, headers, work) if decompiled_text else []
+        if compiling is None:
+            print(f"  compile check skipped: {CLANG} is missing")
+            totals["compile_skipped"] += 1
+        else:
+            print(f"  compile with {CLANG} -fsyntax-only: {len(compiling)} "
+                  f"({percent(len(compiling), len(decompiled_text)):.1f}%)")
+            totals["compiling"] += len(compiling)
+        totals["with_text"] += len(decompiled_text)
+        totals["temporaries"] += len(temporaries)
+        totals["with_goto"] += len(with_goto)
     errors = collections.Counter(f.error for f in traceable if f.error)
     if errors:
         print("  most frequent first errors (traceable set):")
@@ -190,7 +256,12 @@ def main():
                 print(os.path.basename(image))
                 failed = True
                 continue
-            report(os.path.basename(image), functions, totals, every, assembly)
+            stem = os.path.splitext(os.path.basename(image))[0]
+            sources = os.path.join(root, "tests", "programs", stem)
+            headers = sorted(os.path.join(sources, h) for h in os.listdir(sources)
+                             if h.endswith(".h")) if every and os.path.isdir(sources) else []
+            report(os.path.basename(image), functions, totals, every, assembly, headers,
+                   os.path.join(work, os.path.basename(image)))
     share = percent(totals["clean"], totals["traceable"])
     print(f"total: {totals['procedures']} procedures, {totals['traceable']} traceable, "
           f"{totals['clean']} reach 000 without an error ({share:.1f}%; floor {args.floor:.1f}%)")
@@ -201,6 +272,13 @@ def main():
           f"({percent(totals['decompiled'], totals['traceable']):.1f}%)")
     print(f"test programs, with branches and decompiled: {totals['branchy']}, without goto or label: "
           f"{totals['branchy_plain']} ({percent(totals['branchy_plain'], totals['branchy']):.1f}%)")
+    whole = totals["with_text"]
+    print(f"test programs, decompiled: {whole}, naming a stack temporary: {totals['temporaries']} "
+          f"({percent(totals['temporaries'], whole):.1f}%), with a goto: {totals['with_goto']} "
+          f"({percent(totals['with_goto'], whole):.1f}%)")
+    if not totals["compile_skipped"]:
+        print(f"test programs, decompiled text that compiles: {totals['compiling']} "
+              f"({percent(totals['compiling'], whole):.1f}%)")
     if failed:
         print("FAILED: a probe run failed")
         return 1

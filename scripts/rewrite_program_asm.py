@@ -27,6 +27,11 @@ Three rewrites, all on the text of the .s file (AT&T syntax):
    it in. Visual C++ records the object file's path there, and the debugger's
    module list is built from it, so the record is given OBJECT_NAME.
 
+5. Frame addresses. Unoptimised, clang computes the address of a frame slot
+   plus a constant in two steps (leal N(%ebp), %reg, then addl $K, %reg);
+   Visual C++ folds the constant into the displacement. The pair becomes
+   leal N+K(%ebp), %reg.
+
 Usage: rewrite_program_asm.py INPUT.s OUTPUT.s OBJECT_NAME
 """
 
@@ -141,6 +146,26 @@ def write_deleting_destructors(lines):
     return out
 
 
+FRAME_LEA = re.compile(r'^(\s*)leal\s+(-?\d+)\(%ebp\),\s*(%e[a-z]{2})\s*$')
+ADD_CONSTANT = re.compile(r'^\s*addl\s+\$(-?\d+),\s*(%e[a-z]{2})\s*$')
+
+
+def fold_frame_addresses(lines):
+    out = []
+    i = 0
+    while i < len(lines):
+        lea = FRAME_LEA.match(lines[i].rstrip('\n'))
+        add = ADD_CONSTANT.match(lines[i + 1].rstrip('\n')) if lea and i + 1 < len(lines) else None
+        if lea and add and add.group(2) == lea.group(3):
+            offset = int(lea.group(2)) + int(add.group(1))
+            out.append('%sleal\t%d(%%ebp), %s\n' % (lea.group(1), offset, lea.group(3)))
+            i += 2
+            continue
+        out.append(lines[i])
+        i += 1
+    return out
+
+
 EMPTY_OBJECT_NAME = re.compile(r'^(\s*)\.byte\s+0(\s+#\s*Object name\s*)$')
 
 
@@ -162,7 +187,7 @@ def main():
     with open(sys.argv[1], encoding='utf-8') as f:
         lines = f.readlines()
     lines = drop_naked_traps(write_deleting_destructors(move_jump_tables(lines)))
-    lines = name_object(lines, sys.argv[3])
+    lines = fold_frame_addresses(name_object(lines, sys.argv[3]))
     with open(sys.argv[2], 'w', encoding='utf-8') as f:
         f.writelines(lines)
 

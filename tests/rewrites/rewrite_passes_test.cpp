@@ -111,6 +111,37 @@ TEST(RewritePasses, GroupsLogTheirTagOnlyWhenAPassChangedSomething) {
     }
 }
 
+// `return value;`.
+vPhraseList* Return(const Var& value) {
+    auto* list = new vPhraseList;
+    list->Append(KeywordPhrase(kCppReturn));
+    list->Append(new vCppPunctuator(kPunctBlank));
+    AppendVariable(*list, value);
+    list->semicolon = 1;
+    return list;
+}
+
+// `target = (a op b) ? whenTrue : whenFalse;` as the structuring writes a
+// choice at a join point, one phrase per part.
+vPhraseList* Choice(const Var& target, const Var& a, int op, const Var& b, int32_t whenTrue, int32_t whenFalse) {
+    auto* list = new vPhraseList;
+    AppendVariable(*list, target);
+    list->Append(InfixPhrase(kCppAssign));
+    list->Append(new vCppPunctuator(kPunctOpen, 1));
+    AppendVariable(*list, a);
+    if (op >= 0) {
+        list->Append(InfixPhrase(op));
+        AppendVariable(*list, b);
+    }
+    list->Append(new vCppPunctuator(kPunctClose, 1));
+    list->Append(InfixPhrase(kCppQuestion));
+    list->Append(new vCppVariable(whenTrue));
+    list->Append(InfixPhrase(kCppColon));
+    list->Append(new vCppVariable(whenFalse));
+    list->semicolon = 1;
+    return list;
+}
+
 // Lines at their depths, printed with their depths.
 struct DepthLine {
     int32_t depth;
@@ -172,6 +203,38 @@ TEST(RewritePasses, AllocationsLoseTheirNullTestAndTemporariesTheirGuard) {
          },
          FoldOperatorNew, false,
          {"0 x = operator new(8);", "0 if(x)", "1 y = x;", "0 else", "1 y = 1;", "0 x = y;"}},
+        {"null test whose join was copied into both arms",
+         [&] {
+             return std::vector<DepthLine>{{0, CallLine(x, kCppAssign, "operator new", {new vCppVariable(8)})},
+                                           {0, If(x)},
+                                           {1, Assign(y, Join(x, kOpAdd, 4))},
+                                           {1, Return(y)},
+                                           {0, Assign(y, Var(0))},
+                                           {0, Return(y)}};
+         },
+         FoldOperatorNew, true, {"0 x = operator new(8);", "0 y = x + 4;", "0 return y;"}},
+        {"a copied return that differs stays",
+         [&] {
+             return std::vector<DepthLine>{{0, CallLine(x, kCppAssign, "operator new", {new vCppVariable(8)})},
+                                           {0, If(x)},
+                                           {1, Assign(y, Join(x, kOpAdd, 4))},
+                                           {1, Return(y)},
+                                           {0, Assign(y, Var(0))},
+                                           {0, Return(x)}};
+         },
+         FoldOperatorNew, false,
+         {"0 x = operator new(8);", "0 if(x)", "1 y = x + 4;", "1 return y;", "0 y = 0;", "0 return x;"}},
+        {"choice of 1 and 0 on a comparison", [&] { return std::vector<DepthLine>{{0, Choice(x, y, kCppEqual, x, 1, 0)}}; },
+         FoldBooleanChoices, true, {"0 x = y == x;"}},
+        {"choice of 0 and 1 inverts the comparison",
+         [&] { return std::vector<DepthLine>{{0, Choice(x, y, kCppLess, x, 0, 1)}}; }, FoldBooleanChoices, true,
+         {"0 x = y >= x;"}},
+        {"choice on a plain value stays",
+         [&] { return std::vector<DepthLine>{{0, Choice(x, y, -1, y, 1, 0)}}; }, FoldBooleanChoices, false,
+         {"0 x = (y) ? 1 : 0;"}},
+        {"choice of other constants stays",
+         [&] { return std::vector<DepthLine>{{0, Choice(x, y, kCppEqual, x, 2, 0)}}; }, FoldBooleanChoices, false,
+         {"0 x = (y == x) ? 2 : 0;"}},
         {"null conditional is cut",
          [&] {
              Var conditional = Name("c");

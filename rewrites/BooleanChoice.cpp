@@ -1,0 +1,110 @@
+// `x = (c) ? 1 : 0` reads `x = c`, and `x = (c) ? 0 : 1` reads `x = c'` with
+// the comparison c' inverted, when c is one comparison. The structuring
+// already joins `if(c) x = 1; else x = 0;` into such a choice at the join
+// point, so the boolean form comes from here rather than from the if-else
+// pass. `return (c) ? 1 : 0;` folds the same way.
+#include "cpp/Phrases.h"
+#include "cpp/StatementList.h"
+#include "cpp/vCppVariable.h"
+#include "cpp/vPhraseList.h"
+#include "rewrites/RewritePasses.h"
+#include "vars/Var.h"
+
+namespace {
+
+int OperatorCode(vPhrase* phrase) {
+    return phrase->kind == kPhraseOperator ? static_cast<vCppOperator*>(phrase)->code : -1;
+}
+
+bool IsConstantPhrase(vPhrase* phrase, int32_t value) {
+    if (phrase->kind != kPhraseVariable) return false;
+    const Var& var = static_cast<vCppVariable*>(phrase)->var;
+    return var.IsSingle() && var.IsConstant() && var.value == value && var.prefixOp == kOpNone &&
+           var.postfixOp == kOpNone;
+}
+
+int InverseComparison(int code) {
+    switch (code) {
+        case kCppEqual: return kCppNotEqual;
+        case kCppNotEqual: return kCppEqual;
+        case kCppGreater: return kCppLessEqual;
+        case kCppLessEqual: return kCppGreater;
+        case kCppGreaterEqual: return kCppLess;
+        case kCppLess: return kCppGreaterEqual;
+        default: return -1;
+    }
+}
+
+vCppPunctuator* Bracket(vPhrase* phrase) {
+    return phrase->kind == kPhrasePunctuator ? static_cast<vCppPunctuator*>(phrase) : nullptr;
+}
+
+// The phrases [first, last] are one bracketed comparison `(a op b)`: the
+// opening group's first bracket closes only at `last`, and inside it one
+// comparison operator stands at depth 1 (the operands are single
+// variables or further bracket groups). Answers the operator's index.
+int WrappedComparison(vPhraseList& phrases, int first, int last) {
+    vCppPunctuator* open = Bracket(phrases.At(first));
+    vCppPunctuator* close = Bracket(phrases.At(last));
+    if (!open || !close || !open->IsOpening() || !close->IsClosing() || last - first < 4) return -1;
+    int depth = 0;
+    int comparison = -1;
+    for (int i = first; i <= last; ++i) {
+        vPhrase* phrase = phrases.At(i);
+        if (vCppPunctuator* group = Bracket(phrase)) {
+            depth += group->IsOpening() ? group->Count() : group->IsClosing() ? -group->Count() : 0;
+            if (depth <= 0 && i != last) return -1;
+            continue;
+        }
+        if (phrase->kind == kPhraseOperator && depth == 1) {
+            if (InverseComparison(OperatorCode(phrase)) < 0 || comparison >= 0) return -1;
+            comparison = i;
+        } else if (phrase->kind != kPhraseVariable) {
+            return -1;
+        }
+    }
+    return depth == 0 ? comparison : -1;
+}
+
+void DropOneBracket(vPhraseList& phrases, int index) {
+    vCppPunctuator* group = Bracket(phrases.At(index));
+    if (group->count > 0) --group->count;
+    else ++group->count;
+    if (group->count == 0) phrases.RemoveAt(index);
+}
+
+bool FoldChoice(vPhraseList& phrases) {
+    const int count = phrases.Count();
+    if (count < 9) return false;
+    if (OperatorCode(phrases.At(count - 4)) != kCppQuestion || OperatorCode(phrases.At(count - 2)) != kCppColon)
+        return false;
+    bool inverted;
+    if (IsConstantPhrase(phrases.At(count - 3), 1) && IsConstantPhrase(phrases.At(count - 1), 0)) inverted = false;
+    else if (IsConstantPhrase(phrases.At(count - 3), 0) && IsConstantPhrase(phrases.At(count - 1), 1)) inverted = true;
+    else return false;
+    // The condition starts after `x = ` or after "return" and its blank.
+    int first;
+    if (OperatorCode(phrases.At(0)) == kCppReturn && phrases.At(1)->kind == kPhrasePunctuator) first = 2;
+    else if (phrases.At(0)->kind == kPhraseVariable && OperatorCode(phrases.At(1)) == kCppAssign) first = 2;
+    else return false;
+    const int last = count - 5;
+    int comparison = WrappedComparison(phrases, first, last);
+    if (comparison < 0) return false;
+    if (inverted) {
+        auto* op = static_cast<vCppOperator*>(phrases.At(comparison));
+        op->code = InverseComparison(op->code);
+    }
+    for (int i = 0; i < 4; ++i) phrases.RemoveAt(phrases.Count() - 1);
+    DropOneBracket(phrases, last);
+    DropOneBracket(phrases, first);
+    return true;
+}
+
+}  // namespace
+
+bool FoldBooleanChoices(RewriteFunction& function) {
+    bool changed = false;
+    for (StatementLine& line : function.code.lines)
+        if (line.phrases && FoldChoice(*line.phrases)) changed = true;
+    return changed;
+}
