@@ -122,11 +122,18 @@ TEST(Golden, StructuredControlFlow) {
 
 TEST(Golden, LocalDeclarations) {
     // Locals of the debug information declared where they are first
-    // assigned (at /Od they live in the frame); loop registers stay as they are.
+    // assigned (at /Od they live in the frame); loop registers stay as they
+    // are. A pointer walking the variable arguments becomes a va_list.
     ExpectGolden("programs/globals.exe", "globals",
                  {
                      {"?SumPrimes@@YAHXZ", "SumPrimes.cpp"},    // int sum = 0; int i = 0; before the loop
                      {"?TotalRates@@YANXZ", "TotalRates.cpp"},  // a double local
+                 });
+    ExpectGolden("programs/rewrites.exe", "rewrites",
+                 {
+                     {"?SumInts@@YAHHZZ", "SumInts.cpp"},  // va_list, va_start, va_arg, va_end
+                     {"?Pick@@YAHH@Z", "Pick.cpp"},        // declared by the ?: that an if and else became
+                     {"?Choose@@YAHHHH@Z", "Choose.cpp"},
                  });
 }
 
