@@ -64,6 +64,11 @@ Var ArgumentElement(LineList& lines, LineIter from, const std::string& name) {
     }
     Var element(*use.var);
     element.ReduceToHead();
+    // Alone it keeps none of the marks it had inside the expression.
+    element.parens = ParenField{};
+    element.brackets = ParenField{};
+    element.prefixOp = element.postfixOp = kOpNone;
+    element.declaredHere = 0;
     return element;
 }
 
