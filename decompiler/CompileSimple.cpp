@@ -81,6 +81,9 @@ int CompileTail(vFunction& f, vTail& node, NodeLink*) {
         return -1;
     }
     ++gTailDepth;
+    // The repeated code ends its path (in a return or a jump elsewhere); the
+    // nodes after the TAIL run on the other path, from the state before it.
+    f.stack.SaveState(f);
     // The repeated code runs again here: it is traced again.
     const int32_t floor = TraceFloor();
     SetTraceFloor(0);
@@ -99,6 +102,7 @@ int CompileTail(vFunction& f, vTail& node, NodeLink*) {
         if (status == 0) status = result;
     }
     SetTraceFloor(floor);
+    f.stack.RestoreStack(f, f.instructions[size_t(node.End)]);
     --gTailDepth;
     gCurrentInstruction = node.End + 1;
     return status;

@@ -35,6 +35,12 @@ bool IsSavedWordPush(const Instruction& in) {
     return in.itype() == host::I_push && !(in.opCount > 0 && IsMemoryOperand(in.ops[0]));
 }
 
+// push eax or push ecx: a register whose value at the entry means nothing,
+// pushed to reserve a word of the frame.
+bool IsReservingPush(const Instruction& in) {
+    return in.itype() == host::I_push && (IsReg(in, 0, kRegEax) || IsReg(in, 0, kRegEcx));
+}
+
 bool IsSubEspImm(const Instruction& in) {
     return in.itype() == host::I_sub && IsReg(in, 0, kRegEsp) && IsImm(in, 1);
 }
@@ -197,11 +203,17 @@ bool Recogniser::PrologReg(vProlog* outer) {
     auto* node = new vProlog(kPrologReg, Current());
     ++Current();
     while (!AtEnd() && IsSavedWordPush(Insn())) {
+        const bool reserving = IsReservingPush(Insn());
         if (!Trace()) {
             delete node;
             return false;
         }
         ++Current();
+        // clang reserves the one word of a small frame after the register
+        // saves, with the last push of the run.
+        if (reserving && f.hasFramePointer && f.stack.localRecords.empty() &&
+            (AtEnd() || !IsSavedWordPush(Insn())))
+            f.stack.CloseLocalArea(true);
     }
     if (AtEnd()) return Fail(node, "PrologReg: Unexpected end fuction!");
     node->End = Current() - 1;

@@ -74,11 +74,10 @@ TEST(CallResults, TestPrograms) {
          "PROLOG | IFELSE | CALL* | CALL* | ASSIGN | RETURN", "PROLOG | IFELSE | CALL* | ASSIGN {CALL*} | RETURN",
          true, {}},
         // `if (strcmp(...) == 0)`: the condition takes the call in.
+        // The loop's jump to the instruction right after it is a no-op.
         {"programs/globals.exe", "?FindEmployee@@YAPAUEmployee@@PBD@Z", "if (f() == 0)", false,
-         "PROLOG | ASSIGN | IFELSE | ASSIGN | ASSIGN | CALL* | IFELSE | ASSIGN | JMP | JMP | ASSIGN | JMP | ASSIGN | "
-         "RETURN",
-         "PROLOG | ASSIGN | IFELSE | ASSIGN | ASSIGN | IFELSE {CALL*} | ASSIGN | JMP | JMP | ASSIGN | JMP | ASSIGN | "
-         "RETURN",
+         "PROLOG | ASSIGN | IFELSE | ASSIGN | ASSIGN | CALL* | IFELSE | ASSIGN | JMP | ASSIGN | JMP | ASSIGN | RETURN",
+         "PROLOG | ASSIGN | IFELSE | ASSIGN | ASSIGN | IFELSE {CALL*} | ASSIGN | JMP | ASSIGN | JMP | ASSIGN | RETURN",
          true, {}},
         // An x87 result stored into the next call's argument by `fstp`.
         {"programs/floats.exe", "?CircleAreaRounded@@YAHH@Z", "return RoundToInt(CircleArea(radius))", false,
