@@ -134,6 +134,7 @@ TEST(Golden, LocalDeclarations) {
                      {"?SumInts@@YAHHZZ", "SumInts.cpp"},  // va_list, va_start, va_arg, va_end
                      {"?Pick@@YAHH@Z", "Pick.cpp"},        // declared by the ?: that an if and else became
                      {"?Choose@@YAHHHH@Z", "Choose.cpp"},
+                     {"?Scaled@@YAHH@Z", "Scaled.cpp"},  // a local first assigned after an early return
                  });
 }
 
