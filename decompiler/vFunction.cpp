@@ -351,6 +351,33 @@ void vFunction::ResetFrame() {
     stack.Snapshot();
 }
 
+namespace {
+
+void AddDeclaredVariables(EmulatedStack& stack, RewriteFunction& rewrite) {
+    // The stack variables to declare, in table order: the locals, then
+    // locals the debug information places among the arguments. A parameter
+    // is declared with the function. The declared name and type are those
+    // of the slot's entry when the frame was set up (the snapshot); a slot
+    // declared later than that (a union stored during compilation) has its
+    // entry only on the live stack.
+    auto add = [&](const StackSlotRecord& record, int32_t index) {
+        if (!record.declared || record.excluded || index < 0) return;
+        Var* var = nullptr;
+        if (size_t(index) < stack.snapshot.size() && !stack.snapshot[size_t(index)].name.empty())
+            var = &stack.snapshot[size_t(index)];
+        else if (size_t(index) < stack.entries.size() && stack.entries[size_t(index)])
+            var = stack.entries[size_t(index)].get();
+        if (var && !var->name.empty()) rewrite.variables.push_back({var, record.scopeFirst, record.scopeLast});
+    };
+    for (size_t r = 0; r < stack.localRecords.size(); ++r) add(stack.localRecords[r], stack.frameBase + int32_t(r));
+    // Argument record n belongs to the entry n words above the return
+    // address, one more above it with a frame pointer (the saved ebp).
+    const int32_t above = stack.frameBase - 1 - (stack.framePointer ? 1 : 0);
+    for (size_t n = 0; n < stack.argRecords.size(); ++n) add(stack.argRecords[n], above - int32_t(n));
+}
+
+}  // namespace
+
 RewriteFunction vFunction::RewriteView() {
     RewriteFunction rewrite{code};
     rewrite.prototype = prototype;
@@ -364,6 +391,7 @@ RewriteFunction vFunction::RewriteView() {
         rewrite.returnsStructByValue = rewrite.isConstructor || (prototype->PassingCode(-1) == kPassValue &&
                                                                  returnType && returnType->IsUDT());
     }
+    AddDeclaredVariables(stack, rewrite);
     return rewrite;
 }
 
@@ -373,8 +401,7 @@ void vFunction::RunStatementPasses() {
 }
 
 void vFunction::InsertDeclarations() {
-    // The declarations of the locals are not inserted yet; the steps after
-    // them run.
+    // The declarations of the stack variables, then the steps after them.
     RewriteFunction rewrite = RewriteView();
     RunFinalRewrites(rewrite);
 }

@@ -120,6 +120,24 @@ TEST(Golden, StructuredControlFlow) {
                  });
 }
 
+TEST(Golden, LocalDeclarations) {
+    // Locals of the debug information declared where they are first
+    // assigned (at /Od they live in the frame); loop registers stay as they
+    // are. A pointer walking the variable arguments becomes a va_list.
+    ExpectGolden("programs/globals.exe", "globals",
+                 {
+                     {"?SumPrimes@@YAHXZ", "SumPrimes.cpp"},    // int sum = 0; int i = 0; before the loop
+                     {"?TotalRates@@YANXZ", "TotalRates.cpp"},  // a double local
+                 });
+    ExpectGolden("programs/rewrites.exe", "rewrites",
+                 {
+                     {"?SumInts@@YAHHZZ", "SumInts.cpp"},  // va_list, va_start, va_arg, va_end
+                     {"?Pick@@YAHH@Z", "Pick.cpp"},        // declared by the ?: that an if and else became
+                     {"?Choose@@YAHHHH@Z", "Choose.cpp"},
+                     {"?Scaled@@YAHH@Z", "Scaled.cpp"},  // a local first assigned after an early return
+                 });
+}
+
 // The dump sections of a function log, in order.
 std::vector<std::string> LogSections(const std::string& path) {
     std::istringstream log(ReadFile(path));

@@ -154,15 +154,27 @@ inline vPhraseList* LabelLine(int32_t label) {
     return list;
 }
 
-// A line at a depth, for FillNested.
-struct Nested {
+// --- lines at depths, `for` headers and case labels ---
+
+struct LineAt {
     int32_t depth;
     vPhraseList* phrases;
 };
 
-inline void FillNested(StatementList& code, const std::vector<Nested>& lines) {
-    int32_t start = 0;
-    for (const Nested& line : lines) code.AppendLine(line.depth, start, start + 1, line.phrases), ++start;
+// Line i begins at instruction i + 1 (a scope start of 0 means the whole function).
+inline void FillAt(StatementList& code, const std::vector<LineAt>& lines) {
+    int32_t start = 1;
+    for (const LineAt& line : lines) code.AppendLine(line.depth, start, start + 1, line.phrases), ++start;
+}
+
+// The printed lines, each after its depth ("1 x = 5;"); a `for` header is one line.
+inline std::vector<std::string> TextsAt(StatementList& code) {
+    std::vector<std::string> texts;
+    for (auto line = code.lines.cbegin(); line != code.lines.cend();) {
+        std::string depth = std::to_string(line->depth) + " ";
+        texts.push_back(depth + LineText(line, code.lines.cend(), &line));
+    }
+    return texts;
 }
 
 // Each line's text behind two blanks per level of depth.
@@ -173,6 +185,52 @@ inline std::vector<std::string> IndentedTexts(StatementList& code) {
         texts.push_back(indent + LineText(line, code.lines.cend(), &line));
     }
     return texts;
+}
+
+// A line of one variable phrase (a condition, or an expression statement).
+inline vPhraseList* Expression(const Var& value) {
+    auto* list = new vPhraseList;
+    AppendVariable(*list, value);
+    return list;
+}
+
+// `for(inits; condition; iterations)` at `depth`: the marker line and one
+// line per part one level deeper, the last marked as the header's end.
+inline std::vector<LineAt> ForHeader(int32_t depth, std::vector<vPhraseList*> inits, vPhraseList* condition,
+                                     std::vector<vPhraseList*> iterations) {
+    auto* marker = new vPhraseList;
+    marker->Append(new vCppForEntry(int32_t(inits.size()), int32_t(iterations.size()), condition ? 1 : 0));
+    std::vector<LineAt> lines{{depth, marker}};
+    for (vPhraseList* init : inits) init->semicolon = 0, lines.push_back({depth + 1, init});
+    if (condition) lines.push_back({depth + 1, condition});
+    for (vPhraseList* iteration : iterations) iteration->semicolon = 0, lines.push_back({depth + 1, iteration});
+    lines.back().phrases->lineMark = kLineForEnd;
+    return lines;
+}
+
+// `switch(x)`, `case k:`.
+inline vPhraseList* Switch(const Var& value) {
+    auto* list = new vPhraseList;
+    list->Append(KeywordPhrase(kCppSwitch));
+    list->Append(new vCppPunctuator(kPunctOpen, 1));
+    AppendVariable(*list, value);
+    list->Append(new vCppPunctuator(kPunctClose, 1));
+    return list;
+}
+
+inline vPhraseList* CaseLabel(int32_t value) {
+    auto* list = new vPhraseList;
+    list->Append(KeywordPhrase(kCppCase));
+    list->Append(new vCppVariable(value));
+    list->Append(new vCppPunctuator(kPunctColon));
+    return list;
+}
+
+// A variable of a type.
+inline Var Typed(const char* name, vSymType* type) {
+    Var var = Name(name);
+    var.typeRef.type = type;
+    return var;
 }
 
 }  // namespace rewritetest

@@ -142,21 +142,6 @@ vPhraseList* Choice(const Var& target, const Var& a, int op, const Var& b, int32
     return list;
 }
 
-// Lines at their depths, printed with their depths.
-struct DepthLine {
-    int32_t depth;
-    vPhraseList* phrases;
-};
-
-std::vector<std::string> DepthTexts(StatementList& code) {
-    std::vector<std::string> texts;
-    for (auto line = code.lines.cbegin(); line != code.lines.cend();) {
-        std::string depth = std::to_string(line->depth) + " ";
-        texts.push_back(depth + LineText(line, code.lines.cend(), &line));
-    }
-    return texts;
-}
-
 TEST(RewritePasses, AllocationsLoseTheirNullTestAndTemporariesTheirGuard) {
     namestest::Registry registry;
     vSymType* classT = registry.CreateUDT("T", 4, kUdtClass, 0, true);
@@ -176,7 +161,7 @@ TEST(RewritePasses, AllocationsLoseTheirNullTestAndTemporariesTheirGuard) {
     };
     struct Row {
         const char* what;
-        std::function<std::vector<DepthLine>()> lines;
+        std::function<std::vector<LineAt>()> lines;
         bool (*pass)(RewriteFunction&);
         bool changed;
         std::vector<std::string> expected;
@@ -184,7 +169,7 @@ TEST(RewritePasses, AllocationsLoseTheirNullTestAndTemporariesTheirGuard) {
     const Row rows[] = {
         {"null test with a null else",
          [&] {
-             return std::vector<DepthLine>{{0, CallLine(x, kCppAssign, "operator new", {new vCppVariable(8)})},
+             return std::vector<LineAt>{{0, CallLine(x, kCppAssign, "operator new", {new vCppVariable(8)})},
                                            {0, If(x)},
                                            {1, Assign(y, Join(x, kOpAdd, 4))},
                                            {0, Else()},
@@ -194,7 +179,7 @@ TEST(RewritePasses, AllocationsLoseTheirNullTestAndTemporariesTheirGuard) {
          FoldOperatorNew, true, {"0 x = operator new(8);", "0 y = x + 4;", "0 x = y;"}},
         {"an else that does more stays",
          [&] {
-             return std::vector<DepthLine>{{0, CallLine(x, kCppAssign, "operator new", {new vCppVariable(8)})},
+             return std::vector<LineAt>{{0, CallLine(x, kCppAssign, "operator new", {new vCppVariable(8)})},
                                            {0, If(x)},
                                            {1, Assign(y, x)},
                                            {0, Else()},
@@ -205,7 +190,7 @@ TEST(RewritePasses, AllocationsLoseTheirNullTestAndTemporariesTheirGuard) {
          {"0 x = operator new(8);", "0 if(x)", "1 y = x;", "0 else", "1 y = 1;", "0 x = y;"}},
         {"null test whose join was copied into both arms",
          [&] {
-             return std::vector<DepthLine>{{0, CallLine(x, kCppAssign, "operator new", {new vCppVariable(8)})},
+             return std::vector<LineAt>{{0, CallLine(x, kCppAssign, "operator new", {new vCppVariable(8)})},
                                            {0, If(x)},
                                            {1, Assign(y, Join(x, kOpAdd, 4))},
                                            {1, Return(y)},
@@ -215,7 +200,7 @@ TEST(RewritePasses, AllocationsLoseTheirNullTestAndTemporariesTheirGuard) {
          FoldOperatorNew, true, {"0 x = operator new(8);", "0 y = x + 4;", "0 return y;"}},
         {"a copied return that differs stays",
          [&] {
-             return std::vector<DepthLine>{{0, CallLine(x, kCppAssign, "operator new", {new vCppVariable(8)})},
+             return std::vector<LineAt>{{0, CallLine(x, kCppAssign, "operator new", {new vCppVariable(8)})},
                                            {0, If(x)},
                                            {1, Assign(y, Join(x, kOpAdd, 4))},
                                            {1, Return(y)},
@@ -224,39 +209,39 @@ TEST(RewritePasses, AllocationsLoseTheirNullTestAndTemporariesTheirGuard) {
          },
          FoldOperatorNew, false,
          {"0 x = operator new(8);", "0 if(x)", "1 y = x + 4;", "1 return y;", "0 y = 0;", "0 return x;"}},
-        {"choice of 1 and 0 on a comparison", [&] { return std::vector<DepthLine>{{0, Choice(x, y, kCppEqual, x, 1, 0)}}; },
+        {"choice of 1 and 0 on a comparison", [&] { return std::vector<LineAt>{{0, Choice(x, y, kCppEqual, x, 1, 0)}}; },
          FoldBooleanChoices, true, {"0 x = y == x;"}},
         {"choice of 0 and 1 inverts the comparison",
-         [&] { return std::vector<DepthLine>{{0, Choice(x, y, kCppLess, x, 0, 1)}}; }, FoldBooleanChoices, true,
+         [&] { return std::vector<LineAt>{{0, Choice(x, y, kCppLess, x, 0, 1)}}; }, FoldBooleanChoices, true,
          {"0 x = y >= x;"}},
         {"choice on a plain value stays",
-         [&] { return std::vector<DepthLine>{{0, Choice(x, y, -1, y, 1, 0)}}; }, FoldBooleanChoices, false,
+         [&] { return std::vector<LineAt>{{0, Choice(x, y, -1, y, 1, 0)}}; }, FoldBooleanChoices, false,
          {"0 x = (y) ? 1 : 0;"}},
         {"choice of other constants stays",
-         [&] { return std::vector<DepthLine>{{0, Choice(x, y, kCppEqual, x, 2, 0)}}; }, FoldBooleanChoices, false,
+         [&] { return std::vector<LineAt>{{0, Choice(x, y, kCppEqual, x, 2, 0)}}; }, FoldBooleanChoices, false,
          {"0 x = (y == x) ? 2 : 0;"}},
         {"null conditional is cut",
          [&] {
              Var conditional = Name("c");
              conditional.Append(kOpQuestion, x);
              conditional.Append(kOpColon, Var(0));
-             return std::vector<DepthLine>{{0, CallLine(x, kCppAssign, "operator new", {new vCppVariable(8)})},
+             return std::vector<LineAt>{{0, CallLine(x, kCppAssign, "operator new", {new vCppVariable(8)})},
                                            {0, Assign(y, conditional)}};
          },
          FoldOperatorNew, true, {"0 x = operator new(8);", "0 y = c;"}},
         {"allocation on the last line keeps the call",
          [&] {
-             return std::vector<DepthLine>{{0, CallLine(x, kCppAssign, "operator new", {new vCppVariable(8)})}};
+             return std::vector<LineAt>{{0, CallLine(x, kCppAssign, "operator new", {new vCppVariable(8)})}};
          },
          FoldOperatorNew, true, {"0 operator new(8);"}},
         {"guarded destruction of a temporary",
          [&] {
-             return std::vector<DepthLine>{{0, If(x)}, {1, CallLine(temp, kCppDot, "~T", {})}, {0, Assign(x, y)}};
+             return std::vector<LineAt>{{0, If(x)}, {1, CallLine(temp, kCppDot, "~T", {})}, {0, Assign(x, y)}};
          },
          LiftTempDestructor, true, {"0 __$Var4.~T();", "0 x = y;"}},
         {"temporary constructed for a variable",
          [&] {
-             return std::vector<DepthLine>{{0, Assign(Name("t"), constructed())},
+             return std::vector<LineAt>{{0, Assign(Name("t"), constructed())},
                                            {0, CallLine(typedTemp, kCppDot, "~T", {})},
                                            {0, Assign(x, y)}};
          },
@@ -270,23 +255,22 @@ TEST(RewritePasses, AllocationsLoseTheirNullTestAndTemporariesTheirGuard) {
              vPhraseList* nested = CallLine(object, kCppDot, "T", {new vCppVariable(1)});
              nested->semicolon = 0;
              value.phrase = nested;
-             return std::vector<DepthLine>{{0, Assign(Name("t"), value)}, {0, Assign(x, y)}};
+             return std::vector<LineAt>{{0, Assign(Name("t"), value)}, {0, Assign(x, y)}};
          },
          FoldTempConstruction, false, {"0 t = y.T(1);", "0 x = y;"}},
         {"guarded destruction of a named object stays",
          [&] {
-             return std::vector<DepthLine>{{0, If(x)}, {1, CallLine(y, kCppDot, "~T", {})}, {0, Assign(x, y)}};
+             return std::vector<LineAt>{{0, If(x)}, {1, CallLine(y, kCppDot, "~T", {})}, {0, Assign(x, y)}};
          },
          LiftTempDestructor, false, {"0 if(x)", "1 y.~T();", "0 x = y;"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         StatementList code;
-        int32_t start = 0;
-        for (const DepthLine& line : row.lines()) code.AppendLine(line.depth, start, start + 1, line.phrases), ++start;
+        FillAt(code, row.lines());
         RewriteFunction function{code};
         EXPECT_EQ(row.pass(function), row.changed);
-        EXPECT_EQ(DepthTexts(code), row.expected);
+        EXPECT_EQ(TextsAt(code), row.expected);
     }
 }
 

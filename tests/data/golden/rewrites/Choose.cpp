@@ -1,0 +1,6 @@
+int Choose(int c, int a, int b)
+{
+	int y = c;
+	int x = y ? a : b;
+	return x;
+}
