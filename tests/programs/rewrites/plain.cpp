@@ -85,6 +85,7 @@ int Scaled(int a)
         twice = a * 2;
         result = twice + 1;
     }
+    gChecks += result;
     return result;
 }
 
