@@ -114,6 +114,31 @@ inline vPhraseList* Else() {
     return list;
 }
 
+// `this->member`.
+inline Var ThisMember(const char* member) {
+    Var var("this", kVarThis);
+    var.state = kVarSet;
+    var.Append(kOpArrow, Name(member));
+    return var;
+}
+
+// Variable phrases of the named values, as call arguments.
+inline std::vector<vPhrase*> Arguments(const std::vector<const char*>& names) {
+    std::vector<vPhrase*> arguments;
+    for (const char* name : names) arguments.push_back(new vCppVariable(Name(name)));
+    return arguments;
+}
+
+// `return value;`.
+inline vPhraseList* Return(const Var& value) {
+    auto* list = new vPhraseList;
+    list->Append(KeywordPhrase(kCppReturn));
+    list->Append(new vCppPunctuator(kPunctBlank));
+    AppendVariable(*list, value);
+    list->semicolon = 1;
+    return list;
+}
+
 inline std::vector<std::string> Texts(StatementList& code) {
     std::vector<std::string> texts;
     for (auto line = code.lines.cbegin(); line != code.lines.cend();)
