@@ -140,8 +140,19 @@ bool NamesClassOrBase(const std::string& name, const vSymTypeUDT& udt, int& budg
     return false;
 }
 
+// The class of the object a call holds (`this->m.T()` as one call phrase):
+// the structure behind the type it prints in, through one pointer.
+std::string HeldObjectClass(const vCppFunctionCall& call) {
+    vPhraseList* callee = PhraseListOf(call.calleeExpression->var);
+    vCppVariable* object = callee && callee->Count() ? AsVariable(callee->At(0)) : nullptr;
+    if (!object) return std::string();
+    const vSymType* type = object->typeHint.type ? object->typeHint.type : object->var.Type();
+    if (type && !type->IsUDT()) type = type->GetType();
+    return type && type->IsUDT() ? ShortName(type->GetName()) : std::string();
+}
+
 bool CallsConstructor(const vCppFunctionCall& call, const OwnClass& own) {
-    if (IsConstructorName(call.name, std::string())) return true;
+    if (IsConstructorName(call.name, HeldObjectClass(call))) return true;
     if (call.callee && IsConstructorName(call.callee->GetName(), std::string())) return true;
     if (call.name.empty() || call.name.find("::") != std::string::npos || !own.udt) return false;
     int budget = kClassVisitBudget;
@@ -180,7 +191,8 @@ bool IsDefaultConstruction(const vPhraseList& phrases, const OwnClass& own) {
     return call->arguments.empty() && CallsConstructor(*call, own);
 }
 
-// `Base(a, b)`: a base part built with arguments.
+// `Base(a, b)` or `this->m.T(a, b)`: a base part or a member built with
+// arguments by one call phrase.
 bool IsBaseConstruction(const vPhraseList& phrases, const OwnClass& own) {
     const vCppFunctionCall* call = phrases.Count() ? AsCall(phrases.At(0)) : nullptr;
     return call && !call->arguments.empty() && call->name != kVectorConstructor && CallsConstructor(*call, own);
@@ -240,7 +252,10 @@ bool ConstructorInit(RewriteFunction& function) {
         }
         if (IsDefaultConstruction(*phrases, own)) continue;
         if (IsBaseConstruction(*phrases, own)) {
-            take(*phrases);
+            // A member's construction may hold its object inside the call.
+            vPhraseList* member = MemberInitializer(*static_cast<vCppFunctionCall*>(phrases->At(0)));
+            take(member ? *member : *phrases);
+            delete member;
             continue;
         }
         std::string anyName;

@@ -1,6 +1,7 @@
 #include "rewrites/Initializers.h"
 
 #include <string>
+#include <vector>
 
 #include "cpp/Phrases.h"
 #include "cpp/vCppFunctionCall.h"
@@ -18,16 +19,34 @@ std::string ListText(const void* list) {
 
 void ReleaseList(void* list) { delete static_cast<vPhraseList*>(list); }
 
+// `this->m...`: a member reached through `this`. The head may carry the
+// kind of a method's object, so it is recognised by its name as well.
+bool ReachedThroughThis(const Var& head) {
+    const bool isThis = head.kind == kVarThis || head.name == "this";
+    return isThis && head.next && (head.op == kOpArrow || head.op == kOpDot) && head.prefixOp == kOpNone &&
+           head.postfixOp == kOpNone;
+}
+
 // `this->m...` names the member alone: the head and its accessor go.
 void DropThisHead(vCppVariable& target) {
     Var& head = target.var;
-    const bool throughThis = head.kind == kVarThis || head.name == "this";
-    if (!throughThis || !head.next || (head.op != kOpArrow && head.op != kOpDot)) return;
-    if (head.prefixOp != kOpNone || head.postfixOp != kOpNone) return;
+    if (!ReachedThroughThis(head)) return;
     Var member(*head.next);
     head = std::move(member);
     target.buffer.clear();
     target.stale = 1;
+}
+
+// "(", the arguments separated by ", ", ")", each argument with a reference
+// of the list.
+void AppendArguments(vPhraseList& list, const std::vector<vPhrase*>& arguments) {
+    list.Append(new vCppPunctuator(kPunctOpen, 1));
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (i) list.Append(new vCppPunctuator(kPunctComma));
+        arguments[i]->AddRef();
+        list.Append(arguments[i]);
+    }
+    list.Append(new vCppPunctuator(kPunctClose, 1));
 }
 
 }  // namespace
@@ -49,6 +68,19 @@ void ToInitializer(vPhraseList& phrases, bool constructor) {
         phrases.RemoveAt(2);
     }
     phrases.Append(new vCppPunctuator(kPunctClose, 1));
+}
+
+vPhraseList* MemberInitializer(vCppFunctionCall& call) {
+    vPhraseList* callee = PhraseListOf(call.calleeExpression->var);
+    if (!callee || callee->Count() == 0 || callee->At(0)->kind != kPhraseVariable) return nullptr;
+    auto* object = static_cast<vCppVariable*>(callee->At(0));
+    if (!ReachedThroughThis(object->var)) return nullptr;
+    auto* entry = new vPhraseList;
+    object->AddRef();
+    entry->Append(object);
+    DropThisHead(*object);
+    AppendArguments(*entry, call.arguments);
+    return entry;
 }
 
 void SetInitializers(CppName& prototype, vPhraseList* list) {

@@ -3,6 +3,7 @@
 // where the prototype line prints it after " : ".
 #pragma once
 
+class vCppFunctionCall;
 class vPhraseList;
 struct CppName;
 
@@ -10,6 +11,11 @@ struct CppName;
 // `m(a, b)`. A member reached through `this` is named alone (`this->m = v`
 // reads `m(v)`), as an initialiser names it.
 void ToInitializer(vPhraseList& phrases, bool constructor);
+
+// A constructor call that holds its object (`this->m.T(a, b)` as one call
+// phrase): the initialiser `m(a, b)` as a new list, or null when the object
+// is no member reached through `this`.
+vPhraseList* MemberInitializer(vCppFunctionCall& call);
 
 // The record takes over `list` as its initialisers; what it held before is
 // released. A null list only releases. Installs the printing and the release

@@ -129,6 +129,23 @@ inline std::vector<vPhrase*> Arguments(const std::vector<const char*>& names) {
     return arguments;
 }
 
+// A method call that holds its object, as the call compiler makes it:
+// `object.name(arguments)` in one call phrase, the object printed as
+// `objectClass`.
+inline vPhraseList* MethodCall(const Var& object, vSymType* objectClass, const char* name,
+                               std::vector<vPhrase*> arguments) {
+    auto* callee = new vPhraseList;
+    callee->Append(new vCppVariable(object, TypeRef{objectClass, nullptr, -1}));
+    callee->Append(InfixPhrase(kCppDot));
+    callee->Append(new vCppVariable(name, kVarCall));
+    vPhraseList* list = Call(name, std::move(arguments));
+    Var& leaf = static_cast<vCppFunctionCall*>(list->At(0))->calleeExpression->var;
+    leaf.SetName("func", kVarCall);
+    leaf.state = kVarSet;
+    leaf.phrase = callee;
+    return list;
+}
+
 // `return value;`.
 inline vPhraseList* Return(const Var& value) {
     auto* list = new vPhraseList;

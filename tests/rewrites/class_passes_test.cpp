@@ -41,7 +41,7 @@ std::string InitializerText(const CppName& record) {
     return record.initializers ? static_cast<vPhraseList*>(record.initializers)->Text() : std::string("(none)");
 }
 
-// Classes of the hierarchy the cases use: Plain has no virtual table;
+// Classes of the hierarchy the cases use: Plain and Member have no virtual table;
 // Widget derives from Base, Pair from Base and Other, Trio from Pair and
 // Other (Base, Other and Pair have virtual tables).
 class ClassPasses : public namestest::NamesTest {
@@ -51,6 +51,7 @@ protected:
         vSymTypeUDT* base = Class("Base", true);
         vSymTypeUDT* other = Class("Other", true);
         Class("Plain", false);
+        Class("Member", false);
         Class("Widget", true)->AddBaseClass(base, 3, 0);
         vSymTypeUDT* pair = Class("Pair", true);
         pair->AddBaseClass(base, 3, 0);
@@ -97,6 +98,16 @@ TEST_F(ClassPasses, ConstructorLinesBecomeInitialisers) {
                                  Return(self)});
          },
          {"this->k = v;", "this->q.Member::Member(d);"}, "m(a, b), Base::Base(x), p(c)"},
+        {"no table store: calls that hold their object", "Plain",
+         [&] {
+             vSymType* part = registry.FindType(kTagUDT, "Member");
+             return AtDepthZero({MethodCall(ThisMember("frame"), part, "Member", Arguments({"w", "h"})),
+                                 MethodCall(ThisMember("spare"), part, "Member", {}),
+                                 MethodCall(Name("other"), part, "Member", Arguments({"x"})),
+                                 Assign(ThisMember("k"), Name("v")),
+                                 MethodCall(ThisMember("late"), part, "Member", {})});
+         },
+         {"this->k = v;", "this->late.Member();"}, "frame(w, h), other.Member(x)"},
         {"no table store: another statement ends the list", "Plain",
          [&] { return AtDepthZero({member("m", {"a"}), Call("Prepare", {}), member("n", {"b"})}); },
          {"Prepare();", "this->n.Member::Member(b);"}, "m(a)"},
@@ -216,7 +227,8 @@ TEST_F(ClassPasses, DestructorsLoseTableStoresAndMemberDestructions) {
          [&] {
              return std::vector{Assign(ThisMember("vftable"), Name("table")), Call("printf", Arguments({"s"})),
                                 CallLine(ThisMember("m"), kCppDot, "Member::~Member", {}), vector(ownArray),
-                                vector(foreignArray), Call("~Base", {})};
+                                vector(foreignArray), Call("~Base", {}),
+                                MethodCall(ThisMember("n"), registry.FindType(kTagUDT, "Member"), "~Member", {})};
          },
          true, {"printf(s);", "`eh vector destructor iterator'(cells, 4);"}},
         {"nothing of the compiler's", [&] { return std::vector{Call("printf", Arguments({"s"}))}; }, false,
