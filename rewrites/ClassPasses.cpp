@@ -184,11 +184,16 @@ bool ArgumentOfOwnClass(const vCppFunctionCall& call, const OwnClass& own) {
 
 // A construction the initialiser list leaves to the compiler: a member array
 // built by the vector helper, or a constructor called without arguments.
-bool IsDefaultConstruction(const vPhraseList& phrases, const OwnClass& own) {
+bool IsDefaultConstruction(vPhraseList& phrases, const OwnClass& own) {
     const vCppFunctionCall* call = LineCall(phrases);
     if (!call) return false;
     if (call->name == kVectorConstructor) return ArgumentOfOwnClass(*call, own);
-    return call->arguments.empty() && CallsConstructor(*call, own);
+    if (!call->arguments.empty()) return false;
+    if (CallsConstructor(*call, own)) return true;
+    // `m.T()` names the constructor after the class of m.
+    std::string anyName;
+    AssignmentShape shape = AssignmentPattern(phrases, anyName, NameMatch::kPrefix);
+    return shape.code == kUseAssign && shape.constructor;
 }
 
 // `Base(a, b)` or `this->m.T(a, b)`: a base part or a member built with

@@ -173,8 +173,12 @@ TEST_F(ClassPasses, DefaultConstructionsAreDropped) {
     auto vector = [](const Var& array) {
         return Call("`vector constructor iterator'", {new vCppVariable(array), new vCppVariable(4)});
     };
+    // A constructor called on an object by its short name.
+    Var object = Name("o");
+    object.typeRef.type = registry.FindType(kTagUDT, "Member");
     StatementList code;
-    FillAtDepths(code, AtDepthZero({vector(ownArray), CallLine(ThisMember("n"), kCppDot, "Member::Member", {}),
+    FillAtDepths(code, AtDepthZero({vector(ownArray), CallLine(object, kCppDot, "Member", {}),
+                                    CallLine(ThisMember("n"), kCppDot, "Member::Member", {}),
                                     CallLine(ThisMember("m"), kCppDot, "Member::Member", Arguments({"a"})),
                                     vector(foreignArray), Assign(Name("x"), Var(2))}));
     CppName record;
