@@ -21,7 +21,7 @@
 # Compiler settings (close to Visual C++ 6 output: x87 only, no cmov, frame
 # pointers kept, inc/dec, no tail calls, only functions marked inline are
 # inlined):
-#   /O2: shapes, control, callconv, floats, eh, signatures and the C++ part
+#   /O2: shapes, control, callconv, floats, eh, signatures, members and the C++ part
 #   of idioms
 #   /Od: globals. At /Od clang stores outgoing arguments with mov [esp+n]
 #   instead of pushing them, which no Visual C++ does; the debug-build code
@@ -137,6 +137,11 @@ link eh 8.0 eh/eh.obj
 # globals: initialised data and arrays, tables, a global object (at /Od).
 compile_cpp globals globals.cpp Od
 link globals 6.0 globals/globals.obj
+
+# members: classes without virtual functions whose members are objects built
+# with arguments in the initialiser list and destroyed after the owner's body.
+compile_cpp members members.cpp O2
+link members 6.0 members/members.obj
 
 # idioms: Visual C++ code shapes written by hand in MASM (jump and byte index
 # tables in the code, compare chains, the exception-frame prolog with

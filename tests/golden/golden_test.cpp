@@ -138,6 +138,25 @@ TEST(Golden, LocalDeclarations) {
                  });
 }
 
+TEST(Golden, ConstructorsAndDestructors) {
+    ExpectGolden("programs/members.exe", "members",
+                 {
+                     // No virtual table: the member built with arguments is
+                     // initialised, the one built without goes, the first
+                     // assignment stays; the return of this goes.
+                     {"??0Assembly@@QAE@HHH@Z", "Assembly__Assembly.cpp"},
+                     {"??1Assembly@@QAE@XZ", "Assembly__~Assembly.cpp"},  // the members' destructions go
+                 });
+    ExpectGolden("programs/shapes.exe", "shapes",
+                 {
+                     {"??0Square@@QAE@PBDH@Z", "Square__Square.cpp"},  // the base built with arguments
+                     // Two table stores (Circle's and Printable's) go; the
+                     // assignment after them stays.
+                     {"??0Badge@@QAE@PBDH0@Z", "Badge__Badge.cpp"},
+                     {"??1Badge@@UAE@XZ", "Badge__~Badge.cpp"},  // the table stores and the base destructor go
+                 });
+}
+
 // The dump sections of a function log, in order.
 std::vector<std::string> LogSections(const std::string& path) {
     std::istringstream log(ReadFile(path));
@@ -359,8 +378,8 @@ const std::set<std::string> kKnownFailures = {
 // line in its log.
 TEST(Golden, BranchFreeFunctionsCompileWithoutErrors) {
     std::set<std::string> failing;
-    for (const char* image : {"callconv", "control", "eh", "floats", "globals", "idioms", "interfaces", "shapes",
-                              "signatures", "statements", "strings"}) {
+    for (const char* image : {"callconv", "control", "eh", "floats", "globals", "idioms", "interfaces", "members",
+                              "shapes", "signatures", "statements", "strings"}) {
         SCOPED_TRACE(image);
         Program program(std::string("programs/") + image + ".exe");
         ASSERT_TRUE(program.ok()) << program.error();

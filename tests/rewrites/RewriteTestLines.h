@@ -114,6 +114,48 @@ inline vPhraseList* Else() {
     return list;
 }
 
+// `this->member`.
+inline Var ThisMember(const char* member) {
+    Var var("this", kVarThis);
+    var.state = kVarSet;
+    var.Append(kOpArrow, Name(member));
+    return var;
+}
+
+// Variable phrases of the named values, as call arguments.
+inline std::vector<vPhrase*> Arguments(const std::vector<const char*>& names) {
+    std::vector<vPhrase*> arguments;
+    for (const char* name : names) arguments.push_back(new vCppVariable(Name(name)));
+    return arguments;
+}
+
+// A method call that holds its object, as the call compiler makes it:
+// `object.name(arguments)` in one call phrase, the object printed as
+// `objectClass`.
+inline vPhraseList* MethodCall(const Var& object, vSymType* objectClass, const char* name,
+                               std::vector<vPhrase*> arguments) {
+    auto* callee = new vPhraseList;
+    callee->Append(new vCppVariable(object, TypeRef{objectClass, nullptr, -1}));
+    callee->Append(InfixPhrase(kCppDot));
+    callee->Append(new vCppVariable(name, kVarCall));
+    vPhraseList* list = Call(name, std::move(arguments));
+    Var& leaf = static_cast<vCppFunctionCall*>(list->At(0))->calleeExpression->var;
+    leaf.SetName("func", kVarCall);
+    leaf.state = kVarSet;
+    leaf.phrase = callee;
+    return list;
+}
+
+// `return value;`.
+inline vPhraseList* Return(const Var& value) {
+    auto* list = new vPhraseList;
+    list->Append(KeywordPhrase(kCppReturn));
+    list->Append(new vCppPunctuator(kPunctBlank));
+    AppendVariable(*list, value);
+    list->semicolon = 1;
+    return list;
+}
+
 inline std::vector<std::string> Texts(StatementList& code) {
     std::vector<std::string> texts;
     for (auto line = code.lines.cbegin(); line != code.lines.cend();)

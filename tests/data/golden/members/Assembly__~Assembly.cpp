@@ -1,0 +1,4 @@
+Assembly::~Assembly()
+{
+	printf("assembly of %d gone\n", this->count_);
+}

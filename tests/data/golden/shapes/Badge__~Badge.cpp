@@ -1,0 +1,4 @@
+Badge::~Badge()
+{
+	printf("badge %s says goodbye\n", this->caption_);
+}

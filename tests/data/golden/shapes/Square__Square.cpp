@@ -1,0 +1,3 @@
+Square::Square(const char* name, int side) : Rectangle(name, side, side)
+{
+}
