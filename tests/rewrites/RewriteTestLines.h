@@ -126,4 +126,47 @@ inline void Fill(StatementList& code, const std::vector<vPhraseList*>& lines) {
     for (vPhraseList* line : lines) code.AppendLine(0, start, start + 1, line), ++start;
 }
 
+// A line and its depth, for lists that nest.
+struct AtDepth {
+    int32_t depth;
+    vPhraseList* phrases;
+};
+
+inline void FillAtDepths(StatementList& code, const std::vector<AtDepth>& lines) {
+    int32_t start = 0;
+    for (const AtDepth& line : lines) code.AppendLine(line.depth, start, start + 1, line.phrases), ++start;
+}
+
+// Each line with its depth in front ("1 x = y;").
+inline std::vector<std::string> TextsWithDepths(StatementList& code) {
+    std::vector<std::string> texts;
+    for (auto line = code.lines.cbegin(); line != code.lines.cend();) {
+        std::string text = std::to_string(line->depth);
+        text += ' ';
+        text += LineText(line, code.lines.cend(), &line);
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+// A value that prints a phrase list (a call result, `t = T(a)` inside an
+// expression); takes over `nested`.
+inline Var NestedValue(vPhraseList* nested) {
+    Var value("func", kVarCall);
+    value.state = kVarSet;
+    nested->semicolon = 0;
+    value.phrase = nested;
+    return value;
+}
+
+// `return value;`.
+inline vPhraseList* Return(const Var& value) {
+    auto* list = new vPhraseList;
+    list->Append(KeywordPhrase(kCppReturn));
+    list->Append(new vCppPunctuator(kPunctBlank));
+    AppendVariable(*list, value);
+    list->semicolon = 1;
+    return list;
+}
+
 }  // namespace rewritetest
