@@ -119,7 +119,9 @@ private:
         if (!line->phrases) return std::next(line);
         std::string name = "__$";
         AssignmentShape shape = AssignmentPattern(*line->phrases, name, NameMatch::kPrefix);
-        if (shape.code != kUseAssign) return std::next(line);
+        // A member of a temporary (`__$ReturnUdt->x`, `__$Var8.y`) is no
+        // slot of its own: its reads cannot be told apart by name.
+        if (shape.code != kUseAssign || !shape.target->var.IsSingle()) return std::next(line);
 
         // The value, in a list of its own: the line goes once it is used.
         vPhraseList value;
