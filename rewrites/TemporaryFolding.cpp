@@ -15,12 +15,16 @@
 #include "rewrites/PhrasePatterns.h"
 #include "rewrites/RewritePasses.h"
 #include "rewrites/TemporaryRewrites.h"
+#include "rewrites/TemporaryUses.h"
 #include "symbols/vMsSymType.h"
 #include "vars/DataWidth.h"
 #include "vars/HostReal.h"
 #include "vars/Var.h"
 
 namespace {
+
+// Mentions of a temporary on one line that receive its value, at most.
+constexpr int kMaxReadsPerLine = 64;
 
 // The hexadecimal number after the first six characters of a temporary's
 // name ("__$Var1C" gives 0x1C); false when there is none.
@@ -123,6 +127,8 @@ private:
         // slot of its own: its reads cannot be told apart by name.
         if (shape.code != kUseAssign || !shape.target->var.IsSingle()) return std::next(line);
 
+        MergeWithNextHalf(line);
+
         // The value, in a list of its own: the line goes once it is used.
         vPhraseList value;
         for (int i = AssignmentShape::kRightStart; i < line->phrases->Count(); ++i) {
@@ -130,81 +136,111 @@ private:
             phrase->AddRef();
             value.Append(phrase);
         }
+        // `t = t + 1` computes from the old value: no value to hand on.
+        if (CountMentions(value, name) > 0) return std::next(line);
         vCppVariable* single = value.Count() == 1 ? VariablePhrase(value.At(0)) : nullptr;
         const bool constantValue = single && single->var.kind == kVarConstant;
-        Var* selfMention = nullptr;
-        const bool valueMentionsName = value.FindVariable(name, &selfMention);
+
+        std::vector<TemporaryMention> mentions = MentionsAfter(lines_, line, name);
+        size_t end = 0;
+        bool counter = false;
+        if (!PlanUses(value, name, constantValue, mentions, &end, &counter)) return std::next(line);
 
         bool consumed = false;
         std::vector<LineIter> collected;
-        WalkUses(line, name, shape.constructor, constantValue, valueMentionsName, value, &consumed, &collected);
+        for (size_t i = 0; i < end; ++i) {
+            const TemporaryMention& mention = mentions[i];
+            if (mention.code == kUseAssign && counter) {
+                collected.push_back(mention.line);  // a counter's later constant
+            } else if (mention.code == kUseAssign) {
+                // `t = f(t)`: the old value is read before the new one is stored.
+                ReadValue(mention.line, name, value, AssignmentShape::kRightStart);
+                consumed = true;
+            } else if (mention.code == kUseDestroy) {
+                Remove(mention.line);
+            } else if (mention.code == kUseRead) {
+                if (!shape.constructor)
+                    PostIncrementFold(code_, line, value, mention.line, [this](LineIter gone) { Forget(gone); });
+                ReadValue(mention.line, name, value, 0);
+                consumed = true;
+                if (name == "__$VarStack") break;  // the argument block is read once
+            }
+        }
 
         const int32_t depth = line->depth;
         const LineIter before = Before(line);
-        bool removed = false;
+        bool removed = true;
         vCppVariable* first = VariablePhrase(value.At(0));
-        if (consumed || (!shape.constructor && first && first->Text() == "__$VarStack")) {
-            removed = true;
-        } else if (!collected.empty()) {
-            for (LineIter other : collected) Remove(other);
-            removed = true;
-        } else if (MergeDoubleConstant(line)) {
-            removed = true;
-        } else {
+        for (LineIter other : collected) Remove(other);
+        if (consumed || counter || (!shape.constructor && first && first->Text() == "__$VarStack")) {
+        } else if (!MergeDoubleConstant(line)) {
             recorded_.push_back({line, name, shape.constructor});
+            removed = false;
         }
-        if (removed) {
-            Remove(line);
-            changed_ = true;
-        }
+        if (removed) Remove(line);
         LineIter from = removed ? before : line;
         RemoveDestructors(from, name, depth - 1);
         return removed ? NextLine(lines_, before) : std::next(line);
     }
 
-    // The mentions of the temporary after its assignment, in its block.
-    void WalkUses(LineIter line, const std::string& name, bool constructed, bool constantValue,
-                  bool valueMentionsName, vPhraseList& value, bool* consumed, std::vector<LineIter>* collected) {
-        // A line is searched again after a read was replaced (it may read
-        // the temporary twice); every other step moves on or removes a line.
-        size_t steps = 2 * lines_.size() + 8;
-        LineIter from = line;
-        for (; steps > 0; --steps) {
-            LineUse use = FindUse(lines_, from, name, line->depth);
-            if (use.line == lines_.end()) return;
-            switch (use.code) {
-                case kUseAssign:
-                case kUseUpdate:
-                    if (constantValue) {
-                        collected->push_back(use.line);
-                    } else if (use.var) {
-                        SubstituteInto(value, *use.var);
-                        MarkListStale(*use.line->phrases);
-                        *consumed = true;
-                    }
-                    from = use.line;
-                    break;
-                case kUseDestroy:
-                    from = Before(use.line);
-                    Remove(use.line);
-                    break;
-                default:  // a read
-                    if (!collected->empty()) {
-                        collected->push_back(use.line);
-                        from = use.line;
-                        break;
-                    }
-                    if (!constructed)
-                        PostIncrementFold(code_, line, value, use.line, [this](LineIter gone) { Forget(gone); });
-                    if (use.var) SubstituteInto(value, *use.var);
-                    MarkListStale(*use.line->phrases);
-                    *consumed = true;
-                    changed_ = true;
-                    if (name == "__$VarStack") return;
-                    from = valueMentionsName || !use.var ? use.line : Before(use.line);
-                    break;
+    // Which mentions the temporary's value can be handed to: `end` of them,
+    // in order. A slot that only receives constants after its first one and
+    // is not read after them is a counter (`counter`): its later stores go
+    // with it. Otherwise the value lives up to the next assignment of the
+    // temporary. False when the temporary is left as it is: updated in place
+    // while the value lives (the value changes), or read more than once with
+    // a value that calls something (the call would be made twice).
+    bool PlanUses(vPhraseList& value, const std::string& name, bool constantValue,
+                  const std::vector<TemporaryMention>& mentions, size_t* end, bool* counter) {
+        size_t firstStore = mentions.size();
+        bool storesConstants = true;
+        bool readAfterStore = false;
+        for (size_t i = 0; i < mentions.size(); ++i) {
+            const TemporaryMention& mention = mentions[i];
+            if (mention.code == kUseAssign && firstStore == mentions.size()) firstStore = i;
+            if (mention.code == kUseUpdate || (mention.code == kUseAssign &&
+                                               !IsConstantStore(*mention.line->phrases, name)))
+                storesConstants = false;
+            if (mention.code == kUseRead && firstStore < i) readAfterStore = true;
+        }
+        *counter = constantValue && firstStore < mentions.size() && storesConstants && !readAfterStore;
+        if (*counter) {
+            *end = mentions.size();
+            return true;
+        }
+        *end = firstStore;
+        int reads = 0;
+        for (size_t i = 0; i < firstStore; ++i) {
+            if (mentions[i].code == kUseUpdate) return false;
+            if (mentions[i].code == kUseRead) reads += CountMentions(*mentions[i].line->phrases, name);
+        }
+        if (firstStore < mentions.size()) {
+            // A store that reads the old value first (`t = f(t)`) is its last read.
+            int storeReads = CountMentions(*mentions[firstStore].line->phrases, name, AssignmentShape::kRightStart);
+            if (storeReads > 0) {
+                reads += storeReads;
+                *end = firstStore + 1;
             }
         }
+        if (name == "__$VarStack") reads = reads > 0 ? 1 : 0;
+        return reads <= 1 || !HasAnyCall(value);
+    }
+
+    // Every mention of the temporary on a reading line (from the phrase
+    // `first` on) receives the value.
+    void ReadValue(LineIter line, const std::string& name, vPhraseList& value, int first) {
+        vPhraseList& phrases = *line->phrases;
+        int rounds = kMaxReadsPerLine;
+        for (int i = first; i < phrases.Count() && rounds > 0; ++i) {
+            for (; rounds > 0; --rounds) {
+                Var* found = nullptr;
+                if (!phrases.At(i)->FindVariable(name, &found) || !found) break;
+                SubstituteInto(value, *found);
+                if (name == "__$VarStack") rounds = 0;
+            }
+        }
+        MarkListStale(phrases);
+        changed_ = true;
     }
 
     void Forget(LineIter line) {
@@ -227,9 +263,46 @@ private:
         uint32_t highOffset = 0, lowOffset = 0;
         if (!TemporaryOffset(highName, &highOffset) || !TemporaryOffset(lowName, &lowOffset)) return false;
         if (lowOffset != highOffset + 4) return false;
-        std::string text = HostRealText(uint32_t(low), uint32_t(high));
+        return StoreDouble(before, uint32_t(low), uint32_t(high));
+    }
+
+    // The same pair met at its first line, before that line hands its half
+    // on to a read: `__$VarB = j; __$VarA = k;` as above, or the high half
+    // first, `__$VarA = k; __$VarB = j;`, where k must look like the high
+    // word of a double (an exponent of a magnitude between 2^-63 and 2^65),
+    // since two integers stored side by side take this form too. The first
+    // line takes the whole value and the second goes.
+    bool MergeWithNextHalf(LineIter line) {
+        LineIter next = std::next(line);
+        if (next == lines_.end() || next->depth != line->depth) return false;
+        std::string firstName, secondName;
+        int32_t first = 0, second = 0;
+        if (!ConstantStore(line->phrases, &firstName, &first) || !ConstantStore(next->phrases, &secondName, &second))
+            return false;
+        uint32_t firstOffset = 0, secondOffset = 0;
+        if (!TemporaryOffset(firstName, &firstOffset) || !TemporaryOffset(secondName, &secondOffset)) return false;
+        uint32_t low = 0, high = 0;
+        if (firstOffset == secondOffset + 4 && second != 0) {
+            low = uint32_t(first);
+            high = uint32_t(second);
+        } else if (secondOffset == firstOffset + 4) {
+            const uint32_t exponent = (uint32_t(first) >> 20) & 0x7FFu;
+            if (exponent < 0x3C0u || exponent > 0x440u) return false;
+            low = uint32_t(second);
+            high = uint32_t(first);
+        } else {
+            return false;
+        }
+        if (!StoreDouble(line, low, high)) return false;
+        Remove(next);
+        return true;
+    }
+
+    // The line `t = ...` stores the double made of the two words.
+    bool StoreDouble(LineIter line, uint32_t low, uint32_t high) {
+        std::string text = HostRealText(low, high);
         if (text.empty()) return false;
-        vCppVariable* source = VariablePhrase(before->phrases->At(2));
+        vCppVariable* source = VariablePhrase(line->phrases->At(2));
         Var real;
         real.SetName(text, kVarFloat);
         real.state = kVarSet;
@@ -237,8 +310,9 @@ private:
         real.typeRef.type = gSymTypes ? gSymTypes->FindType(kTagBaseType, "double") : nullptr;
         // A new phrase: the old one may be shared with another list.
         const TypeRef hint = source->typeHint;
-        before->phrases->RemoveAt(2);
-        before->phrases->InsertAt(2, new vCppVariable(real, hint));
+        line->phrases->RemoveAt(2);
+        line->phrases->InsertAt(2, new vCppVariable(real, hint));
+        changed_ = true;
         return true;
     }
 

@@ -70,11 +70,62 @@ bool MakesObject(const vCppFunctionCall& call, const std::string& objectClass) {
 
 namespace {
 
+// An operator of the list outside all its brackets (an operator phrase
+// that joins two operands, or a variable whose chain has one).
+bool HasTopLevelOperator(const vPhraseList& list) {
+    int32_t depth = 0;
+    for (vPhrase* phrase : list.phrases) {
+        if (phrase->kind == kPhrasePunctuator) {
+            auto* punctuator = static_cast<vCppPunctuator*>(phrase);
+            if (punctuator->IsOpening()) depth += punctuator->Count();
+            if (punctuator->IsClosing()) depth -= punctuator->Count();
+            continue;
+        }
+        if (depth != 0) continue;
+        if (phrase->kind == kPhraseOperator && static_cast<vCppOperator*>(phrase)->infix) return true;
+        if (vCppVariable* variable = VariablePhrase(phrase); variable && variable->var.HasTopLevelOperator())
+            return true;
+    }
+    return false;
+}
+
+// An operator other than an accessor joins the element to a neighbour.
+bool JoinedByOperator(const Var& element) {
+    const bool left = element.prev && element.prev->op != kOpNone && !IsAccessorOperator(element.prev->op);
+    const bool right = element.op != kOpNone && !IsAccessorOperator(element.op);
+    return left || right;
+}
+
+// Brackets that the substitution put around a list holding one call alone:
+// a call binds as tightly as any operand.
+void UnwrapSingleCall(Var& element) {
+    vPhraseList* list = PhraseListOf(element);
+    if (!list || list->Count() != 3 || !list->IsWrapped() || list->At(1)->kind != kPhraseCall) return;
+    auto* open = static_cast<vCppPunctuator*>(list->At(0));
+    auto* close = static_cast<vCppPunctuator*>(list->At(2));
+    if (open->Count() == 1 && close->Count() == 1) list->StripOuter();
+}
+
+void SubstituteVariable(const Var& value, Var& target) {
+    // A conditional binds more loosely than any operator next to it, which
+    // the precedence of " ? " does not tell the substitution.
+    const bool splitList = value.kind == kVarPhraseSplit && dynamic_cast<vPhraseList*>(value.phrase);
+    const bool leftJoined = target.prev && target.prev->op != kOpNone && !IsAccessorOperator(target.prev->op);
+    if ((value.IsConditional() || splitList) && JoinedByOperator(target) && !(splitList && leftJoined)) {
+        Var enclosed = value;
+        enclosed.Enclose();
+        target.Substitute(enclosed);
+        return;
+    }
+    target.Substitute(value);
+    UnwrapSingleCall(target);
+}
+
 void SubstituteElement(vPhraseList& value, Var& target) {
     if (value.Count() == 1) {
         vPhrase* only = value.At(0);
         if (vCppVariable* variable = VariablePhrase(only)) {
-            target.Substitute(variable->var);
+            SubstituteVariable(variable->var, target);
             return;
         }
         if (only->kind == kPhraseCall) {
@@ -83,15 +134,21 @@ void SubstituteElement(vPhraseList& value, Var& target) {
             Var call;
             only->ToVar(call);
             target.Substitute(call);
+            UnwrapSingleCall(target);
             return;
         }
     }
+    // Several phrases: one element holding them. The substitution brackets
+    // no such element, so an operator among the phrases gets its brackets
+    // here when the element has neighbours (new bracket phrases: the
+    // phrases themselves are shared with the assignment's line).
+    auto* copy = new vPhraseList;
+    const bool bracket = (target.prev || target.op != kOpNone) && HasTopLevelOperator(value);
+    if (bracket) copy->Append(new vCppPunctuator(kPunctOpen, 1));
+    copy->AppendAll(value);
+    if (bracket) copy->Append(new vCppPunctuator(kPunctClose, 1));
     Var element("phrase", kVarName);
     element.state = kVarSet;
-    auto* copy = static_cast<vPhraseList*>(value.Copy());
-    copy->semicolon = 0;
-    copy->lineMark = kLinePlain;
-    copy->label = -1;
     element.phrase = copy;
     target.Substitute(element);
 }

@@ -130,12 +130,68 @@ TEST(Temporaries, ReadTemporariesGiveTheirValueToEveryRead) {
          true, {"0 f(a);", "0 g(__$VarStack);"}, false},
         {"no temporary", [&] { return std::vector<AtDepth>{{0, Assign(x, a)}, {0, Assign(y, x)}}; }, false,
          {"0 x = a;", "0 y = x;"}},
+        {"a conditional keeps its brackets",
+         [&] {
+             Var conditional = Join(Join(Name("c"), kOpQuestion, a), kOpColon, b);
+             return std::vector<AtDepth>{{0, Assign(temp, conditional)}, {0, Return(Join(temp, kOpAdd, x))}};
+         },
+         true, {"0 return (c ? a : b) + x;"}},
+        {"a conditional in phrases keeps its brackets",
+         [&] {
+             auto* line = new vPhraseList;
+             AppendVariable(*line, temp);
+             line->Append(InfixPhrase(kCppAssign));
+             AppendVariable(*line, Name("c"));
+             line->Append(InfixPhrase(kCppQuestion));
+             AppendVariable(*line, a);
+             line->Append(InfixPhrase(kCppColon));
+             AppendVariable(*line, b);
+             line->semicolon = 1;
+             return std::vector<AtDepth>{{0, line}, {0, Return(Join(temp, kOpAdd, x))}, {0, Return(temp)}};
+         },
+         true, {"0 return (c ? a : b) + x;", "0 return c ? a : b;"}},
+        {"a call needs no brackets",
+         [&] {
+             return std::vector<AtDepth>{{0, CallLine(temp, kCppAssign, "f", {new vCppVariable(a)})},
+                                         {0, Assign(x, Join(y, kOpAdd, temp))}};
+         },
+         true, {"0 x = y + f(a);"}},
+        {"a call read twice is not made twice",
+         [&] {
+             return std::vector<AtDepth>{{0, CallLine(temp, kCppAssign, "f", {new vCppVariable(a)})},
+                                         {0, Call("g", {new vCppVariable(temp)})},
+                                         {0, Call("h", {new vCppVariable(temp)})}};
+         },
+         false, {"0 __$Var8 = f(a);", "0 g(__$Var8);", "0 h(__$Var8);"}},
+        {"a new value ends the old one",
+         [&] {
+             return std::vector<AtDepth>{{0, Assign(temp, a)},
+                                         {0, Assign(x, temp)},
+                                         {0, Assign(temp, b)},
+                                         {0, Assign(y, temp)}};
+         },
+         true, {"0 x = a;", "0 y = b;"}},
+        {"a new value computed from the old one",
+         [&] {
+             return std::vector<AtDepth>{{0, Assign(temp, a)},
+                                         {0, CallLine(temp, kCppAssign, "f", {new vCppVariable(temp)})},
+                                         {0, Return(temp)}};
+         },
+         true, {"0 return f(a);"}},
+        {"a temporary updated in place is a variable",
+         [&] {
+             return std::vector<AtDepth>{{0, Assign(temp, Var(0))},
+                                         {0, If(x)},
+                                         {1, Line(temp, kCppAddAssign, Var(1))},
+                                         {0, Return(temp)}};
+         },
+         false, {"0 __$Var8 = 0;", "0 if(x)", "1 __$Var8 += 1;", "0 return __$Var8;"}},
     });
 }
 
 TEST(Temporaries, UnreadTemporariesGoButKeepTheCallsThatMakeObjects) {
     Types types;
-    const Var a = Name("a"), c = Name("c"), x = Name("x"), y = Name("y");
+    const Var a = Name("a"), x = Name("x"), y = Name("y");
     const Var temp = Name("__$Var8");
     Var typedTemp = temp;
     typedTemp.typeRef.type = types.classT;
@@ -179,24 +235,35 @@ TEST(Temporaries, UnreadTemporariesGoButKeepTheCallsThatMakeObjects) {
                                          {0, Assign(x, y)}};
          },
          true, {"0 g(T(a));", "0 x = y;"}},
-        {"the halves of a double constant",
+        {"the halves of a double constant, low word first",
          [&] {
-             // The later assignment of the low half is not the first of its
-             // name, so its line stays and shows the whole constant.
-             return std::vector<AtDepth>{{0, If(c)},
-                                         {1, Assign(Name("__$Var10"), y)},
-                                         {0, Assign(Name("__$Var10"), Var(0))},
-                                         {0, Assign(Name("__$VarC"), Var(0x3FF80000))}};
+             return std::vector<AtDepth>{{0, Assign(Name("__$Var10"), Var(0))},
+                                         {0, Assign(Name("__$VarC"), Var(0x3FF80000))},
+                                         {0, Assign(x, Name("__$Var10"))}};
          },
-         true, {"0 if(c)", "0 __$Var10 = 1.5;"}, false},
+         true, {"0 x = 1.5;"}},
+        {"the halves of a double constant, high word first",
+         [&] {
+             return std::vector<AtDepth>{{0, Assign(Name("__$Var18"), Var(0x3FE00000))},
+                                         {0, Assign(Name("__$Var1C"), Var(0))},
+                                         {0, Call("f", {new vCppVariable(Name("__$Var18"))})}};
+         },
+         true, {"0 f(0.5);"}},
+        {"two integers side by side",
+         [&] {
+             return std::vector<AtDepth>{
+                 {0, Assign(Name("__$Var18"), Var(5))},
+                 {0, Assign(Name("__$Var1C"), Var(0))},
+                 {0, Call("f", {new vCppVariable(Name("__$Var18")), new vCppVariable(Name("__$Var1C"))})}};
+         },
+         true, {"0 f(5, 0);"}},
         {"halves eight bytes apart are no double",
          [&] {
-             return std::vector<AtDepth>{{0, If(c)},
-                                         {1, Assign(Name("__$Var14"), y)},
-                                         {0, Assign(Name("__$Var14"), Var(0))},
-                                         {0, Assign(Name("__$VarC"), Var(0x3FF80000))}};
+             return std::vector<AtDepth>{{0, Assign(Name("__$Var14"), Var(0))},
+                                         {0, Assign(Name("__$VarC"), Var(0x3FF80000))},
+                                         {0, Assign(x, Name("__$Var14"))}};
          },
-         true, {"0 if(c)", "0 __$Var14 = 0;"}, false},
+         true, {"0 x = 0;"}},
     });
 }
 
