@@ -1,8 +1,10 @@
 // Group "c03": the stack temporaries through which the compiler passed
-// intermediate values. A temporary that is read gives its value to every
-// read; one that only ever receives constants (a state counter) goes with
-// all its lines; one that is never read goes too, except that the call that
-// made an object in it stays as a statement.
+// intermediate values. A temporary gives its value to every read up to its
+// next assignment; one that only ever receives constants (a state counter)
+// goes with all its lines; one that is never read goes too, except that the
+// call that made an object in it stays as a statement. A temporary updated
+// in place, or whose value calls something and is read twice, stays: it is
+// a variable, and folding it would change what the code computes.
 #include <string>
 #include <vector>
 
