@@ -95,19 +95,19 @@ TEST(Switches, TestProgramsPrintTheirSwitches) {
         // without a test: no text rather than one that returns the wrong values
         {"programs/control.exe", "?OpcodeCost@@YAHHH@Z", {}, "If: Condition not found!"},
         // a stored index kind - 1; entry 3 leads to the default and is no case
-        {"programs/idioms.exe", "?SwitchStored@@YAHH@Z", {"switch(__$Var4)", "case 1:", "case 2:", "case 4:", "case 5:"}, ""},
+        {"programs/idioms.exe", "?SwitchStored@@YAHH@Z", {"switch(arg0)", "case 1:", "case 2:", "case 4:", "case 5:"}, ""},
         // release code without a frame: the switch is the first node; codes 4 and 6 share a body
         {"programs/idioms.exe", "?SwitchRegister@@YAHH@Z",
          {"switch(arg0)", "case 1:", "case 3:", "case 4:", "case 6:", "return 400;", "case 5:"}, ""},
         // a byte index table: two characters select one body
         {"programs/idioms.exe", "?SwitchByteIndexed@@YAHD@Z",
-         {"case 40:", "case 41:", "__$Var4 = 1;", "case 43:", "case 45:", "case 42:", "case 47:"}, ""},
+         {"case 40:", "case 41:", "return 1;", "case 43:", "case 45:", "case 42:", "case 47:"}, ""},
         // a chain of je ending in a jmp to the default is one switch
-        {"programs/idioms.exe", "?SwitchCompareChain@@YAHH@Z", {"switch(__$Var8)", "case 10:", "case 20:", "case 300:"}, ""},
+        {"programs/idioms.exe", "?SwitchCompareChain@@YAHH@Z", {"switch(arg0)", "case 10:", "case 20:", "case 300:"}, ""},
         {"programs/idioms.exe", "?NakedSwitch@@YAHH@Z", {"case 1:", "case 2:", "case 3:", "case 4:"}, ""},
         // a compare before a table of key - 1 adds its case to the table's
         {"programs/idioms.exe", "?SwitchWithOutlier@@YAHH@Z",
-         {"switch(__$Var8)", "case 1:", "case 4:", "__$Var4 = 0x2C;", "case 1000:", "__$Var4 = 0x03E8;"}, ""},
+         {"switch(arg0)", "case 1:", "case 4:", "return 44;", "case 1000:", "return 1000;"}, ""},
         // Each case allocates once and keeps the object in esi, which the
         // return the cases share reads: repeated in some cases, after the
         // switch for the others.

@@ -117,6 +117,8 @@ TEST(Golden, StructuredControlFlow) {
                      {"?ReportSign@@YAXH@Z", "ReportSign.cpp"},           // if / else if / else
                      {"?ReportBoth@@YAXHH@Z", "ReportBoth.cpp"},          // && and || in one if each
                      {"?FirstNegative@@YAHPBHH@Z", "FirstNegative.cpp"},  // a while left by a break
+                     {"?SumWithLocal@@YAHHH@Z", "SumWithLocal.cpp"},      // a stack temporary folded into the return
+                     {"?LocalChoice@@YAHH@Z", "LocalChoice.cpp"},         // a folded ?: keeps its brackets
                  });
 }
 

@@ -275,4 +275,14 @@ inline Var Typed(const char* name, vSymType* type) {
     return var;
 }
 
+// A value that prints a phrase list (a call result, `t = T(a)` inside an
+// expression); takes over `nested`.
+inline Var NestedValue(vPhraseList* nested) {
+    Var value("func", kVarCall);
+    value.state = kVarSet;
+    nested->semicolon = 0;
+    value.phrase = nested;
+    return value;
+}
+
 }  // namespace rewritetest

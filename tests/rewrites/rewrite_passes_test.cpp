@@ -111,16 +111,6 @@ TEST(RewritePasses, GroupsLogTheirTagOnlyWhenAPassChangedSomething) {
     }
 }
 
-// `return value;`.
-vPhraseList* Return(const Var& value) {
-    auto* list = new vPhraseList;
-    list->Append(KeywordPhrase(kCppReturn));
-    list->Append(new vCppPunctuator(kPunctBlank));
-    AppendVariable(*list, value);
-    list->semicolon = 1;
-    return list;
-}
-
 // `target = (a op b) ? whenTrue : whenFalse;` as the structuring writes a
 // choice at a join point, one phrase per part.
 vPhraseList* Choice(const Var& target, const Var& a, int op, const Var& b, int32_t whenTrue, int32_t whenFalse) {

@@ -1,5 +1,4 @@
 int Truncate(float value)
 {
-	__$Var8 = value;
-	return __$Var8;
+	return value;
 }

@@ -1,0 +1,4 @@
+int SumWithLocal(int arg0, int arg1)
+{
+	return arg0 + arg1;
+}
