@@ -80,19 +80,15 @@ void DropOneBracket(vPhraseList& phrases, int index) {
     ReplacePhrase(phrases, index, count == 0 ? nullptr : new vCppPunctuator(code, count < 0 ? -count : count));
 }
 
-bool FoldChoice(vPhraseList& phrases) {
+// The choice in phrases [first, end): `(c) ? k1 : k2`.
+bool FoldChoiceFrom(vPhraseList& phrases, int first) {
     const int count = phrases.Count();
-    if (count < 9) return false;
+    if (count - first < 9) return false;
     if (OperatorCode(phrases.At(count - 4)) != kCppQuestion || OperatorCode(phrases.At(count - 2)) != kCppColon)
         return false;
     bool inverted;
     if (IsConstantPhrase(phrases.At(count - 3), 1) && IsConstantPhrase(phrases.At(count - 1), 0)) inverted = false;
     else if (IsConstantPhrase(phrases.At(count - 3), 0) && IsConstantPhrase(phrases.At(count - 1), 1)) inverted = true;
-    else return false;
-    // The condition starts after `x = ` or after "return" and its blank.
-    int first;
-    if (OperatorCode(phrases.At(0)) == kCppReturn && phrases.At(1)->kind == kPhrasePunctuator) first = 2;
-    else if (phrases.At(0)->kind == kPhraseVariable && OperatorCode(phrases.At(1)) == kCppAssign) first = 2;
     else return false;
     const int last = count - 5;
     int comparison = WrappedComparison(phrases, first, last);
@@ -104,6 +100,23 @@ bool FoldChoice(vPhraseList& phrases) {
     for (int i = 0; i < 4; ++i) phrases.RemoveAt(phrases.Count() - 1);
     DropOneBracket(phrases, last);
     DropOneBracket(phrases, first);
+    return true;
+}
+
+// A line `x = choice;` or `return choice;`, the choice written out in the
+// line or held by its one value (a folded temporary).
+bool FoldChoice(vPhraseList& phrases) {
+    if (phrases.Count() < 3) return false;
+    const bool returns = OperatorCode(phrases.At(0)) == kCppReturn && phrases.At(1)->kind == kPhrasePunctuator;
+    const bool assigns = phrases.At(0)->kind == kPhraseVariable && OperatorCode(phrases.At(1)) == kCppAssign;
+    if (!returns && !assigns) return false;
+    if (FoldChoiceFrom(phrases, 2)) return true;
+    if (phrases.Count() != 3 || phrases.At(2)->kind != kPhraseVariable) return false;
+    auto* value = static_cast<vCppVariable*>(phrases.At(2));
+    vPhraseList* nested = value->var.IsSingle() ? PhraseListOf(value->var) : nullptr;
+    if (!nested || !FoldChoiceFrom(*nested, 0)) return false;
+    value->buffer.clear();
+    value->stale = 1;
     return true;
 }
 

@@ -101,9 +101,19 @@ vCppVariable* BoolTarget(const IfElse& match, bool* negate) {
     return x;
 }
 
+bool HoldsDeletingDestructor(vPhraseList& phrases) {
+    return ListHasCall(phrases, "`scalar deleting destructor'") || ListHasCall(phrases, "`vector deleting destructor'");
+}
+
 // The null test around a deleting destructor call: `x = p->D(1)` where D is
-// one of the compiler's deleting destructors.
-bool CallsDeletingDestructor(vPhraseList& phrases) {
+// one of the compiler's deleting destructors. `bare`: the line is the call
+// alone, its result's temporary already folded away.
+bool CallsDeletingDestructor(vPhraseList& phrases, bool* bare) {
+    *bare = false;
+    if (phrases.Count() == 1) {
+        *bare = HoldsDeletingDestructor(phrases);
+        return *bare;
+    }
     if (phrases.Count() < 3 || !AsVariable(phrases.At(0))) return false;
     vPhrase* op = phrases.At(1);
     if (op->kind != kPhraseOperator || static_cast<vCppOperator*>(op)->code != kCppAssign) return false;
@@ -111,9 +121,7 @@ bool CallsDeletingDestructor(vPhraseList& phrases) {
     if (!right) return false;
     for (Var* element = &right->var; element; element = element->next) {
         vPhraseList* nested = PhraseListOf(*element);
-        if (nested && (ListHasCall(*nested, "`scalar deleting destructor'") ||
-                       ListHasCall(*nested, "`vector deleting destructor'")))
-            return true;
+        if (nested && HoldsDeletingDestructor(*nested)) return true;
     }
     return false;
 }
@@ -125,10 +133,12 @@ bool FoldDeleteAt(StatementList& code, LineIter test, LineIter* resume) {
     if (call == lines.end() || !call->phrases) return false;
     LineIter after = std::next(call);
     if (after == lines.end() || (after->depth != call->depth && after->depth != call->depth - 1)) return false;
-    if (!CallsDeletingDestructor(*call->phrases)) return false;
+    bool bare = false;
+    if (!CallsDeletingDestructor(*call->phrases, &bare)) return false;
     LineIter nullAssign = std::next(after);
     if (nullAssign == lines.end() || !nullAssign->phrases || !IsVarOpConst(*nullAssign->phrases, 0)) return false;
-    if (AsVariable(nullAssign->phrases->At(0))->Text() != AsVariable(call->phrases->At(0))->Text()) return false;
+    const std::string nulled = AsVariable(nullAssign->phrases->At(0))->Text();
+    if (bare ? nulled.rfind("__$", 0) != 0 : nulled != AsVariable(call->phrases->At(0))->Text()) return false;
     LineIter next = std::next(nullAssign);
     if (LineHas(lines, after, kCppElse) || LineHas(lines, after, kCppContinue)) {
         if (next == lines.end() || next->depth > nullAssign->depth - 1) return false;
@@ -137,7 +147,7 @@ bool FoldDeleteAt(StatementList& code, LineIter test, LineIter* resume) {
         if (next != lines.end() && !LineHas(lines, next, kCppReturn)) return false;
     }
     call->depth -= 1;
-    StripAssignPrefix(*call->phrases);
+    if (!bare) StripAssignPrefix(*call->phrases);
     RemoveLine(code, test);
     RemoveLine(code, after);
     RemoveLine(code, nullAssign);

@@ -328,8 +328,9 @@ private:
         }
     }
 
-    // Temporaries never read: the first line of each name is kept only for
-    // the call that made an object in it; the others go.
+    // Temporaries never read: the first line of each name keeps the call
+    // that made its value, as a statement of its own (the call's effects
+    // stay); a line without a call goes, and so do the later lines.
     void FinishRecorded() {
         std::vector<Recorded> firsts;
         for (const Recorded& entry : recorded_) {
@@ -340,7 +341,7 @@ private:
         recorded_.clear();
         for (const Recorded& entry : firsts) {
             vPhraseList& phrases = *entry.line->phrases;
-            if (!IsTemporaryCopy(phrases, entry.constructed)) {
+            if (!IsTemporaryCopy(phrases, entry.constructed) && !HasAnyCall(phrases)) {
                 RemoveLine(code_, entry.line);
                 changed_ = true;
                 continue;

@@ -112,8 +112,8 @@ TEST(Golden, StructuredControlFlow) {
                  });
     ExpectGolden("programs/idioms.exe", "idioms",
                  {
-                     {"?IsGreater@@YAHNN@Z", "IsGreater.cpp"},        // fcomp, fnstsw, test ah 41h: a ?: with >
-                     {"?CompareOrder@@YAHNN@Z", "CompareOrder.cpp"},  // an if, then a ?: over the flags
+                     {"?IsGreater@@YAHNN@Z", "IsGreater.cpp"},        // fcomp, fnstsw, test ah 41h: a ?: of 1 and 0
+                     {"?CompareOrder@@YAHNN@Z", "CompareOrder.cpp"},  // an if, then a ?: of 0 and 1 over the flags
                      {"?ReportSign@@YAXH@Z", "ReportSign.cpp"},           // if / else if / else
                      {"?ReportBoth@@YAXHH@Z", "ReportBoth.cpp"},          // && and || in one if each
                      {"?FirstNegative@@YAHPBHH@Z", "FirstNegative.cpp"},  // a while left by a break
@@ -131,12 +131,29 @@ TEST(Golden, LocalDeclarations) {
                      {"?SumPrimes@@YAHXZ", "SumPrimes.cpp"},    // int sum = 0; int i = 0; before the loop
                      {"?TotalRates@@YANXZ", "TotalRates.cpp"},  // a double local
                  });
+}
+
+TEST(Golden, RewritePasses) {
+    // The literal text of each function made idiomatic: compound
+    // assignments, merged conditions, boolean and ?: assignments, folded
+    // temporaries, declarations, the variable-argument macros, structure
+    // copies, allocations and deletions without their null tests.
     ExpectGolden("programs/rewrites.exe", "rewrites",
                  {
-                     {"?SumInts@@YAHHZZ", "SumInts.cpp"},  // va_list, va_start, va_arg, va_end
-                     {"?Pick@@YAHH@Z", "Pick.cpp"},        // declared by the ?: that an if and else became
-                     {"?Choose@@YAHHHH@Z", "Choose.cpp"},
-                     {"?Scaled@@YAHH@Z", "Scaled.cpp"},  // a local first assigned after an early return
+                     {"?AddInto@@YAHHH@Z", "AddInto.cpp"},              // x += y
+                     {"?BothPositive@@YAXHH@Z", "BothPositive.cpp"},    // if((a > 0) && (b > 0))
+                     {"?Same@@YAHHH@Z", "Same.cpp"},                    // int x = a == y
+                     {"?Different@@YAHHH@Z", "Different.cpp"},          // the constants swapped: !=
+                     {"?SameFlag@@YAHHH@Z", "SameFlag.cpp"},            // push ecx frame; the temporary folds
+                     {"?Choose@@YAHHHH@Z", "Choose.cpp"},               // int x = y ? a : b
+                     {"?Pick@@YAHH@Z", "Pick.cpp"},                     // int x = 5 at depth 0
+                     {"?Scaled@@YAHH@Z", "Scaled.cpp"},                 // int twice; before the if
+                     {"?SumInts@@YAHHZZ", "SumInts.cpp"},               // va_list, va_start, va_arg, va_end
+                     {"??0Holder@@QAE@HH@Z", "Holder__Holder.cpp"},     // : pair_(a, b)
+                     {"??1Owner@@QAE@XZ", "Owner__~Owner.cpp"},         // no call of ~Named
+                     {"?CopyBig@@YAXAAUBig@@ABU1@@Z", "CopyBig.cpp"},   // rep movsd: a = b
+                     {"?MakeWidget@@YAPAUWidget@@H@Z", "MakeWidget.cpp"},  // operator new without its test
+                     {"?DropGadget@@YAXPAUGadget@@@Z", "DropGadget.cpp"},  // delete without its guard
                  });
 }
 

@@ -189,7 +189,7 @@ TEST(Temporaries, ReadTemporariesGiveTheirValueToEveryRead) {
     });
 }
 
-TEST(Temporaries, UnreadTemporariesGoButKeepTheCallsThatMakeObjects) {
+TEST(Temporaries, UnreadTemporariesGoButKeepTheirCalls) {
     Types types;
     const Var a = Name("a"), x = Name("x"), y = Name("y");
     const Var temp = Name("__$Var8");
@@ -214,7 +214,10 @@ TEST(Temporaries, UnreadTemporariesGoButKeepTheCallsThatMakeObjects) {
                                          {0, Assign(y, x)}};
          },
          true, {"0 x = y;", "0 y = x;"}},
+        // The call's effects stay: only its unread result goes.
         {"never read", [&] { return std::vector<LineAt>{{0, call(temp, "f", types.returnsInt)}, {0, Assign(x, y)}}; },
+         true, {"0 f(a);", "0 x = y;"}},
+        {"never read, no call", [&] { return std::vector<LineAt>{{0, Assign(temp, Join(a, kOpAdd, 1))}, {0, Assign(x, y)}}; },
          true, {"0 x = y;"}},
         {"a structure returned by value",
          [&] { return std::vector<LineAt>{{0, call(temp, "f", types.returnsT)}, {0, Assign(x, y)}}; }, true,

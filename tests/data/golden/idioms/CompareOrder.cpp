@@ -2,5 +2,5 @@ int CompareOrder(double arg0, double arg1)
 {
 	if(arg0 < arg1)
 		return -1;
-	return (arg0 == arg1) ? 0 : 1;
+	return arg0 != arg1;
 }

@@ -1,4 +1,4 @@
 int IsGreater(double arg0, double arg1)
 {
-	return (arg0 > arg1) ? 1 : 0;
+	return arg0 > arg1;
 }

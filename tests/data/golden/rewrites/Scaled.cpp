@@ -1,9 +1,12 @@
 int Scaled(int a)
 {
 	int result = 1;
-	if(a <= 0)
-		return result;
-	int twice = a << 1;
-	result = twice + 1;
+	int twice;
+	if(a > 0)
+	{
+		twice = a << 1;
+		result = twice + 1;
+	}
+	gChecks += result;
 	return result;
 }

@@ -1,0 +1,5 @@
+int AddInto(int x, int y)
+{
+	x += y;
+	return x;
+}

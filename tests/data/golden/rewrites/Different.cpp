@@ -1,0 +1,6 @@
+int Different(int a, int b)
+{
+	int y = b;
+	int x = a != y;
+	return x;
+}

@@ -1,0 +1,3 @@
+Holder::Holder(int a, int b) : pair_(a, b)
+{
+}

@@ -1,0 +1,4 @@
+Owner::~Owner()
+{
+	puts("owner gone");
+}
