@@ -149,6 +149,15 @@ TEST(RewritePasses, AllocationsLoseTheirNullTestAndTemporariesTheirGuard) {
         value.phrase = nested;
         return value;
     };
+    // `x = operator new(8); if(x) { y = x + 4; return y; } y = 0; return last;`
+    auto returnsInBothArms = [&](const Var& last) {
+        return std::vector<LineAt>{{0, CallLine(x, kCppAssign, "operator new", {new vCppVariable(8)})},
+                                   {0, If(x)},
+                                   {1, Assign(y, Join(x, kOpAdd, 4))},
+                                   {1, Return(y)},
+                                   {0, Assign(y, Var(0))},
+                                   {0, Return(last)}};
+    };
     struct Row {
         const char* what;
         std::function<std::vector<LineAt>()> lines;
@@ -178,26 +187,9 @@ TEST(RewritePasses, AllocationsLoseTheirNullTestAndTemporariesTheirGuard) {
          },
          FoldOperatorNew, false,
          {"0 x = operator new(8);", "0 if(x)", "1 y = x;", "0 else", "1 y = 1;", "0 x = y;"}},
-        {"null test whose join was copied into both arms",
-         [&] {
-             return std::vector<LineAt>{{0, CallLine(x, kCppAssign, "operator new", {new vCppVariable(8)})},
-                                           {0, If(x)},
-                                           {1, Assign(y, Join(x, kOpAdd, 4))},
-                                           {1, Return(y)},
-                                           {0, Assign(y, Var(0))},
-                                           {0, Return(y)}};
-         },
-         FoldOperatorNew, true, {"0 x = operator new(8);", "0 y = x + 4;", "0 return y;"}},
-        {"a copied return that differs stays",
-         [&] {
-             return std::vector<LineAt>{{0, CallLine(x, kCppAssign, "operator new", {new vCppVariable(8)})},
-                                           {0, If(x)},
-                                           {1, Assign(y, Join(x, kOpAdd, 4))},
-                                           {1, Return(y)},
-                                           {0, Assign(y, Var(0))},
-                                           {0, Return(x)}};
-         },
-         FoldOperatorNew, false,
+        {"null test whose join was copied into both arms", [&] { return returnsInBothArms(y); }, FoldOperatorNew,
+         true, {"0 x = operator new(8);", "0 y = x + 4;", "0 return y;"}},
+        {"a copied return that differs stays", [&] { return returnsInBothArms(x); }, FoldOperatorNew, false,
          {"0 x = operator new(8);", "0 if(x)", "1 y = x + 4;", "1 return y;", "0 y = 0;", "0 return x;"}},
         {"choice of 1 and 0 on a comparison", [&] { return std::vector<LineAt>{{0, Choice(x, y, kCppEqual, x, 1, 0)}}; },
          FoldBooleanChoices, true, {"0 x = y == x;"}},
