@@ -1,10 +1,14 @@
 #include "program/ModuleEntities.h"
 
+#include "cpp/Phrases.h"
+#include "cpp/vCppVariable.h"
 #include "cpp/vPhrase.h"
 #include "decompiler/FunctionCache.h"
 #include "decompiler/vFunction.h"
 #include "host/xrefs.h"
 #include "names/CppName.h"
+#include "operands/TypeWalk.h"
+#include "program/GlobalValues.h"
 #include "support/text.h"
 #include "symbols/vSymTypeData.h"
 #include "symbols/vSymTypeFunction.h"
@@ -31,6 +35,18 @@ bool UserCodeRefersTo(const ModuleList& modules, uint32_t address) {
     return false;
 }
 
+// An array or structure needs braces around its values even when there is
+// only one (a union's first member, an array of one element).
+bool IsAggregate(vSymType* type) {
+    vSymType* plain = operands::WithoutTypedefs(type);
+    return plain && (plain->tag == kTagArrayType || plain->tag == kTagUDT);
+}
+
+bool IsStringLiteral(vPhrase* phrase) {
+    auto* variable = dynamic_cast<vCppVariable*>(phrase);
+    return variable && variable->var.kind == kVarString;
+}
+
 }  // namespace
 
 vCppData::vCppData(CppName* nameObject, vSymType* type, vSymTypeData* symbol)
@@ -43,12 +59,24 @@ vCppData::~vCppData() {
 uint32_t vCppData::GetAddress() const { return nameObject ? nameObject->address : symbol->GetAddress(); }
 
 void vCppData::Compile() {
-    std::string name = Name();
-    statement = (type ? type->GetDeclaration(name, 0) : name) + ";";
+    declaration.Clear();
+    declaration.Append(new vCppDeclare(type, Name()));
+    if (!initialValues.empty()) {
+        declaration.Append(new vCppOperator(kCppAssign, 1));
+        const bool list = initialValues.size() > 1 || (IsAggregate(type) && !IsStringLiteral(initialValues[0]));
+        if (list) declaration.Append(new vCppPunctuator(kPunctBraceOpen));
+        for (size_t i = 0; i < initialValues.size(); ++i) {
+            if (i > 0) declaration.Append(new vCppPunctuator(kPunctComma));
+            initialValues[i]->AddRef();
+            declaration.Append(initialValues[i]);
+        }
+        if (list) declaration.Append(new vCppPunctuator(kPunctBraceClose));
+    }
+    declaration.semicolon = 1;
 }
 
 void vCppData::Print(host::qfile* file, int) {
-    if (file) host::qfputs((statement + "\n").c_str(), file);
+    if (file) host::qfputs((declaration.Text() + "\n").c_str(), file);
 }
 
 std::string vCppData::Name() const {
@@ -80,7 +108,12 @@ std::unique_ptr<vEntity> MakeDataEntity(const ModuleList& modules, vSymTypeData*
     CppName* nameObject = GetCppName(address, 0, 0);
     if (nameObject && nameObject->IsHidden()) return nullptr;
     if (!data->type && !UserCodeRefersTo(modules, address)) return nullptr;
-    return std::make_unique<vCppData>(nameObject, data->type, data);
+    auto entity = std::make_unique<vCppData>(nameObject, data->type, data);
+    const SectionTable& sections = modules.Sections();
+    const int section = sections.IndexOf(address);
+    if (sections.IsData(section) && address < sections.At(section)->initialisedEnd)
+        RenderValue(*entity, data->type, address, sections.At(section)->initialisedEnd);
+    return entity;
 }
 
 std::unique_ptr<vEntity> MakeFunctionEntity(const ModuleList& modules, vModule& module, vSymTypeFunction* symbol) {

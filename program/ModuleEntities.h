@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cpp/vPhraseList.h"
 #include "output/ModuleList.h"
 #include "output/vEntity.h"
 
@@ -29,7 +30,9 @@ public:
     ~vCppData() override;
 
     uint32_t GetAddress() const override;
-    // The declaration statement: the type's declaration of the name and ";".
+    // The declaration statement: the type's declaration of the name, then
+    // " = " and the initial value (one value alone, more in one flat brace
+    // list), and ";".
     void Compile() override;
     void Print(host::qfile* file, int flag) override;
     std::string Name() const override;
@@ -37,11 +40,11 @@ public:
     CppName* nameObject;   // not owned; its address is the global's
     vSymType* type;        // may be null
     vSymTypeData* symbol;  // not owned
-    // What the module's dynamic initialiser gives the global (one reference
-    // each); printed once initial values are rendered.
+    // The constants of the initial value read from the image, then what the
+    // module's dynamic initialiser gives the global (one reference each).
     std::vector<vPhrase*> initialValues;
     bool constructed = false;  // a dynamic initialiser of the module constructs it
-    std::string statement;     // the text `Compile` built
+    vPhraseList declaration;   // the statement `Compile` built
 };
 
 class vCppFunction : public vEntity {
@@ -64,7 +67,8 @@ public:
 
 // The entity for a data symbol, or null (the names the compiler
 // makes for its run-time checks, library names, an untyped global that no
-// user code refers to).
+// user code refers to). A global in the initialised part of ".data" gets its
+// initial value read from the image.
 std::unique_ptr<vEntity> MakeDataEntity(const ModuleList& modules, vSymTypeData* data);
 // The entity for a function symbol of `module`, or null (outside the user
 // code, the compiler's check helpers, library names). A function not

@@ -3,6 +3,7 @@
 // keeps a class's functions in the module named after it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -63,9 +64,10 @@ TEST(SimilarNames, Examples) {
     for (const Case& c : cases) EXPECT_EQ(SimilarNames(c.a, c.b), c.similar) << c.a << " / " << c.b;
 }
 
-// The user module of globals.exe: banner, one declaration per global, an
-// empty line, the functions in address order; functions not decompiled yet
-// are decompiled on demand.
+// The user module of globals.exe: banner, one declaration per global (with
+// its initial value when it lies in the initialised data), an empty line,
+// the functions in address order; functions not decompiled yet are
+// decompiled on demand.
 TEST(ModuleCompile, GlobalsModuleLayout) {
     Program program("programs/globals.exe");
     ASSERT_TRUE(program.ok()) << program.error();
@@ -90,8 +92,37 @@ TEST(ModuleCompile, GlobalsModuleLayout) {
     for (; i < lines.size() && !lines[i].empty(); ++i)
         EXPECT_EQ(lines[i].back(), ';') << lines[i];
     EXPECT_GE(i, 10u) << text;  // the globals
-    EXPECT_NE(text.find("gCounter;"), std::string::npos) << text;
-    for (size_t g = 0; g < i; ++g) EXPECT_EQ(lines[g].find(" = "), std::string::npos) << "no initial values yet";
+    // Initial values read from the image: numbers, a string, structures and
+    // nested arrays in one flat list, pointers, enumerators, a union; the
+    // uninitialised data last, without a value.
+    const std::vector<std::string> expected = {
+        "int gCounter = 7;",
+        "int gSquares[8] = { 0, 1, 4, 9, 16, 25, 36, 49 };",
+        "char gGreeting[15] = \"Hello, globals\";",
+        "Employee gStaff[3] = { (const char*)0x00402044, 36, 10, 65, (const char*)0x00402048, 29, 20, 66, "
+        "(const char*)0x0040204E, 41, 10, 65 };",
+        "Employee* gManager = (Employee*)0x0040304C;",
+        "double gRates[4] = { 0.5, 1.25, 2.75, 10.0 };",
+        "int gMatrix[3][4] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 };",
+        "unsigned char gBytes[6] = { 0, 127, 128, 255, 16, 1 };",
+        "short gShorts[5] = { -1, 300, -32768, 32767, 12 };",
+        "Config gConfig = { 640, 480, (const char*)0x00402054, kGreen };",
+        "Value gValue = { 1065353216 };",
+        "Color gColor = kBlue;",
+        "const char* gMessage = (const char*)0x00402060;",
+        "int sHidden = 42;",
+        "int gUninitialised;",
+        "int gZeroTable[16];",
+        "Registry gRegistry;",
+    };
+    size_t previousLine = 0;
+    for (const std::string& line : expected) {
+        auto found = std::find(lines.begin(), lines.begin() + static_cast<long>(i), line);
+        ASSERT_NE(found, lines.begin() + static_cast<long>(i)) << line << "\n" << text;
+        size_t at = static_cast<size_t>(found - lines.begin());
+        EXPECT_GE(at, previousLine) << line;  // in address order, the uninitialised part last
+        previousLine = at;
+    }
     ASSERT_LT(i + 1, lines.size());
     EXPECT_FALSE(lines[i + 1].empty()) << "one empty line after the globals";
 
