@@ -15,6 +15,7 @@
 #include "symbols/vMsSymType.h"
 #include "symbols/vSymTypeBasic.h"
 #include "symbols/vSymTypeData.h"
+#include "symbols/vSymTypeEnum.h"
 #include "symbols/vSymTypeFunctionSignature.h"
 #include "symbols/vSymTypePointer.h"
 #include "symbols/vSymTypeUDT.h"
@@ -132,6 +133,10 @@ TEST_F(GlobalValues, ShapesAndDeclarations) {
     number->AddMember("i", intType, 0, 32, kAccessPublic, false, true, true);
     number->AddMember("c", Array(charType, 4), 0, 32, kAccessPublic, false, true, true);
 
+    vSymTypeEnum* shade = registry.CreateEnum("Shade", intType, 0, true, true);
+    shade->AddEnumerator("kDark", 1, true, true);
+    shade->AddEnumerator("kLight", 2, true, true);
+
     struct Case {
         const char* what;
         vSymType* type;
@@ -161,6 +166,9 @@ TEST_F(GlobalValues, ShapesAndDeclarations) {
         // A union is its first member; braces even for its one value.
         {"a union", number, kTable, {"1"}, "Number g = { 1 };"},
         {"an array of one int", Array(intType, 1), kTable, {"1"}, "int g[1] = { 1 };"},
+        // Enumerators by name; a value without one cast to the enumeration.
+        {"enumerators", Array(shade, 3), kTable, {"kDark", "kLight", "(Shade)3"},
+         "Shade g[3] = { kDark, kLight, (Shade)3 };"},
         {"nothing rendered", intType, kTable, {}, "int g;"},
     };
     for (const Case& c : cases) {
