@@ -141,24 +141,69 @@ private:
         }
     }
 
+    // A signed integer type: its bit-field values are sign-extended.
+    static bool IsSignedInteger(vSymType* type) {
+        vSymType* plain = operands::WithoutTypedefs(type);
+        if (!plain) return false;
+        if (plain->IsEnum()) return true;
+        if (plain->tag != kTagBaseType) return false;
+        auto& basic = static_cast<vSymTypeBasic&>(*plain);
+        switch (basic.basicKind) {
+        case kBasicChar: return !text::StartsWith(basic.name, "unsigned");
+        case kBasicShort:
+        case kBasicInt:
+        case kBasicLong: return true;
+        default: return false;
+        }
+    }
+
+    // A member narrower than its type: the bits it holds, from the bytes
+    // that cover them.
+    static bool IsBitField(const vSymTypeData& member, vSymType* type) {
+        const uint64_t length = member.BitLength();
+        vSymType* plain = operands::WithoutTypedefs(type);
+        return member.dataKind == kDataMember && plain && (plain->tag == kTagBaseType || plain->IsEnum()) &&
+               length > 0 && length <= 32 && length < uint64_t{SizeOf(type)} * 8;
+    }
+
+    void RenderBitField(vSymType* type, uint64_t address, uint64_t end, uint64_t bitOffset, uint32_t length) {
+        const uint64_t first = address + bitOffset / 8;
+        const uint32_t shift = static_cast<uint32_t>(bitOffset % 8);
+        const uint32_t bytes = (shift + length + 7) / 8;
+        if (first + bytes > end) return;  // not in the image's data: left out
+        uint64_t raw = 0;
+        for (uint32_t i = 0; i < bytes; ++i) raw |= uint64_t{host::get_byte(Low(first + i))} << (8 * i);
+        const uint64_t mask = (uint64_t{1} << length) - 1;
+        uint64_t value = (raw >> shift) & mask;
+        if (IsSignedInteger(type) && (value >> (length - 1)) != 0) value |= ~mask;
+        Append(new vCppVariable(static_cast<int32_t>(value), TypeRef{type}));
+    }
+
     // The members in offset order (a union's in the order they were
     // declared); one that starts inside a member already rendered is skipped.
+    // A bit field is its own value, not the whole word that holds it.
     int RenderStructure(vSymTypeUDT& udt, uint64_t address, uint64_t end, int depth) {
         const int32_t size = static_cast<int32_t>(udt.size);
         if (size <= 0) return 1;
         const uint64_t limit = std::min(end, address + static_cast<uint64_t>(size));
-        uint64_t p = 0;
+        uint64_t doneBits = 0;
         for (vSymTypeData* member : udt.members) {
             if (!member) continue;
-            const uint64_t start = member->BitOffset() / 8;
-            if (start < p) continue;
+            const uint64_t startBits = member->BitOffset();
+            if (startBits < doneBits) continue;
+            const uint64_t start = startBits / 8;
             if (start >= static_cast<uint64_t>(size) || address + start >= limit) break;
             vSymType* type = member->type;
             if (member->dataKind == kDataBaseMember) type = type ? type->GetType() : nullptr;
+            if (IsBitField(*member, type)) {
+                RenderBitField(type, address, limit, startBits, member->BitLength());
+                doneBits = startBits + member->BitLength();
+                continue;
+            }
             const uint64_t at = address + start;
             const uint64_t memberSize = SizeOf(type);
             if (!Render(type, at, std::min(limit, at + memberSize), depth + 1)) return 0;
-            p = start + memberSize;
+            doneBits = (start + memberSize) * 8;
         }
         return 1;
     }

@@ -18,8 +18,8 @@ constexpr int kMaxValueDepth = 64;
 //   byte becomes one string literal; other arrays become their elements;
 // - pointers and enums one 32-bit constant, basic types a constant of their
 //   width (doubles a floating constant);
-// - structures their members in offset order, gaps skipped; a union its
-//   first member.
+// - structures their members in offset order, gaps skipped, a bit field
+//   its own bits; a union its first member.
 // No byte at or after `end` is read: what lies there is left out (an array
 // ends with the last element that fits). Elements of size 0 render nothing.
 // 1 on success, 0 when a part has no type or a type that cannot be read

@@ -39,6 +39,7 @@ enum : uint32_t {
     kRate = 0x38,         // double 2.5
     kPointers = 0x40,     // 0, 0x403008
     kWords = 0x48,        // unsigned int 0xFFFFFFFF, unsigned short 0xFFFF, char -1 (0xFF), bool 1
+    kBits = 0x50,         // bit fields -2 (3 bits), 9 (5 bits), 5 (4 bits unsigned), then int 7
     kTail = kDataSize - 16,  // int 10, 11, 12, 13: the last words of the data
 };
 
@@ -59,6 +60,9 @@ std::vector<uint8_t> ValueImage() {
     standin_test::Put16(data, kWords + 4, 0xFFFF);
     data[kWords + 6] = 0xFF;
     data[kWords + 7] = 1;
+    data[kBits] = 0x4E;  // 110 (-2), then 01001 (9)
+    data[kBits + 1] = 0xF5;  // 0101 (5), then bits of no field
+    standin_test::Put32(data, kBits + 4, 7);
     for (uint32_t i = 0; i < 4; ++i) standin_test::Put32(data, kTail + 4 * i, 10 + i);
     image.sections = {text, {".data", kData - image.imageBase, 0x10000, data, 0xC0000040}};
     return image.Build();
@@ -133,6 +137,12 @@ TEST_F(GlobalValues, ShapesAndDeclarations) {
     number->AddMember("i", intType, 0, 32, kAccessPublic, false, true, true);
     number->AddMember("c", Array(charType, 4), 0, 32, kAccessPublic, false, true, true);
 
+    // struct Flags { int a : 3; int b : 5; unsigned c : 4; int d; }
+    vSymTypeUDT* flags = registry.CreateUDT("Flags", 8, kUdtStruct, 0, true);
+    flags->AddMember("a", intType, 0, 3, kAccessPublic, false, true, true);
+    flags->AddMember("b", intType, 3, 5, kAccessPublic, false, true, true);
+    flags->AddMember("c", unsignedInt, 8, 4, kAccessPublic, false, true, true);
+    flags->AddMember("d", intType, 32, 32, kAccessPublic, false, true, true);
     vSymTypeEnum* shade = registry.CreateEnum("Shade", intType, 0, true, true);
     shade->AddEnumerator("kDark", 1, true, true);
     shade->AddEnumerator("kLight", 2, true, true);
@@ -166,6 +176,7 @@ TEST_F(GlobalValues, ShapesAndDeclarations) {
         // A union is its first member; braces even for its one value.
         {"a union", number, kTable, {"1"}, "Number g = { 1 };"},
         {"an array of one int", Array(intType, 1), kTable, {"1"}, "int g[1] = { 1 };"},
+        {"bit fields", flags, kBits, {"-2", "9", "5", "7"}, "Flags g = { -2, 9, 5, 7 };"},
         // Enumerators by name; a value without one cast to the enumeration.
         {"enumerators", Array(shade, 3), kTable, {"kDark", "kLight", "(Shade)3"},
          "Shade g[3] = { kDark, kLight, (Shade)3 };"},
