@@ -143,6 +143,12 @@ TEST_F(GlobalValues, ShapesAndDeclarations) {
     flags->AddMember("b", intType, 3, 5, kAccessPublic, false, true, true);
     flags->AddMember("c", unsignedInt, 8, 4, kAccessPublic, false, true, true);
     flags->AddMember("d", intType, 32, 32, kAccessPublic, false, true, true);
+    // struct Derived : Base { int y; }, Base { int x; }
+    vSymTypeUDT* base = registry.CreateUDT("Base", 4, kUdtStruct, 0, true);
+    base->AddMember("x", intType, 0, 32, kAccessPublic, false, true, true);
+    vSymTypeUDT* derived = registry.CreateUDT("Derived", 8, kUdtStruct, 0, true);
+    derived->AddBaseClass(base, kAccessPublic, 0);
+    derived->AddMember("y", intType, 32, 32, kAccessPublic, false, true, true);
     vSymTypeEnum* shade = registry.CreateEnum("Shade", intType, 0, true, true);
     shade->AddEnumerator("kDark", 1, true, true);
     shade->AddEnumerator("kLight", 2, true, true);
@@ -176,6 +182,7 @@ TEST_F(GlobalValues, ShapesAndDeclarations) {
         // A union is its first member; braces even for its one value.
         {"a union", number, kTable, {"1"}, "Number g = { 1 };"},
         {"an array of one int", Array(intType, 1), kTable, {"1"}, "int g[1] = { 1 };"},
+        {"a base class first", derived, kTable, {"1", "2"}, "Derived g = { 1, 2 };"},
         {"bit fields", flags, kBits, {"-2", "9", "5", "7"}, "Flags g = { -2, 9, 5, 7 };"},
         // Enumerators by name; a value without one cast to the enumeration.
         {"enumerators", Array(shade, 3), kTable, {"kDark", "kLight", "(Shade)3"},
