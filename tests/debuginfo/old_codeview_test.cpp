@@ -245,3 +245,23 @@ TEST(OldCodeViewDump, RsdsLinesOfSimplePdb) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every damaged file of the corpus loads (or is refused) without a fault;
+// the dumps go into the output root.
+TEST(OldCodeViewDump, DamagedImagesLoadWithoutFault) {
+    MessageCapture messages;
+    std::string root = MakeTempFolder() + "/";
+    int images = 0;
+    for (const auto& entry : fs::directory_iterator(std::string(QUARNIX_TEST_DATA) + "/corpus/malformed")) {
+        if (entry.path().extension() == ".md") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        auto loaded = LoadImageCopy(entry.path().string(), "", "", root);
+        images += loaded->info->Sections().Count() > 0;
+    }
+    EXPECT_GT(images, 0);
+    fs::remove_all(root);
+}
+
+}  // namespace
