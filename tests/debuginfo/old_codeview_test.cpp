@@ -244,9 +244,6 @@ TEST(OldCodeViewDump, RsdsLinesOfSimplePdb) {
         << dump;
 }
 
-}  // namespace
-
-namespace {
 
 // Every damaged file of the corpus loads (or is refused) without a fault;
 // the dumps go into the output root.
@@ -261,6 +258,40 @@ TEST(OldCodeViewDump, DamagedImagesLoadWithoutFault) {
         images += loaded->info->Sections().Count() > 0;
     }
     EXPECT_GT(images, 0);
+    fs::remove_all(root);
+}
+
+
+// Module names from sstModule records become file names only through the
+// safe short name: no folder part, no way out of the output root.
+TEST(OldCodeViewData, HostileModuleNamesStayInTheOutputRoot) {
+    vCVInfo info;
+    SectionTable sections;
+    sections.records = {{0x401000, 0x402000, ".text", 0}};
+    info.SetSections(sections);
+    W writer("NB11");
+    writer.Add(cvdir::kModule, 1, W::Module({{1, 0, 0x10}}, "..\\..\\up.obj"))
+        .Add(cvdir::kModule, 2, W::Module({{1, 0x10, 0x10}}, "../../../tmp/out"))
+        .Add(cvdir::kModule, 3, W::Module({{1, 0x20, 0x10}}, ".."));
+    Bytes blob = writer.Build();
+    info.LoadOldCodeView(ViewOf(blob));
+    ASSERT_EQ(info.Modules().Count(), 3);
+    std::string root = MakeTempFolder() + "/";
+    gModuleRoot = root;
+    for (int i = 0; i < info.Modules().Count(); ++i) {
+        vModule* module = info.Modules().At(i);
+        SCOPED_TRACE(module->name);
+        module->OpenLog("wt");
+        EXPECT_TRUE(module->LogFile());
+        module->CloseLog();
+        EXPECT_EQ(module->shortName.find_first_of("/\\:"), std::string::npos) << module->shortName;
+        EXPECT_NE(module->shortName, "..");
+        EXPECT_TRUE(fs::exists(root + module->shortName + ".log")) << module->shortName;
+    }
+    gModuleRoot.clear();
+    size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) files += entry.is_regular_file();
+    EXPECT_EQ(files, 3u);
     fs::remove_all(root);
 }
 
