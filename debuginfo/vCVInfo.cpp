@@ -64,8 +64,14 @@ void vCVInfo::Load() {
         }
     }
     analysedFilePath_ = path;
-    size_t dot = path.rfind('.');
-    dumpFilePath_ = (dot == std::string::npos ? path + "." : path.substr(0, dot + 1)) + "map";
+    if (!outputRoot_.empty()) {
+        std::string file(text::FileNamePart(path));
+        size_t dot = file.rfind('.');
+        dumpFilePath_ = outputRoot_ + (dot == std::string::npos ? file : file.substr(0, dot)) + ".map";
+    } else {
+        size_t dot = path.rfind('.');
+        dumpFilePath_ = (dot == std::string::npos ? path + "." : path.substr(0, dot + 1)) + "map";
+    }
 
     MappedFile file;
     if (!file.Open(path)) {
@@ -130,7 +136,8 @@ void vCVInfo::DispatchCodeView(std::span<const uint8_t> data) {
         text::FormatBounded(256, "%08X: OMFSignature - %s\n", codeViewFileOffset_, signature.c_str());
     if (signature == "NB09" || signature == "NB11") {
         Info(signature + " processing...");
-        Warn("CodeView: " + signature + " debug information inside the image is not read yet");
+        LoadOldCodeView(ByteView(data.data(), data.size()));
+        loaded_ = true;
         return;
     }
     if (parse == CodeViewParse::kOther) {
@@ -163,9 +170,9 @@ void vCVInfo::DispatchCodeView(std::span<const uint8_t> data) {
     loaded_ = true;
 }
 
-void vCVInfo::WriteDumpLines(const std::string& lines) const {
+void vCVInfo::WriteDumpLines(const std::string& lines, const char* mode) const {
     if (dumpFilePath_.empty()) return;
-    if (host::qfile* file = host::qfopen(dumpFilePath_.c_str(), "wt")) {
+    if (host::qfile* file = host::qfopen(dumpFilePath_.c_str(), mode)) {
         host::qfputs(lines.c_str(), file);
         host::qfclose(file);
     }
@@ -260,6 +267,10 @@ vSymTypeCompiland* vCVInfo::CompilandForAddress(uint32_t address) {
 }
 
 void vCVInfo::AdoptCompiland(vSymTypeCompiland* compiland) {
+    if (adoptInto_ && !adoptInto_->GetCompiland(false)) {
+        adoptInto_->SetCompiland(compiland);
+        return;
+    }
     auto module = std::make_unique<vModule>(GetModuleName(static_cast<int>(compiland->moduleIndex)), sections_);
     module->SetCompiland(compiland);
     modules_.Add(std::move(module));

@@ -9,7 +9,10 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "debuginfo/CvSubsectionDirectory.h"
 #include "debuginfo/CvSymbolReader.h"
 #include "debuginfo/CvTypeReader.h"
 #include "debuginfo/PdbRequest.h"
@@ -33,8 +36,13 @@ public:
 
     // --- the image ---
     const std::string& AnalysedFilePath() const { return analysedFilePath_; }
-    // The analysed file's path with its extension replaced by "map".
+    // Where the debug-information dump goes: the output root + the image's
+    // base name + ".map" when an output root is set (a linker map beside the
+    // image keeps its place), otherwise the analysed file's path with its
+    // extension replaced by "map".
     const std::string& DumpFilePath() const { return dumpFilePath_; }
+    // The output root (with its trailing separator) for the dump; set before Load.
+    void SetOutputRoot(std::string root) { outputRoot_ = std::move(root); }
     const SectionTable& Sections() const { return sections_; }
     // Index of the first section holding `address`; 0 when none does.
     int GetSectionIndex(uint32_t address) const;
@@ -89,6 +97,10 @@ public:
     void LoadPdb(PdbRequest& request);
     // The same for a database already in memory.
     void LoadPdbBytes(ByteView file, PdbRequest& request);
+    // CodeView data with a subsection directory (NB09, NB11): dumps the
+    // directory, makes the modules, reads types, symbols and lines, sorts
+    // the modules and completes the load.
+    void LoadOldCodeView(ByteView data);
     // The common completion steps: unparented globals and publics go to
     // modules, compilands sort their children, unions are repaired and
     // pending arrays resolved.
@@ -107,13 +119,25 @@ private:
     void DispatchCodeView(std::span<const uint8_t> data);
     // Builds, prunes, sorts and aligns the modules and completes the load.
     void FinishPdbLoad();
-    void WriteDumpLines(const std::string& lines) const;
+    // Writes `lines` to the dump file, opened with `mode` ("wt" or "at").
+    void WriteDumpLines(const std::string& lines, const char* mode = "wt") const;
+    // Reads one entry of the subsection directory; `handled` marks the
+    // sstSrcModule entries read with their module's symbols.
+    void ReadSubsection(const CvDirectory& directory, size_t index, std::vector<bool>& handled,
+                        std::string& dump);
+    void ReadModuleSubsection(ByteView subsection, uint16_t moduleIndex, std::string& dump);
     void MoveGlobalsToModules();
     void PlacePublics();
 
     std::unique_ptr<host::ImageDebugInformation> image_;
     std::string analysedFilePath_;
     std::string dumpFilePath_;
+    std::string outputRoot_;
+    // While a module's symbols of in-image CodeView data are read: the
+    // module their object-name record's compiland belongs to.
+    vModule* adoptInto_ = nullptr;
+    // The modules made from sstModule subsections, by their module index.
+    std::vector<std::pair<uint16_t, vModule*>> oldModules_;
     uint32_t codeViewFileOffset_ = 0;
     SectionTable sections_;
     bool loaded_ = false;

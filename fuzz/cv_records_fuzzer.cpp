@@ -2,7 +2,9 @@
 // of an input chooses what the rest is read as: a type record stream, a
 // block of symbol records, old-style or new-style line information, or a
 // whole database loaded by the debug-information root (types, symbols,
-// lines, modules and the completion of the load).
+// lines, modules and the completion of the load). A rest that starts with
+// "NB09" or "NB11" is read as in-image CodeView data through its subsection
+// directory, whatever the first byte.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     vCVInfo info;
     info.SetSections(FuzzSections());
+    if (input.StartsWith("NB09") || input.StartsWith("NB11")) {
+        info.LoadOldCodeView(input);
+        return 0;
+    }
     CvTypeReader& types = info.TypeReader();
     types.Begin();
     switch (data[0] % 5) {

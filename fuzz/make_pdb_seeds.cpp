@@ -1,9 +1,11 @@
 // Writes small databases of both container layouts into a folder, as seeds
 // for the fuzzer: the 2.00 repacking of a real database and hand-built ones
-// with line information, type servers and 48-byte module records.
+// with line information, type servers and 48-byte module records; and
+// in-image CodeView data with a subsection directory (old_codeview.cv).
 #include <cstdio>
 #include <string>
 
+#include "tests/debuginfo/OldCodeViewWriter.h"
 #include "tests/debuginfo/PdbTestSupport.h"
 
 int main(int argc, char** argv) {
@@ -29,5 +31,21 @@ int main(int argc, char** argv) {
             WriteFileBytes(out + "/" + name, BuildFixture(db));
         }
     }
+
+    TypeStream types;
+    types.Add(0x1002, Body().U32(0x74).U32(0x0A));
+    OldCodeViewWriter old("NB11");
+    old.Add(0x120, 1, OldCodeViewWriter::Module({{1, 0, 0x100}}, "a.obj"))
+        .Add(0x125, 1, OldCodeViewWriter::AlignSym(Concat({
+            Record(0x0009, Body().U32(0).LpName("a.obj")),
+            Record(0x0205, Body().U32(0).U32(0).U32(0).U32(0x20).U32(0).U32(0x1F).U32(0x10).U16(1).U16(0x74).U8(0)
+                               .LpName("f")),
+            Record(0x0006, Body()),
+        })))
+        .Add(0x127, 1, OldCodeViewWriter::SrcModule("a.c", 1, 0x10, 0x2F, {{0x10, 1}, {0x18, 2}}))
+        .Add(0x12B, 0, OldCodeViewWriter::GlobalTypes(types))
+        .Add(0x129, 0, OldCodeViewWriter::GlobalSymbols(
+                           Record(0x0202, Body().U32(0x40).U16(3).U16(0x1000).LpName("g"))));
+    WriteFileBytes(out + "/old_codeview.cv", old.Build());
     return 0;
 }

@@ -78,6 +78,18 @@ void vModule::AddRange(int section, uint32_t start, uint32_t size, bool lowerSta
     part->end = std::max(part->end, end);
 }
 
+void vModule::AddSegmentRange(int section, uint32_t start, uint32_t end) {
+    if (section < 0 || section >= static_cast<int>(contributions_.size())) return;
+    contributions_[static_cast<size_t>(section)].ranges.emplace_back(start, end);
+}
+
+void vModule::SettleSegmentStarts() {
+    for (Contribution& whole : contributions_) {
+        whole.start = whole.ranges.empty() ? 0 : whole.ranges.front().first;
+        whole.end = 0;
+    }
+}
+
 bool vModule::BuildContributions() {
     if (contributionsBuilt_ || !compiland_) return false;
     contributionsBuilt_ = true;

@@ -66,6 +66,12 @@ public:
     // (the part chosen by `start` in ".data"); the start moves when there was
     // none, or, with `lowerStart`, when the new one is lower.
     void AddRange(int section, uint32_t start, uint32_t size, bool lowerStart = false);
+    // A segment of an in-image module record: (start, end) is appended to the
+    // whole contribution of `section` (".data" is not split).
+    void AddSegmentRange(int section, uint32_t start, uint32_t end);
+    // After the segments: each contribution starts at its first range (0
+    // without ranges) and its end is cleared.
+    void SettleSegmentStarts();
     // The ranges of the compiland's children with an address in a section;
     // false when none had one. Done once.
     bool BuildContributions();

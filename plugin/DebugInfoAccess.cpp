@@ -1,6 +1,7 @@
 #include "plugin/DebugInfoAccess.h"
 
 #include "debuginfo/vCVInfo.h"
+#include "decompiler/RunState.h"
 #include "symbols/vSymType.h"
 
 void CreateDebugInfoRoot() {
@@ -11,6 +12,8 @@ bool DebugInfoLoaded() { return gCVInfo && gCVInfo->IsLoaded(); }
 
 void LoadDebugInformation() {
     CreateDebugInfoRoot();
+    // The dump goes into the output root, not beside the image.
+    gCVInfo->SetOutputRoot(gOutputFolders.root);
     gCVInfo->Load();
 }
 

@@ -66,6 +66,8 @@ for target in "${targets[@]}"; do
           { printf '\x04'; cat "$seed"; } > "$build/seeds_records/whole_$name"
           { printf '\x84'; cat "$seed"; } > "$build/seeds_records/old_$name"
         done
+        # In-image CodeView data is recognised by its own signature.
+        { printf '\x00'; cat "$folder/old_codeview.cv"; } > "$build/seeds_records/old_codeview"
         run cv_records "$build/seeds_records"
       fi ;;
     standin_pe)

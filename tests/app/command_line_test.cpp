@@ -256,9 +256,10 @@ std::set<std::string> FilesBelow(const fs::path& root) {
 
 // The modules program (three modules, linker 8.0) runs to the end: one .cpp
 // per module of the program's own code, laid out as banner, globals (with
-// their initial values), an empty line and the functions in address order; one header with the structure
-// before the class that holds it; the logs in ErrorLogs. Beside the image
-// only the debug-information dump appears.
+// their initial values), an empty line and the functions in address order;
+// one header with the structure before the class that holds it; the logs in
+// ErrorLogs and the debug-information dump in the output root. Nothing
+// appears beside the image.
 TEST_F(CommandLine, DecompileAllWritesOneFilePerModule) {
     for (const char* file : {"modules.exe", "modules.pdb"}) fs::copy_file(kPrograms / file, dir_ / file);
     std::set<std::string> before = FilesBelow(dir_);
@@ -266,11 +267,11 @@ TEST_F(CommandLine, DecompileAllWritesOneFilePerModule) {
     ASSERT_EQ(result.status, 0) << result.err;
     const fs::path out = dir_ / "out";
     EXPECT_EQ(FilesBelow(out), (std::set<std::string>{"counter.cpp", "geometry.cpp", "main.cpp", "geometry.h",
-                                                      "ErrorLogs/AllConstants.log", "ErrorLogs/AllModules.log",
-                                                      "ErrorLogs/Quarnix.log"}));
+                                                      "modules.map", "ErrorLogs/AllConstants.log",
+                                                      "ErrorLogs/AllModules.log", "ErrorLogs/Quarnix.log"}));
     std::set<std::string> beside = FilesBelow(dir_);
     std::erase_if(beside, [](const std::string& file) { return file.starts_with("out/"); });
-    before.insert({"modules.map", "stdout", "stderr"});
+    before.insert({"stdout", "stderr"});
     EXPECT_EQ(beside, before);
 
     struct Module {

@@ -38,7 +38,7 @@ LoadedImage::~LoadedImage() {
 }
 
 std::unique_ptr<LoadedImage> LoadImageCopy(const std::string& imagePath, const std::string& pdbPath,
-                                           const std::string& pdbName) {
+                                           const std::string& pdbName, const std::string& outputRoot) {
     auto loaded = std::make_unique<LoadedImage>();
     loaded->folder = MakeTempFolder();
     loaded->image = loaded->folder + "/" + fs::path(imagePath).filename().string();
@@ -51,6 +51,7 @@ std::unique_ptr<LoadedImage> LoadImageCopy(const std::string& imagePath, const s
     std::string error;
     host::OpenDatabase(loaded->image.c_str(), &error);
     loaded->info = std::make_unique<vCVInfo>();
+    loaded->info->SetOutputRoot(outputRoot);
     loaded->info->Load();
     return loaded;
 }

@@ -26,8 +26,8 @@ struct LoadedImage {
 
 // Copies `imagePath` (and the file `pdbPath`, when given, under its own
 // name) into a fresh folder and loads it. `pdbName` renames the copy of the
-// database.
+// database. With `outputRoot` (ending in a separator) the dump goes there.
 std::unique_ptr<LoadedImage> LoadImageCopy(const std::string& imagePath, const std::string& pdbPath,
-                                           const std::string& pdbName = "");
+                                           const std::string& pdbName = "", const std::string& outputRoot = "");
 
 std::string ReadText(const std::string& path);

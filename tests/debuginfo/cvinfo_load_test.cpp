@@ -64,24 +64,29 @@ TEST(CvInfoLoad, Nb10ReferenceToA200Container) {
     ASSERT_TRUE(info.StartsWith(kPdbMagic200));
     WriteFileBytes(folder + "/SimplePDB.exe", WithNb10Reference(kMsvc + "SimplePDB.exe", 0x1234, 1));
     messages.Clear();
-    auto loaded = LoadImageCopy(folder + "/SimplePDB.exe", folder + "/SimplePDB.pdb");
+    std::string root = MakeTempFolder() + "/";
+    auto loaded = LoadImageCopy(folder + "/SimplePDB.exe", folder + "/SimplePDB.pdb", "", root);
     fs::remove_all(folder);
     ASSERT_TRUE(loaded->info->IsLoaded());
     EXPECT_EQ(FunctionsOf(*loaded->info), expected);
-    std::string dump = ReadText(loaded->folder + "/SimplePDB.map");
+    std::string dump = ReadText(root + "SimplePDB.map");
+    fs::remove_all(root);
     EXPECT_EQ(dump, "00000F58: OMFSignature - NB10\n\tfilepos=00000000 unk=00000001 name=d:\\build\\SimplePDB.pdb\n");
 }
 
 TEST(CvInfoLoad, RsdsReferenceAndItsDump) {
     MessageCapture messages;
-    auto loaded = LoadImageCopy(kMsvc + "SimplePDB.exe", kMsvc + "SimplePDB.pdb");
+    // The dump goes into the output root, nothing beside the image.
+    std::string root = MakeTempFolder() + "/";
+    auto loaded = LoadImageCopy(kMsvc + "SimplePDB.exe", kMsvc + "SimplePDB.pdb", "", root);
     const vCVInfo& info = *loaded->info;
     EXPECT_TRUE(info.IsLoaded());
-    // One line per listed debug entry type; the feature entry (type 12) has none.
-    std::string dump = ReadText(loaded->folder + "/SimplePDB.map");
+    std::string dump = ReadText(root + "SimplePDB.map");
+    fs::remove_all(root);
     EXPECT_EQ(dump.rfind("00000F58: OMFSignature - RSDS\n\tguid={", 0), 0u);
     EXPECT_NE(dump.find("} unk=00000003 name="), std::string::npos);
-    EXPECT_EQ(info.DumpFilePath(), loaded->folder + "/SimplePDB.map");
+    EXPECT_EQ(info.DumpFilePath(), root + "SimplePDB.map");
+    EXPECT_FALSE(fs::exists(loaded->folder + "/SimplePDB.map"));
     EXPECT_TRUE(info.IsExecutableFile());
 
     // Queries on the sections: the end of a section is inside it.
@@ -101,6 +106,11 @@ TEST(CvInfoLoad, RsdsReferenceAndItsDump) {
     EXPECT_FALSE(info.IsInitialisedData(dataRecord.initialisedEnd));
     EXPECT_EQ(info.SectionKey(dataRecord.start), -1);
     EXPECT_TRUE(info.IsInUserCode(info.Modules().UserCodeStart()));
+
+    // Without an output root the dump lies beside the image.
+    loaded.reset();
+    auto beside = LoadImageCopy(kMsvc + "SimplePDB.exe", "");
+    EXPECT_EQ(beside->info->DumpFilePath(), beside->folder + "/SimplePDB.map");
 }
 
 // Children of every compiland in (section key, address) order.

@@ -153,12 +153,12 @@ TEST_F(DriverTest, HostileNamesCannotLeaveTheOutputRoot) {
         ASSERT_TRUE(host::set_name(targets[i], hostile[i], 0)) << hostile[i];
         Decompile(targets[i]);
     }
-    // Beside the output root there are only the image, its PDB and the loader's dump.
+    // Beside the output root there are only the image and its PDB.
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         fs::path relative = fs::relative(entry.path(), root);
         if (!relative.empty() && *relative.begin() != "..") continue;
         std::string name = entry.path().filename().string();
-        EXPECT_TRUE(entry.path() == root || name == "shapes.exe" || name == "shapes.pdb" || name == "shapes.map")
+        EXPECT_TRUE(entry.path() == root || name == "shapes.exe" || name == "shapes.pdb")
             << entry.path();
     }
     EXPECT_FALSE(fs::exists("/tmp/escape4.log"));
