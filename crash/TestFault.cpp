@@ -1,0 +1,19 @@
+#include "crash/TestFault.h"
+
+#include <sys/mman.h>
+
+#include "support/InternalError.h"
+
+TestFault gTestFault;
+
+void InjectTestFault(FaultPlace place, std::string_view name) {
+    if (gTestFault.place == FaultPlace::kNone || gTestFault.place != place) return;
+    if (place != FaultPlace::kCommand && gTestFault.name != name) return;
+    if (gTestFault.kind == FaultKind::kInternalError) {
+        throw InternalError("Test fault in " + std::string(place == FaultPlace::kCommand ? "the command" : name));
+    }
+    // A write into a page that may not be touched: a real access violation
+    // (not a null pointer, which the undefined-behaviour checks would catch first).
+    void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page != MAP_FAILED) *static_cast<volatile char*>(page) = 1;
+}
