@@ -338,14 +338,14 @@ CrashEvent CrashEventOf(const std::exception& error) {
     return event;
 }
 
-CrashBoundary::CrashBoundary() : mode(kCrashCommand), outer(gInnermost) {
-    char name[1024] = {};
-    host::get_root_filename(name, sizeof name);
-    reportBase = BaseName(name);
+CrashBoundary::CrashBoundary(CrashMode boundaryMode) : mode(boundaryMode), outer(gInnermost) {
+    if (mode == kCrashCommand) {
+        char name[1024] = {};
+        host::get_root_filename(name, sizeof name);
+        reportBase = BaseName(name);
+    }
     gInnermost = this;
 }
-
-CrashBoundary::CrashBoundary(CrashMode boundaryMode) : mode(boundaryMode), outer(gInnermost) { gInnermost = this; }
 
 CrashBoundary::~CrashBoundary() {
     // Boundaries end in reverse order; unwinding may skip none of them.

@@ -47,10 +47,9 @@ CrashEvent CrashEventOf(const std::exception& error);
 // module's) or, for a command, after the analysed file.
 class CrashBoundary {
 public:
-    // A command boundary: the report is named after the host's file.
-    CrashBoundary();
-    // A function or module boundary; the log is given by `SetLog` once known.
-    explicit CrashBoundary(CrashMode mode);
+    // A command boundary's report is named after the host's file; a function
+    // or module boundary's after its log, given by `SetLog` once known.
+    explicit CrashBoundary(CrashMode mode = kCrashCommand);
     ~CrashBoundary();
     CrashBoundary(const CrashBoundary&) = delete;
     CrashBoundary& operator=(const CrashBoundary&) = delete;
