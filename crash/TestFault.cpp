@@ -8,9 +8,10 @@ TestFault gTestFault;
 
 void InjectTestFault(FaultPlace place, std::string_view name) {
     if (gTestFault.place == FaultPlace::kNone || gTestFault.place != place) return;
-    if (place != FaultPlace::kCommand && gTestFault.name != name) return;
+    if (!gTestFault.name.empty() && gTestFault.name != name) return;
     if (gTestFault.kind == FaultKind::kInternalError) {
-        throw InternalError("Test fault in " + std::string(place == FaultPlace::kCommand ? "the command" : name));
+        const char* unit = place == FaultPlace::kCommand ? "the command" : "the headers";
+        throw InternalError("Test fault in " + (name.empty() ? std::string(unit) : std::string(name)));
     }
     // A write into a page that may not be touched: a real access violation
     // (not a null pointer, which the undefined-behaviour checks would catch first).

@@ -6,13 +6,13 @@
 #include <string>
 #include <string_view>
 
-enum class FaultPlace { kNone, kCommand, kModule, kFunction };
+enum class FaultPlace { kNone, kCommand, kModule, kFunction, kHeaders };
 enum class FaultKind { kInternalError, kSegmentationFault };
 
 struct TestFault {
     FaultPlace place = FaultPlace::kNone;
     FaultKind kind = FaultKind::kInternalError;
-    std::string name;  // the function's host name or the module's name; unused for a command
+    std::string name;  // the function's host name or the module's name; empty: any
 };
 
 extern TestFault gTestFault;

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "crash/CrashReport.h"
+#include "crash/TestFault.h"
 #include "debuginfo/vCVInfo.h"
 #include "host/area.h"
 #include "decompiler/RunState.h"
@@ -148,6 +149,7 @@ void CreateSourceFiles() {
 
 void DistributeHeaderTypes() {
     gMessage.Message(kMsgInfo, "Brenvik: Distribution of types on modules...");
+    if (TestFaultArmed(FaultPlace::kHeaders)) InjectTestFault(FaultPlace::kHeaders, "");
     ModuleList& modules = gCVInfo->Modules();
     auto declares = [](const vModule* module, const vSymType* type) {
         for (const vSymType* declared : module->headerTypes)

@@ -171,6 +171,21 @@ TEST_F(CrashReportTest, AnInternalErrorInACommand) {
     EXPECT_EQ(Count(report, kHeader), 2) << report;
 }
 
+// An internal error while the classes are distributed to the headers: the
+// report of the command kind, named after the analysed file; no header is
+// written, and the run still ends completed.
+TEST_F(CrashReportTest, AnInternalErrorInTheHeaderDistribution) {
+    Open("modules");
+    Arm(FaultPlace::kHeaders, "");
+    EXPECT_TRUE(Run());
+    ExpectReportShape(ReadFile(ErrorLogs() / "modules.rpt"), "Test fault in the headers", true);
+    EXPECT_EQ(gDriver->headerFiles, 0);
+    EXPECT_TRUE(FilesWithExtension(root, ".h").empty());
+    std::string log = ReadFile(ErrorLogs() / "Quarnix.log");
+    EXPECT_NE(log.find("Exception at creation of headers\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("++ DONE ++"), std::string::npos) << log;
+}
+
 // Runs `body` in a child process; answers the signal that ended it, or -1
 // when it exited.
 template <typename Body>
