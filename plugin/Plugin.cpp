@@ -3,6 +3,8 @@
 #include <exception>
 #include <string>
 
+#include "crash/CrashReport.h"
+#include "crash/TestFault.h"
 #include "decompiler/RunState.h"
 #include "host/host_info.h"
 #include "host/ui.h"
@@ -18,15 +20,20 @@ namespace {
 const std::string kWantedName = ProductString();
 
 // The guard of a command: the fatal error of the message log and internal
-// errors end the command, not the program. Answers whether `body` finished.
+// errors end the command, not the program. An internal error (or a fault
+// signal) writes the crash report with the module list first. Answers
+// whether `body` finished.
 template <typename Body>
 bool Guarded(Body body) {
+    CrashBoundary boundary;
     try {
+        if (TestFaultArmed(FaultPlace::kCommand)) InjectTestFault(FaultPlace::kCommand, "");
         body();
         return true;
     } catch (const FatalError&) {
         return false;  // already reported by the message log
     } catch (const std::exception& error) {
+        WriteCrashReport(CrashEventOf(error), kCrashCommand);
         gMessage.Message(kMsgError, std::string("Quarnix: internal error - ") + error.what());
         return false;
     }
@@ -57,6 +64,7 @@ int PluginInit() {
                                   nullptr);
     }
     gDriver = nullptr;
+    InstallCrashHandlers();
     return PLUGIN_KEEP;
 }
 

@@ -6,6 +6,8 @@
 #include <exception>
 #include <unordered_map>
 
+#include "crash/CrashReport.h"
+#include "crash/TestFault.h"
 #include "debuginfo/vCVInfo.h"
 #include "host/area.h"
 #include "decompiler/RunState.h"
@@ -25,17 +27,21 @@ namespace {
 // forth for ever.
 constexpr int kMaxModuleRecompiles = 3;
 
-// A module or header step is one boundary: an internal error ends the step,
-// writes `note` to the driver log, and the loop goes on. False then.
+// A module or header step is one boundary: an internal error (or a fault
+// signal) writes the crash report of `mode`, which keeps a copy of the
+// module's log; the step ends, `note` goes to the driver log, and the loop
+// goes on. False then.
 template <typename Body>
-bool Guarded(const char* note, Body body) {
+bool Guarded(CrashMode mode, vModule* module, const char* note, Body body) {
+    CrashBoundary boundary(mode);
+    if (module) boundary.SetLog(module->GetLogName(), [module] { module->CloseLog(); });
     try {
         body();
         return true;
     } catch (const FatalError&) {
         throw;  // a fatal message ends the command
     } catch (const std::exception& error) {
-        gMessage.Message(kMsgError, std::string("Brenvik: ") + error.what());
+        WriteCrashReport(CrashEventOf(error), mode);
         WriteDriverLog(note);
         return false;
     }
@@ -109,7 +115,7 @@ void CreateSourceFiles() {
         module->OpenLog("wt");
         if (modules.IsInUserCode(module->TextStart())) {
             int compiled = -1;
-            Guarded("Exception in module\n", [&] { compiled = CompileModule(modules, i); });
+            Guarded(kCrashModule, module, "Exception in module\n", [&] { compiled = CompileModule(modules, i); });
             if (compiled == 0) {
                 int redo = i;
                 if (recompiles[module] < kMaxModuleRecompiles && ResolveModuleProblem(&redo)) {
@@ -123,7 +129,7 @@ void CreateSourceFiles() {
             }
         } else {
             if (gDriver->cppFiles == -1) gDriver->cppFiles = i;
-            Guarded("Exception in module\n", [&] { module->DumpSegmentsAndCompilands(); });
+            Guarded(kCrashModule, module, "Exception in module\n", [&] { module->DumpSegmentsAndCompilands(); });
         }
         module->CloseLog();
         if (gDriver->moduleSectionOpen) CopyModuleLog(module);
@@ -138,11 +144,12 @@ void CreateSourceFiles() {
     gCurrentModule = nullptr;
     gCurrentFunction = nullptr;
     if (gDriver->cppFiles == -1) gDriver->cppFiles = modules.Count();
-    Guarded("Exception at creation of headers\n", [] { DistributeHeaderTypes(); });
+    Guarded(kCrashCommand, nullptr, "Exception at creation of headers\n", [] { DistributeHeaderTypes(); });
 }
 
 void DistributeHeaderTypes() {
     gMessage.Message(kMsgInfo, "Brenvik: Distribution of types on modules...");
+    if (TestFaultArmed(FaultPlace::kHeaders)) InjectTestFault(FaultPlace::kHeaders, "");
     ModuleList& modules = gCVInfo->Modules();
     auto declares = [](const vModule* module, const vSymType* type) {
         for (const vSymType* declared : module->headerTypes)
@@ -187,7 +194,7 @@ void DistributeHeaderTypes() {
 
 void CreateHeader(vModule* module) {
     gCurrentModule = module;
-    if (Guarded("Exception at creation of headers\n", [module] {
+    if (Guarded(kCrashModule, module, "Exception at creation of headers\n", [module] {
             PrepareHeaderTypes(gCVInfo->Modules(), *module);
             WriteHeader(*module);
         })) {

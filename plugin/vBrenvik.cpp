@@ -4,12 +4,14 @@
 #include <string>
 #include <system_error>
 
+#include "crash/TestFault.h"
 #include "decompiler/FunctionCache.h"
 #include "decompiler/RunState.h"
 #include "decompiler/vFunction.h"
 #include "host/functions.h"
 #include "host/host_info.h"
 #include "host/items.h"
+#include "host/names.h"
 #include "host/segment.h"
 #include "host/ui.h"
 #include "messages/zMessage.h"
@@ -20,7 +22,6 @@
 #include "support/text.h"
 
 vBrenvik* gDriver = nullptr;
-int gDebugLoading = 0;
 int gWaitBox = 0;
 
 namespace {
@@ -182,20 +183,25 @@ vFunction* vBrenvik::DecompileFunction(uint32_t address, int force, int* skipped
         function->headerWritten = false;
         vModule* module = gCurrentModule;
         gCurrentModule = nullptr;
+        CrashBoundary boundary(kCrashFunction);
         try {
             function->OpenLog();
+            boundary.SetLog(function->LogPath(), [function] { function->CloseLog(); });
+            if (TestFaultArmed(FaultPlace::kFunction)) InjectTestFault(FaultPlace::kFunction, host::GetName(function->start));
             function->Decompile();
             function->CloseLog();
         } catch (const FatalError&) {
             function->CloseLog();
             throw;  // a fatal message ends the command, not only this function
         } catch (const std::exception& error) {
-            function->CloseLog();
-            function->exception = true;
-            function->decompiled = false;
-            gMessage.Message(kMsgError, std::string("vBrenvik: ") + error.what());
-            WriteDriverLog("Exception in function\n");
-            if (kDeleteTemporaryFiles) DeleteFileQuietly(function->LogPath());
+            // The report closes the function's log and keeps a copy of it.
+            if (WriteCrashReport(CrashEventOf(error), kCrashFunction)) {
+                function->CloseLog();
+                function->exception = true;
+                function->decompiled = false;
+                WriteDriverLog("Exception in function\n");
+                if (kDeleteTemporaryFiles) DeleteFileQuietly(function->LogPath());
+            }
         }
         if (function->headerWritten) {
             WriteDriverLog("++\n");

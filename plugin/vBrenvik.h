@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "crash/CrashReport.h"  // gDebugLoading, read by the crash report
 #include "host/files.h"
 #include "support/Array.h"
 
@@ -38,8 +39,6 @@ public:
 
 // The driver, null until the first command creates it.
 extern vBrenvik* gDriver;
-// 1 while debug information is being loaded.
-extern int gDebugLoading;
 // 1 while the whole-program run shows its wait box (and keeps going).
 extern int gWaitBox;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "crash/TestFault.h"
 #include "decompiler/vFunction.h"
 #include "messages/zMessage.h"
 #include "program/GlobalConstruction.h"
@@ -64,6 +65,7 @@ int CompileModule(ModuleList& modules, int index) {
     vModule* module = modules.At(index);
     if (!module) return 0;
     gCurrentModule = module;
+    if (TestFaultArmed(FaultPlace::kModule)) InjectTestFault(FaultPlace::kModule, module->name);
     gMessage.Message(kMsgInfo, text::Format("Module: Compile %s (%d)...", module->shortName.c_str(), index));
     ClearCompileLists(*module);
     gCurrentFunction = nullptr;
