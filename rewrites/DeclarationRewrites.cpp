@@ -3,7 +3,9 @@
 #include "cpp/Phrases.h"
 #include "cpp/StatementPhrases.h"
 #include "cpp/vCppFunctionCall.h"
+#include "cpp/vCppVariable.h"
 #include "cpp/vPhraseList.h"
+#include "rewrites/TemporaryRewrites.h"
 
 void MakeDeclaration(vPhraseList& phrases, vSymType* type) {
     phrases.InsertAt(0, new vCppDeclare(type));
@@ -26,4 +28,32 @@ void MakeDeclaration(vPhraseList& phrases, vSymType* type) {
         call->noName = 1;  // only the argument list prints
         phrases.RemoveAt(2);
     }
+}
+
+bool SplitObjectConstruction(vPhraseList& phrases, const std::string& object, const std::string& objectClass) {
+    if (phrases.Count() != 1) return false;
+    vCppFunctionCall* call = CallPhrase(phrases.At(0));
+    if (!call || !call->calleeExpression || !IsConstructorCall(*call, objectClass)) return false;
+    vPhraseList* callee = PhraseListOf(call->calleeExpression->var);
+    if (!callee || callee->Count() != 3) return false;
+    vCppVariable* target = VariablePhrase(callee->At(0));
+    vPhrase* dot = callee->At(1);
+    if (!target || target->Text() != object || dot->kind != kPhraseOperator ||
+        static_cast<vCppOperator*>(dot)->code != kCppDot)
+        return false;
+    // The object's phrase and a plain call of the same name take the
+    // method call's place; the call keeps its arguments.
+    auto* construction = new vCppFunctionCall(call->inlineId);
+    construction->name = call->name;
+    construction->callee = call->callee;
+    for (vPhrase* argument : call->arguments) {
+        argument->AddRef();
+        construction->arguments.push_back(argument);
+    }
+    target->AddRef();
+    phrases.RemoveAt(0);
+    phrases.Append(target);
+    phrases.Append(KeywordPhrase(kCppDot));
+    phrases.Append(construction);
+    return true;
 }

@@ -2,6 +2,8 @@
 // declaration, shared by the declaration step and its tests.
 #pragma once
 
+#include <string>
+
 class vPhraseList;
 class vSymType;
 
@@ -9,3 +11,9 @@ class vSymType;
 // arguments, `T x = a` with one and `T x(a, b)` with more. Any other line
 // only gains the type in front.
 void MakeDeclaration(vPhraseList& phrases, vSymType* type);
+
+// A construction written as one method call whose object is `object`
+// (`x.T(args)` held in the call phrase) becomes the three phrases `x`, ".",
+// `T(args)` that MakeDeclaration reads; false when the line is no such
+// construction.
+bool SplitObjectConstruction(vPhraseList& phrases, const std::string& object, const std::string& objectClass);

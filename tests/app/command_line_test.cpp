@@ -287,7 +287,10 @@ TEST_F(CommandLine, DecompileAllWritesOneFilePerModule) {
          {"int ManhattanLength(int x, int y)\n{\n", "Tracker::Tracker(int x, int y)\n{\n",
           "void Tracker::MoveTo(int x, int y)\n{\n", "int Tracker::Distance()\n{\n", "int Tracker::Steps()\n{\n"}},
         // gOrigin lies in geometry.obj's data, but only main's code reads it.
-        {"main.cpp", "Point gOrigin = { 3, 4 };\nint gRuns = 2;\nint gResult;\n\n", {"int main()\n{\n"}},
+        // The local object is declared by its construction.
+        {"main.cpp",
+         "Point gOrigin = { 3, 4 };\nint gRuns = 2;\nint gResult;\n\n",
+         {"int main()\n{\n\tTracker tracker(gOrigin.x, gOrigin.y);\n\ttracker.MoveTo(gRuns, 5);\n"}},
     };
     for (const Module& module : modules) {
         SCOPED_TRACE(module.file);

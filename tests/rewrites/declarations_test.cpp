@@ -204,6 +204,19 @@ TEST_F(Declarations, ObjectsAreConstructedByTheirDeclaration) {
          [&] { return std::vector<LineAt>{{0, CallLine(t, kCppDot, "T", {})}}; },
          {{"t", classT}},
          {"0 T t;"}},
+        // The form method calls take: the object inside the call phrase.
+        {"a construction held in one method call",
+         [&] {
+             return std::vector<LineAt>{
+                 {0, MethodCall(t, classT, "T", {new vCppVariable(1), new vCppVariable(2)})},
+                 {0, MethodCall(t, classT, "Run", {})}};
+         },
+         {{"t", classT}},
+         {"0 T t(1, 2);", "0 t.Run();"}},
+        {"a method call that constructs nothing stays",
+         [&] { return std::vector<LineAt>{{0, MethodCall(t, classT, "Run", {})}}; },
+         {{"t", classT}},
+         {"0 T t;", "0 t.Run();"}},
         {"a structure without destructor keeps its destructor-like lines alone",
          [&] { return std::vector<LineAt>{{0, Assign(p, y)}, {0, CallLine(p, kCppDot, "~P", {})}}; },
          {{"p", plain}},
