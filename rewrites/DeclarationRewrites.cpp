@@ -1,10 +1,12 @@
 #include "rewrites/DeclarationRewrites.h"
 
 #include "cpp/Phrases.h"
+#include "cpp/StatementList.h"
 #include "cpp/StatementPhrases.h"
 #include "cpp/vCppFunctionCall.h"
 #include "cpp/vCppVariable.h"
 #include "cpp/vPhraseList.h"
+#include "rewrites/PhrasePatterns.h"
 #include "rewrites/TemporaryRewrites.h"
 
 void MakeDeclaration(vPhraseList& phrases, vSymType* type) {
@@ -30,30 +32,59 @@ void MakeDeclaration(vPhraseList& phrases, vSymType* type) {
     }
 }
 
-bool SplitObjectConstruction(vPhraseList& phrases, const std::string& object, const std::string& objectClass) {
-    if (phrases.Count() != 1) return false;
+namespace {
+
+// The call of a line that is one method call on an object reached with ".",
+// and that object's phrase; null when the line is no such call.
+vCppFunctionCall* ObjectMethodCall(vPhraseList& phrases, vCppVariable** object) {
+    if (phrases.Count() != 1) return nullptr;
     vCppFunctionCall* call = CallPhrase(phrases.At(0));
-    if (!call || !call->calleeExpression || !IsConstructorCall(*call, objectClass)) return false;
+    if (!call || !call->calleeExpression) return nullptr;
     vPhraseList* callee = PhraseListOf(call->calleeExpression->var);
-    if (!callee || callee->Count() != 3) return false;
+    if (!callee || callee->Count() != 3) return nullptr;
     vCppVariable* target = VariablePhrase(callee->At(0));
     vPhrase* dot = callee->At(1);
-    if (!target || target->Text() != object || dot->kind != kPhraseOperator ||
-        static_cast<vCppOperator*>(dot)->code != kCppDot)
-        return false;
-    // The object's phrase and a plain call of the same name take the
-    // method call's place; the call keeps its arguments.
-    auto* construction = new vCppFunctionCall(call->inlineId);
-    construction->name = call->name;
-    construction->callee = call->callee;
-    for (vPhrase* argument : call->arguments) {
+    if (!target || dot->kind != kPhraseOperator || static_cast<vCppOperator*>(dot)->code != kCppDot) return nullptr;
+    *object = target;
+    return call;
+}
+
+// The object's phrase and a plain call of the same name take the method
+// call's place; the call keeps its arguments.
+void SplitMethodCall(vPhraseList& phrases, vCppFunctionCall& call, vCppVariable& object) {
+    auto* plain = new vCppFunctionCall(call.inlineId);
+    plain->name = call.name;
+    plain->callee = call.callee;
+    for (vPhrase* argument : call.arguments) {
         argument->AddRef();
-        construction->arguments.push_back(argument);
+        plain->arguments.push_back(argument);
     }
-    target->AddRef();
+    object.AddRef();
     phrases.RemoveAt(0);
-    phrases.Append(target);
+    phrases.Append(&object);
     phrases.Append(KeywordPhrase(kCppDot));
-    phrases.Append(construction);
+    phrases.Append(plain);
+}
+
+}  // namespace
+
+bool SplitObjectConstruction(vPhraseList& phrases, const std::string& object, const std::string& objectClass) {
+    vCppVariable* target = nullptr;
+    vCppFunctionCall* call = ObjectMethodCall(phrases, &target);
+    if (!call || target->Text() != object || !IsConstructorCall(*call, objectClass)) return false;
+    SplitMethodCall(phrases, *call, *target);
     return true;
+}
+
+bool SplitObjectLifetimeCalls(StatementList& code) {
+    bool changed = false;
+    for (StatementLine& line : code.lines) {
+        if (!line.phrases) continue;
+        vCppVariable* target = nullptr;
+        vCppFunctionCall* call = ObjectMethodCall(*line.phrases, &target);
+        if (!call || !(IsConstructorCall(*call) || IsDestructorName(call->name))) continue;
+        SplitMethodCall(*line.phrases, *call, *target);
+        changed = true;
+    }
+    return changed;
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+class StatementList;
 class vPhraseList;
 class vSymType;
 
@@ -17,3 +18,8 @@ void MakeDeclaration(vPhraseList& phrases, vSymType* type);
 // `T(args)` that MakeDeclaration reads; false when the line is no such
 // construction.
 bool SplitObjectConstruction(vPhraseList& phrases, const std::string& object, const std::string& objectClass);
+
+// Every line that constructs or destroys an object reached with "." through
+// one method call is split the same way, so that the passes see `x.T(args)`
+// and `x.~T()` as assignments and destructions. The text stays the same.
+bool SplitObjectLifetimeCalls(StatementList& code);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cpp/StatementList.h"
+#include "rewrites/DeclarationRewrites.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ bool RunClassGroup(RewriteFunction& function) {
 }  // namespace
 
 void RunRewriteGroups(RewriteFunction& function, const std::function<void(const char* tag)>& changed) {
+    SplitObjectLifetimeCalls(function.code);
     auto report = [&](bool groupChanged, const char* tag) {
         if (groupChanged && changed) changed(tag);
     };
