@@ -201,7 +201,16 @@ void PlaceCatchNode(vFunction& function, vCatch* node, int32_t n) {
     }
     vBlock* covering = link->Node;
     if (covering->Kind != kNodeDummy) {
-        if (covering->End > covering->Start) ++covering->Start;
+        if (covering->Start < n) {
+            // A catch block's return makes no node, so the end of the
+            // previous block joins the node of the next one: the marker
+            // takes those instructions, as it takes a leaving jump.
+            node->Start = covering->Start;
+            node->End = n - 1;
+            covering->Start = n;
+        } else if (covering->End > covering->Start) {
+            ++covering->Start;
+        }
         InsertBefore(node, link);
         return;
     }
