@@ -48,23 +48,33 @@ bool Decode(uint32_t address, Instruction* out) {
 
 bool HasMagic(uint32_t address) { return address != kNoImmediate && host::get_long(address) == kFuncInfoMagic; }
 
+// The later versions of the record, which the compilers that write the
+// longer stubs emit, begin with the same 28 bytes.
+bool HasLaterMagic(uint32_t address) {
+    uint32_t magic = host::get_long(address);
+    return HasMagic(address) || magic == kFuncInfoMagic + 1 || magic == kFuncInfoMagic + 2;
+}
+
 // The address of the function information the stub loads: its first
 // instruction, a mov, loads it. Newer compilers open the stub with nops or
 // a security-cookie check instead; then the last `mov eax, imm` before the
-// stub's jump loads it. 0 when neither form names the information.
+// stub's jump loads it (a later version of the record). 0 when neither form
+// names the information.
 uint32_t FuncInfoAddress(uint32_t stub) {
     const host::insn_t savedCommand = host::cmd;  // decoding here must not disturb the host's last decode
     Instruction in;
     uint32_t found = 0;
+    bool loadsFirst = false;  // the first instruction loads an immediate: its answer stands
     if (Decode(stub, &in) && in.itype() == host::I_mov) {
-        uint32_t loaded = in.OperandType(1) == host::o_imm ? uint32_t(in.ops[1].value) : kNoImmediate;
+        loadsFirst = in.OperandType(1) == host::o_imm;
+        uint32_t loaded = loadsFirst ? uint32_t(in.ops[1].value) : kNoImmediate;
         if (HasMagic(loaded)) found = loaded;
     }
-    // The stub's own form runs up to its jump; a return or no decode ends it too.
+    // The longer form runs up to its jump; a return or no decode ends it too.
     uint32_t address = stub, lastLoad = 0;
-    for (int i = 0; !found && i < kMaxStubInstructions && Decode(address, &in); ++i) {
+    for (int i = 0; !found && !loadsFirst && i < kMaxStubInstructions && Decode(address, &in); ++i) {
         if (in.IsJump()) {
-            if (HasMagic(lastLoad)) found = lastLoad;
+            if (lastLoad && HasLaterMagic(lastLoad)) found = lastLoad;
             break;
         }
         if (in.itype() == host::I_retn || in.itype() == host::I_retf) break;

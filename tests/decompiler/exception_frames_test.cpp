@@ -1,7 +1,8 @@
 // C++ exception frames on the hand-written Visual C++ 6 frames of the idioms
 // test program: the function information read into the prolog, the catch
-// structure, the TRY / CATCH / CATCH_END markers in the node tree, and
-// function information whose counts are out of all proportion.
+// structure, the TRY / CATCH / CATCH_END markers in the node tree,
+// function information whose counts are out of all proportion, a newer
+// compiler's handler stub, and the placing of one marker.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,10 +12,13 @@
 #include <vector>
 
 #include "decompiler/CatchInfo.h"
+#include "decompiler/ExceptionFrames.h"
 #include "decompiler/vFunction.h"
 #include "host/bytes.h"
 #include "host/segment.h"
 #include "ir/NodeLink.h"
+#include "ir/vBlock.h"
+#include "ir/vIfElse.h"
 #include "ir/vProlog.h"
 #include "ir/vSimpleNodes.h"
 #include "tests/common/FileBytes.h"
@@ -160,6 +164,81 @@ TEST(ExceptionFrames, HugeCountsStayBounded) {
         if (!f->decompiled) {
             EXPECT_NE(ErrorLines(gLines), "");
         }
+    }
+}
+
+
+// A newer compiler's handler stub opens with nops and a security-cookie
+// check; the function information (a later version of the record) is what
+// the last `mov eax, imm` before the stub's jump loads. Its unwind actions
+// are read and, without a try block, the function gets no catch structure.
+TEST(ExceptionFrames, StubWithACookieCheck) {
+    Program program("corpus/msvc/xcpt4.exe");
+    ASSERT_TRUE(program.ok()) << program.error();
+    Capture capture;
+    vFunction* f = Program::Decompile(0x401190);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->decompiled);
+    EXPECT_EQ(ErrorLines(gLines), "");
+    ASSERT_NE(f->ehProlog, nullptr);
+    EXPECT_EQ(f->ehProlog->FrameData, 0x406595u);
+    ASSERT_EQ(f->ehProlog->UnwindActions.Count(), 2);
+    EXPECT_EQ(f->ehProlog->UnwindActions[0], 0x406580u);
+    EXPECT_EQ(f->ehProlog->UnwindActions[1], 0x406588u);
+    EXPECT_TRUE(f->ehProlog->CatchHandlers.Empty());
+    EXPECT_EQ(f->catchInfo, nullptr);
+}
+
+
+// "KIND start-end" of each top-level node.
+std::string Layout(vFunction& f) {
+    std::string out;
+    for (NodeLink* link = f.nodes.Next; link; link = link->Next) {
+        if (!out.empty()) out += " | ";
+        out += std::string(NodeKindName(link->Node->Kind)) + " " + std::to_string(link->Node->Start) + "-" +
+               std::to_string(link->Node->End);
+    }
+    return out;
+}
+
+TEST(ExceptionFrames, PlaceCatchNodeCases) {
+    struct Case {
+        const char* what;
+        void (*build)(NodeLink*);
+        int32_t at;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a jump before the node gives way to the marker",
+         [](NodeLink* l) {
+             Append(l, new vDummy(0, 3, kAdjustNotStart));
+             auto* jump = new vIfElse(kNodeJmp, 4, 5, kAdjustNotStart);
+             jump->Jmp = 9;
+             Append(l, jump);
+             Append(l, new vDummy(6, 8, kAdjustNotStart));
+         },
+         6, "DUMMY 0-3 | CATCH 4-5 | DUMMY 6-8"},
+        {"a DUMMY starting at the marker is replaced",
+         [](NodeLink* l) { Append(l, new vDummy(0, 3, kAdjustNotStart)); }, 0, "CATCH 0-3"},
+        {"a DUMMY running into the marker ends before it",
+         [](NodeLink* l) { Append(l, new vDummy(0, 5, kAdjustNotStart)); }, 3, "DUMMY 0-2 | CATCH 3-5"},
+        {"another node starting at the marker starts after it",
+         [](NodeLink* l) { Append(l, new vReturn(2, 6, kAdjustNotStart)); }, 2, "CATCH 2-2 | RETURN 3-6"},
+        {"another node starting before the marker: the marker takes the instructions before",
+         [](NodeLink* l) { Append(l, new vReturn(2, 6, kAdjustNotStart)); }, 4, "CATCH 2-3 | RETURN 4-6"},
+        {"no node covers the instruction",
+         [](NodeLink* l) {
+             Append(l, new vDummy(0, 1, kAdjustNotStart));
+             Append(l, new vDummy(5, 6, kAdjustNotStart));
+         },
+         3, "DUMMY 0-1 | CATCH 3-3 | DUMMY 5-6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vFunction f(0x401000, 0x401100);
+        c.build(&f.nodes);
+        PlaceCatchNode(f, new vCatch(kCatchCatch), c.at);
+        EXPECT_EQ(Layout(f), c.expected);
     }
 }
 
