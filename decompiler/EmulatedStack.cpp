@@ -488,7 +488,9 @@ void EmulatedStack::RestoreStack(vFunction& function, const Instruction& at) {
     function.lastValue = nullptr;  // the entries are replaced
     gRegisters.RestoreRegisters();
     gFpu.RestoreFpu();
-    if (function.IsFirstCatchEntry()) {
+    // Entering the first catch block: the try body's state goes into the
+    // oldest state saved at the try point, the one the continuation restores.
+    if (function.IsFirstCatchEntry(gCurrentInstruction - 1)) {
         size_t below = size_t(function.CatchBlockCount()) + 1;
         if (saved.size() > below) {
             SavedState& target = saved[saved.size() - 1 - below];

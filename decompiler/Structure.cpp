@@ -3,6 +3,7 @@
 #include "decompiler/AssignmentPoints.h"
 #include "decompiler/CallResults.h"
 #include "decompiler/ConditionalData.h"
+#include "decompiler/ExceptionFrames.h"
 #include "decompiler/IncrementPasses.h"
 #include "decompiler/StructureBuilders.h"
 #include "decompiler/StructurePasses.h"
@@ -17,9 +18,10 @@ void DumpIf(vFunction& function, bool changed, const char* label) {
 
 }  // namespace
 
-// Not built yet: the catch markers of "002".
 int Structure(vFunction& function) {
-    DumpIf(function, PostIncrementArgumentsPass(function) | JumpBoundsPass(function), "002");
+    bool bounds = PostIncrementArgumentsPass(function) | JumpBoundsPass(function);
+    if (function.catchInfo) bounds |= PlaceCatchNodes(function) != 0;
+    DumpIf(function, bounds, "002");
     DumpIf(function, ConditionalDataPass(function), "003");
     if (!function.noAssignPass) {
         const bool placed = AssignAcrossLinks(function) | AssignAcrossBranches(function);

@@ -5,6 +5,7 @@
 #include "decompiler/AssignmentPoints.h"
 #include "decompiler/BodyLines.h"
 #include "decompiler/CallRework.h"
+#include "decompiler/ExceptionFrames.h"
 #include "support/FileBase.h"
 #include "decompiler/LayerHooks.h"
 #include "decompiler/Loops.h"
@@ -82,6 +83,7 @@ int vFunction::Decompile() {
         return 1;
     }
     jumpMap = BuildJumpMap(instructions);
+    catchMarksMade = false;
     if (!CreateNodes()) return 0;
     Compile();
     if (failed) return 0;
@@ -271,10 +273,15 @@ int vFunction::CreateNodes() {
         ClearLoopMarks();
         DestroyTree(&nodes);
         ehProlog = nullptr;
+        catchInfo.reset();
         lastValue = nullptr;
         if (!RecogniseProlog(*this)) {
             gMessage.Message(kMsgError, "CreateNodes: Unknown prolog type.");
             return 0;
+        }
+        if (ehProlog) {
+            ReadFuncInfo(*ehProlog);
+            if (!ParseCatch(*this)) return 0;
         }
         if (debugSymbol) stack.DeclareFrameSymbols(*this, debugSymbol);
         stack.Snapshot();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "decompiler/CatchInfo.h"
 #include "decompiler/EmulatedStack.h"
 #include "cpp/StatementList.h"
 #include "decompiler/JumpMap.h"
@@ -93,18 +94,26 @@ public:
     // The compile step over the node tree built: the statements of every
     // node in `code`, their lines emitted, the dump "c00".
     void Compile();
-    // Whether the instruction before the current one is the one just before
-    // the first catch block, and how many catch blocks there are (no catch
-    // structure is read yet).
-    bool IsFirstCatchEntry() const { return false; }
-    // Whether the instruction is a catch block's return (no catch structure
-    // is read yet).
-    bool IsCatchReturn(int32_t) const { return false; }
+    // Whether instruction n lies after the try point and just before the
+    // first catch block (the stack restore there keeps the try body's state
+    // for the continuation).
+    bool IsFirstCatchEntry(int32_t n) const {
+        return catchInfo && !catchInfo->catches.empty() && n > catchInfo->tryPoint &&
+               n == catchInfo->catches.front().first - 1;
+    }
+    // Whether instruction n is a catch block's return.
+    bool IsCatchReturn(int32_t n) const {
+        if (!catchInfo) return false;
+        for (const auto& entry : catchInfo->catches) {
+            if (entry.second == n) return true;
+        }
+        return false;
+    }
     // The ASSIGN node an assignment-point pass placed at an instruction, or null.
     vAssign* AssignAt(int32_t instruction) const {
         return instruction >= 0 && size_t(instruction) < assignAt.size() ? assignAt[size_t(instruction)] : nullptr;
     }
-    int CatchBlockCount() const { return 0; }
+    int CatchBlockCount() const { return catchInfo ? int(catchInfo->catches.size()) : 0; }
 
     // --- data -------------------------------------------------------------
     uint32_t start;
@@ -122,6 +131,11 @@ public:
     bool hasFramePointer = false;
     // The exception-handling prolog node (types 3 and 4), or null; a node of the tree.
     class vProlog* ehProlog = nullptr;
+    // The try/catch structure read from the exception prolog, or null; made
+    // afresh at every node-creation iteration.
+    std::unique_ptr<CatchInfo> catchInfo;
+    // The catch structure's save and restore points are in the jump map.
+    bool catchMarksMade = false;
     EmulatedStack stack;
     // Emulated-state saves made at join points and not yet restored.
     int32_t joinSaves = 0;

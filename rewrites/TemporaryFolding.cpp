@@ -5,6 +5,7 @@
 // call that made an object in it stays as a statement. A temporary updated
 // in place, or whose value calls something and is read twice, stays: it is
 // a variable, and folding it would change what the code computes.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "rewrites/TemporaryRewrites.h"
 #include "rewrites/TemporaryUses.h"
 #include "symbols/vMsSymType.h"
+#include "vars/CppOperatorCode.h"
 #include "vars/DataWidth.h"
 #include "vars/HostReal.h"
 #include "vars/Var.h"
@@ -119,6 +121,18 @@ private:
 
     LineIter Before(LineIter line) { return line == lines_.begin() ? lines_.end() : std::prev(line); }
 
+    // Whether a try/catch marker lies between the two lines: the try body,
+    // each catch block and the code after them are alternatives, so a value
+    // stored on one side is no single value on the other.
+    bool CrossesCatchMarker(LineIter from, LineIter to) {
+        for (LineIter at = std::next(from); at != lines_.end() && at != to; ++at) {
+            if (at->phrases && (at->phrases->HasOperator(kCppTryBegin) || at->phrases->HasOperator(kCppCatchAll) ||
+                                at->phrases->HasOperator(kCppCatchEnd)))
+                return true;
+        }
+        return false;
+    }
+
     // Folds the temporary that `line` assigns, if it does; answers the line
     // to go on with.
     LineIter Fold(LineIter line) {
@@ -147,6 +161,10 @@ private:
         size_t end = 0;
         bool counter = false;
         if (!PlanUses(value, name, constantValue, mentions, &end, &counter)) return std::next(line);
+        // Up to the mention where the value stops living: its last read, or
+        // the store that would make it dead.
+        if (!mentions.empty() && CrossesCatchMarker(line, mentions[std::min(end, mentions.size() - 1)].line))
+            return std::next(line);
 
         bool consumed = false;
         std::vector<LineIter> collected;

@@ -119,6 +119,12 @@ TEST(Golden, StructuredControlFlow) {
                      {"?FirstNegative@@YAHPBHH@Z", "FirstNegative.cpp"},  // a while left by a break
                      {"?SumWithLocal@@YAHHH@Z", "SumWithLocal.cpp"},      // a stack temporary folded into the return
                      {"?LocalChoice@@YAHH@Z", "LocalChoice.cpp"},         // a folded ?: keeps its brackets
+                     // try / catch: the markers one level left of the code,
+                     // _CATCH_END after the last catch block; a local stored
+                     // on both sides of a marker is not folded
+                     {"?GuardedParse@@YAHPBD@Z", "GuardedParse.cpp"},   // inline registration, catch (...)
+                     {"?TwoHandlers@@YAHH@Z", "TwoHandlers.cpp"},       // two catch blocks
+                     {"?EhPrologCatch@@YAHH@Z", "EhPrologCatch.cpp"},   // the __EH_prolog form
                  });
 }
 
