@@ -54,6 +54,11 @@ enum Kind : uint16_t {
     kDefRangeFramePointerRelativeFullScope = 0x1144,
     kDefRangeRegisterRelative = 0x1145,
     kDefRangeLast = 0x1145,
+    // The records of a function inlined into the procedure: its locals
+    // belong to the inlined function, not to the procedure's scope.
+    kInlineSite = 0x114D,
+    kInlineSiteEnd = 0x114E,
+    kInlineSite2 = 0x115D,
 };
 
 constexpr uint64_t kLength = 0;
@@ -92,6 +97,14 @@ constexpr uint64_t kDefRangeFrameOffset = 4;
 constexpr uint64_t kDefRangeRangeSize = 8;
 constexpr uint64_t kDefRangeRegister = 4, kDefRangeRegisterFlags = 6, kDefRangeRegisterOffset = 8;
 constexpr uint16_t kRegisterEbp = 22;  // the CodeView code of ebp
+// The registers a local's home can be relative to: the 32-bit general
+// registers and the virtual frame of a realigned stack.
+constexpr uint16_t kRegisterEax = 17, kRegisterEdi = 24, kRegisterVirtualFrame = 30006;
+constexpr bool IsBaseRegister(uint16_t reg) {
+    return (reg >= kRegisterEax && reg <= kRegisterEdi) || reg == kRegisterVirtualFrame;
+}
+// A ranged def-range ends in gaps of four bytes each (offset u16, length u16).
+constexpr uint64_t kDefRangeGapSize = 4;
 constexpr uint16_t MemberOffsetInParent(uint16_t flags) { return flags >> 4; }
 
 // Register variable: type, register, name.

@@ -15,23 +15,37 @@ namespace {
 
 constexpr uint32_t kUnknownLength = 0xFFFFFFFFu;
 
-// A local record waiting for the def-range records that place it.
+// A local record and the def-range records that follow it. `open` while
+// its ranges may follow; `placed` once one of them made its frame variable;
+// `skipped` for a local that gets no variable (one of an inlined function,
+// or one read outside a procedure).
 struct PendingLocal {
     bool open = false;
+    bool placed = false;
+    bool skipped = false;
     uint32_t typeIndex = 0;
     bool parameter = false;
     std::string name;
 };
 
-// The reader's state while one block of symbols is read.
+// The reader's state while one block of symbols is read. `inlineDepth`
+// counts the inline sites open in the procedure: they close with their own
+// end record and leave the block nesting alone.
 struct ReaderState {
     vSymTypeCompiland* compiland = nullptr;
     vSymTypeFunction* function = nullptr;
     vSymTypeBlock* block = nullptr;
     PendingLocal local;
+    uint32_t inlineDepth = 0;
 };
 
 bool IsDefRange(uint16_t kind) { return kind >= cvsym::kDefRangeFirst && kind <= cvsym::kDefRangeLast; }
+
+// A def-range with a range: past its fixed part only whole gaps follow.
+bool GapsFit(ByteView r, uint16_t kind) {
+    if (kind != cvsym::kDefRangeFramePointerRelative && kind != cvsym::kDefRangeRegisterRelative) return true;
+    return (r.Size() - cvsym::FixedSize(kind)) % cvsym::kDefRangeGapSize == 0;
+}
 
 // The frame offset a def-range gives its local, or nothing when the range is
 // no place in the ebp-based frame: a register, a stack-pointer based slot,
@@ -39,6 +53,11 @@ bool IsDefRange(uint16_t kind) { return kind >= cvsym::kDefRangeFirst && kind <=
 std::optional<int32_t> FrameOffsetOfRange(ByteView r, uint16_t kind) {
     if (kind == cvsym::kDefRangeFramePointerRelative || kind == cvsym::kDefRangeFramePointerRelativeFullScope)
         return static_cast<int32_t>(r.U32(cvsym::kDefRangeFrameOffset));
+    if (kind == cvsym::kDefRangeRegisterRelative && !cvsym::IsBaseRegister(r.U16(cvsym::kDefRangeRegister))) {
+        gMessage.Message(kMsgWarn, text::Format("CodeView: Def-range relative to unknown register %u",
+                                                unsigned(r.U16(cvsym::kDefRangeRegister))));
+        return std::nullopt;
+    }
     if (kind != cvsym::kDefRangeRegisterRelative || r.U16(cvsym::kDefRangeRegister) != cvsym::kRegisterEbp ||
         cvsym::MemberOffsetInParent(r.U16(cvsym::kDefRangeRegisterFlags)) != 0)
         return std::nullopt;
@@ -113,6 +132,7 @@ void CvSymbolReader::ReadSymbols(ByteView data, uint32_t start, uint32_t end, co
                 state.function = registry_.CreateFunction(state.compiland, functionName, address(segment, offset),
                                                           codeLength, type(typeIndex), true, true);
                 state.block = nullptr;
+                state.inlineDepth = 0;
                 const CvLineEntry* entry = lines ? lines->Find(segment, offset) : nullptr;
                 if (entry && entry->offsets.size() > pairBudget) {
                     if (!pairBudgetWarned)
@@ -147,7 +167,16 @@ void CvSymbolReader::ReadSymbols(ByteView data, uint32_t start, uint32_t end, co
                 } else if (state.function) {
                     state.function->MarkLineBounds();
                     state.function = nullptr;
+                    state.inlineDepth = 0;
                 }
+                break;
+            }
+            case cvsym::kInlineSite: case cvsym::kInlineSite2: {
+                if (state.function) ++state.inlineDepth;
+                break;
+            }
+            case cvsym::kInlineSiteEnd: {
+                if (state.inlineDepth > 0) --state.inlineDepth;
                 break;
             }
             case cvsym::kFrameRelativeOld: case cvsym::kFrameRelative: case cvsym::kFrameRelativeZ:
@@ -169,8 +198,9 @@ void CvSymbolReader::ReadSymbols(ByteView data, uint32_t start, uint32_t end, co
                 break;
             }
             case cvsym::kLocal: {
-                if (!state.function) break;
-                state.local = {true, r.U32(cvsym::kLocalType),
+                // A local of a function inlined here is no variable of the
+                // procedure: its ranges are read and passed over.
+                state.local = {true, false, !state.function || state.inlineDepth > 0, r.U32(cvsym::kLocalType),
                                (r.U16(cvsym::kLocalFlags) & cvsym::kLocalIsParameter) != 0, name(cvsym::kLocalName)};
                 break;
             }
@@ -179,10 +209,20 @@ void CvSymbolReader::ReadSymbols(ByteView data, uint32_t start, uint32_t end, co
                 // The first range in the ebp-based frame makes the local the
                 // variable a frame-relative record would give; other ranges
                 // are passed over.
-                if (!state.local.open) break;
+                if (!state.local.open) {
+                    gMessage.Message(kMsgWarn, text::Format("CodeView: Def-range record 0x%04X without a local", kind));
+                    break;
+                }
+                if (!GapsFit(r, kind)) {
+                    gMessage.Message(kMsgWarn, text::Format("CodeView: Def-range record 0x%04X ends inside a gap (%u "
+                                                            "bytes)",
+                                                            kind, unsigned(r.Size())));
+                    break;
+                }
+                if (state.local.placed || state.local.skipped) break;
                 std::optional<int32_t> offset = FrameOffsetOfRange(r, kind);
                 if (!offset) break;
-                state.local.open = false;
+                state.local.placed = true;
                 // Above the frame lie the parameters: a local not flagged as
                 // one is found there only where the compiler reuses a
                 // parameter's slot, and is left out so the slot keeps the

@@ -194,7 +194,91 @@ TEST(CvSymbols, LocalsPlacedByTheirFrameRanges) {
     describe(block, "block ");
     EXPECT_EQ(variables, (std::vector<std::string>{"count:Param@8", "self:Local@-4", "point:Param@16",
                                                    "pushed:Param@24", "block inner:Local@-8"}));
-    EXPECT_EQ(messages.Lines().size(), 1u);  // the short local
+    // The short local, and the two ranges that follow no local.
+    EXPECT_EQ(messages.Lines().size(), 3u);
+}
+
+// One local and its def-ranges at a time: the frame variable each makes (or
+// none) and the warning it gives (or none).
+TEST(CvSymbols, LocalHomesOneByOne) {
+    auto local = [](const std::string& name, uint16_t flags) {
+        return Record(0x113E, Body().U32(0x74).U16(flags).CName(name));
+    };
+    auto frame = [](int32_t offset) {
+        return Record(0x1142, Body().U32(static_cast<uint32_t>(offset)).U32(0x10).U16(1).U16(8));
+    };
+    auto relative = [](uint16_t reg, int32_t offset) {
+        return Record(0x1145, Body().U16(reg).U16(0).U32(static_cast<uint32_t>(offset)).U32(0x10).U16(1).U16(8));
+    };
+    const Bytes inlineSite = Record(0x114D, Body().U32(0).U32(0).U32(0x1020).U8(0x0B).U8(0x06).U8(0).U8(0));
+    const Bytes inlineEnd = Record(0x114E, Body());
+    struct Case {
+        const char* what;
+        Bytes records;
+        std::vector<std::string> variables;
+        const char* warning;  // a piece of the one warning expected, or null
+    };
+    const Case cases[] = {
+        {"full-scope frame-pointer home", Concat({local("count", 1), Record(0x1144, Body().U32(8))}),
+         {"count:Param@8"}, nullptr},
+        {"ranged frame-pointer home with a gap", Concat({local("shapes", 0),
+                                                          Record(0x1142, Body().U32(static_cast<uint32_t>(-92))
+                                                                             .U32(0x10).U16(1).U16(0x40).U16(4).U16(2))}),
+         {"shapes:Local@-92"}, nullptr},
+        {"relative to ebp", Concat({local("corner", 0), relative(22, -44)}), {"corner:Local@-44"}, nullptr},
+        {"relative to esp", Concat({local("pushed", 0), relative(21, -8)}), {}, nullptr},
+        {"register home", Concat({local("held", 0), Record(0x1141, Body().U16(24).U16(0).U32(0x10).U16(1).U16(8))}),
+         {}, nullptr},
+        {"register home, then a frame home", Concat({local("moved", 0),
+                                                      Record(0x1141, Body().U16(24).U16(0).U32(0x10).U16(1).U16(8)),
+                                                      frame(-16)}),
+         {"moved:Local@-16"}, nullptr},
+        {"truncated frame range", Concat({local("cut", 0), Record(0x1142, Body().U32(0).U32(0x10).U16(1))}), {},
+         "Truncated symbol record 0x1142"},
+        {"truncated relative range", Concat({local("cut", 0), Record(0x1145, Body().U16(22).U16(0).U32(0))}), {},
+         "Truncated symbol record 0x1145"},
+        {"range ending inside a gap", Concat({local("odd", 0), Record(0x1142, Body().U32(static_cast<uint32_t>(-4))
+                                                                              .U32(0x10).U16(1).U16(8).U16(2))}),
+         {}, "ends inside a gap"},
+        {"unknown base register", Concat({local("far", 0), relative(400, -4)}), {}, "unknown register 400"},
+        {"range without a local", frame(-4), {}, "without a local"},
+        {"range after another record", Concat({local("late", 0), Record(0x1108, Body().U32(0x74).CName("T")),
+                                               frame(-4)}),
+         {}, "without a local"},
+        {"local of an inlined function", Concat({inlineSite, local("this", 1), frame(-4), inlineEnd,
+                                                 local("after", 0), frame(-12)}),
+         {"after:Local@-12"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Loaded l;
+        MessageCapture messages;
+        l.Read(Concat({
+            Record(0x1101, Body().U32(0).CName("/src/homes.obj")),
+            Record(0x1110, Body().U32(0).U32(0).U32(0).U32(0x40).U32(0).U32(0).U32(0).U32(0x10).U16(1).U8(0)
+                               .CName("Homes")),
+            c.records,
+            Record(0x0006, Body()),
+        }));
+        vSymTypeFunction* function = FunctionNamed(l.info, "Homes");
+        ASSERT_TRUE(function);
+        std::vector<std::string> variables;
+        for (int i = 0; i < function->GetChildCount(); ++i) {
+            vSymType* child = function->GetChild(i);
+            if (!child || child->tag != kTagData) continue;
+            auto* data = static_cast<vSymTypeData*>(child);
+            EXPECT_EQ(data->GetType(), l.info.LookupType(0x74));
+            variables.push_back(data->name + ":" + DataKindName(data->dataKind) + "@" +
+                                std::to_string(data->FrameOffset()));
+        }
+        EXPECT_EQ(variables, c.variables);
+        if (!c.warning) {
+            EXPECT_TRUE(messages.Lines().empty());
+        } else {
+            ASSERT_EQ(messages.Lines().size(), 1u);
+            EXPECT_NE(messages.Lines()[0].find(c.warning), std::string::npos) << messages.Lines()[0];
+        }
+    }
 }
 
 // An object name with another extension leaves the compiland as it was.
