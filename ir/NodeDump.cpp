@@ -1,5 +1,9 @@
 #include "ir/NodeDump.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+
 #include "ir/NodeLink.h"
 #include "ir/vAssign.h"
 #include "ir/vCall.h"
@@ -7,24 +11,30 @@
 #include "ir/vIfElse.h"
 #include "ir/vSimpleNodes.h"
 #include "ir/vSwitch.h"
-#include "support/text.h"
 
 namespace {
 
 // The line is built as in a fixed buffer of 2048 bytes, each piece formatted
-// into a scratch buffer of 256 bytes.
+// into a scratch buffer of 256 bytes (a longer piece is cut to 255 bytes).
 constexpr size_t kLineBuffer = 2048;
 constexpr size_t kPieceBuffer = 256;
 
 class DumpLine {
 public:
+    DumpLine() { text_.reserve(kPieceBuffer); }
     template <typename... Args>
     void Add(const char* format, Args... args) {
-        Append(text::FormatBounded(kPieceBuffer, format, args...));
+        char piece[kPieceBuffer];
+        int length = std::snprintf(piece, sizeof piece, format, args...);
+        if (length <= 0) return;
+        Append(std::string_view(piece, std::min(static_cast<size_t>(length), sizeof piece - 1)));
     }
-    void Append(const std::string& piece) {
+    void Append(std::string_view piece) {
         size_t room = kLineBuffer - 1 - text_.size();
-        text_ += piece.substr(0, room);
+        text_.append(piece.substr(0, room));
+    }
+    void AppendTabs(int count) {
+        if (count > 0) Append(std::string(static_cast<size_t>(count), '\t'));
     }
     const std::string& Text() const { return text_; }
 
@@ -90,7 +100,7 @@ void AddKindFields(DumpLine& line, const vBlock& node) {
 
 std::string NodeDumpLine(int depth, const NodeLink* link, const std::vector<Instruction>& instructions) {
     DumpLine line;
-    line.Append(std::string(depth > 0 ? static_cast<size_t>(depth) : 0, '\t'));
+    line.AppendTabs(depth);
     if (!link || !link->Node) {
         line.Append("\n");
         return line.Text();

@@ -8,11 +8,15 @@
 namespace text {
 
 std::string FormatV(const char* format, va_list args) {
+    // Most texts fit a small stack buffer: one formatting pass; a longer
+    // text is formatted a second time at its measured length.
+    char small[512];
     va_list copy;
     va_copy(copy, args);
-    int length = std::vsnprintf(nullptr, 0, format, copy);
+    int length = std::vsnprintf(small, sizeof small, format, copy);
     va_end(copy);
     if (length <= 0) return {};
+    if (static_cast<size_t>(length) < sizeof small) return std::string(small, static_cast<size_t>(length));
     std::string result(static_cast<size_t>(length), '\0');
     std::vsnprintf(result.data(), result.size() + 1, format, args);
     return result;
