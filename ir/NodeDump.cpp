@@ -1,8 +1,7 @@
 #include "ir/NodeDump.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <string_view>
+#include <type_traits>
 
 #include "ir/NodeLink.h"
 #include "ir/vAssign.h"
@@ -11,23 +10,42 @@
 #include "ir/vIfElse.h"
 #include "ir/vSimpleNodes.h"
 #include "ir/vSwitch.h"
+#include "support/text.h"
 
 namespace {
 
-// The line is built as in a fixed buffer of 2048 bytes, each piece formatted
-// into a scratch buffer of 256 bytes (a longer piece is cut to 255 bytes).
+// The line is built as in a fixed buffer of 2048 bytes, each piece as in a
+// scratch buffer of 256 bytes (a longer piece is cut to 255 bytes). Pieces are
+// written without format strings: the dumps run after every structuring step.
 constexpr size_t kLineBuffer = 2048;
 constexpr size_t kPieceBuffer = 256;
 
+// An address printed as "%08X".
+struct Hex8 {
+    uint32_t value;
+};
+
+void Put(std::string& out, const char* text) { out += text ? text : "(null)"; }
+void Put(std::string& out, char c) { out += c; }
+void Put(std::string& out, Hex8 hex) { text::AppendHex(out, hex.value, 8); }
+// Integers as "%d" prints them once passed as int.
+template <typename Integer>
+    requires std::is_integral_v<Integer>
+void Put(std::string& out, Integer value) {
+    text::AppendDecimal(out, static_cast<int>(value));
+}
+
 class DumpLine {
 public:
-    DumpLine() { text_.reserve(kPieceBuffer); }
-    template <typename... Args>
-    void Add(const char* format, Args... args) {
-        char piece[kPieceBuffer];
-        int length = std::snprintf(piece, sizeof piece, format, args...);
-        if (length <= 0) return;
-        Append(std::string_view(piece, std::min(static_cast<size_t>(length), sizeof piece - 1)));
+    DumpLine() {
+        text_.reserve(kPieceBuffer);
+        piece_.reserve(kPieceBuffer);
+    }
+    template <typename... Parts>
+    void Add(Parts... parts) {
+        piece_.clear();
+        (Put(piece_, parts), ...);
+        Append(std::string_view(piece_).substr(0, kPieceBuffer - 1));
     }
     void Append(std::string_view piece) {
         size_t room = kLineBuffer - 1 - text_.size();
@@ -40,6 +58,7 @@ public:
 
 private:
     std::string text_;
+    std::string piece_;
 };
 
 int LinkedStart(const NodeLink* link) { return link && link->Node ? link->Node->Start : 0; }
@@ -47,11 +66,11 @@ int LinkedStart(const NodeLink* link) { return link && link->Node ? link->Node->
 void AddKindFields(DumpLine& line, const vBlock& node) {
     switch (node.Kind) {
         case kNodeAssign:
-            if (auto* assign = dynamic_cast<const vAssign*>(&node)) line.Add(", Type: %s", AssignTypeName(assign->Type));
+            if (auto* assign = dynamic_cast<const vAssign*>(&node)) line.Add(", Type: ", AssignTypeName(assign->Type));
             return;
         case kNodeCall:
             if (auto* call = dynamic_cast<const vCall*>(&node))
-                line.Add(", RetValue: %d, NumArg: %d, NoPrint: %d", call->RetValue, call->NumArg(), call->NoPrint);
+                line.Add(", RetValue: ", call->RetValue, ", NumArg: ", call->NumArg(), ", NoPrint: ", call->NoPrint);
             return;
         case kNodeIfElse:
         case kNodeTernary:
@@ -64,32 +83,32 @@ void AddKindFields(DumpLine& line, const vBlock& node) {
         case kNodeContinue:
         case kNodeGoto:
             if (auto* branch = dynamic_cast<const vIfElse*>(&node))
-                line.Add(", Jmp: %d, Logic: %s, Bracket: %c-%d", branch->Jmp, LogicName(branch->Logic),
-                         branch->Bracket.ClosingSide() ? ')' : '(', branch->Bracket.Count());
+                line.Add(", Jmp: ", branch->Jmp, ", Logic: ", LogicName(branch->Logic),
+                         ", Bracket: ", branch->Bracket.ClosingSide() ? ')' : '(', '-', branch->Bracket.Count());
             return;
         case kNodeDoWhile:
         case kNodeWhile:
         case kNodeFor:
             if (auto* loop = dynamic_cast<const vCycle*>(&node))
-                line.Add(", Cycle: %d, Iterat: %d, If: %d, AssCnt: %d, IterCnt: %d", LinkedStart(loop->Cycle),
-                         LinkedStart(loop->Iterat), LinkedStart(loop->If), loop->AssCnt, loop->IterCnt);
+                line.Add(", Cycle: ", LinkedStart(loop->Cycle), ", Iterat: ", LinkedStart(loop->Iterat),
+                         ", If: ", LinkedStart(loop->If), ", AssCnt: ", loop->AssCnt, ", IterCnt: ", loop->IterCnt);
             return;
         case kNodeTail:
             if (auto* tail = dynamic_cast<const vTail*>(&node))
-                line.Add(", StartCode: %d, EndCode: %d", tail->StartCode, tail->EndCode);
+                line.Add(", StartCode: ", tail->StartCode, ", EndCode: ", tail->EndCode);
             return;
         case kNodeHardSwitch:
             if (auto* hard = dynamic_cast<const vSwitch*>(&node)) {
-                line.Add(", Type: %s, Default: %d # %d, Cases: ", SwitchTypeName(hard->Type), hard->DefaultTarget,
-                         hard->DefaultSecond);
+                line.Add(", Type: ", SwitchTypeName(hard->Type), ", Default: ", hard->DefaultTarget, " # ",
+                         hard->DefaultSecond, ", Cases: ");
                 for (int i = 0; i < hard->Cases.Count(); ++i) {
                     if (i > 0) line.Append(", ");
-                    line.Add("%d # %d", hard->Cases[i].target, hard->Cases[i].second);
+                    line.Add(hard->Cases[i].target, " # ", hard->Cases[i].second);
                 }
             }
             return;
         case kNodeCatch:
-            if (auto* handler = dynamic_cast<const vCatch*>(&node)) line.Add(", Type: %s", CatchTypeName(handler->Type));
+            if (auto* handler = dynamic_cast<const vCatch*>(&node)) line.Add(", Type: ", CatchTypeName(handler->Type));
             return;
         default:
             return;
@@ -109,8 +128,8 @@ std::string NodeDumpLine(int depth, const NodeLink* link, const std::vector<Inst
     uint32_t address = node.Start >= 0 && static_cast<size_t>(node.Start) < instructions.size()
                            ? instructions[static_cast<size_t>(node.Start)].ea()
                            : 0xFFFFFFFFu;
-    line.Add("%s: (%08X) ", NodeKindName(node.Kind), address);
-    line.Add("Start: %d, End: %d, Adjust: %s", node.Start, node.End, AdjustName(node.Adjust));
+    line.Add(NodeKindName(node.Kind), ": (", Hex8{address}, ") ");
+    line.Add("Start: ", node.Start, ", End: ", node.End, ", Adjust: ", AdjustName(node.Adjust));
     AddKindFields(line, node);
     line.Append("\n");
     return line.Text();
