@@ -2,17 +2,22 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <vector>
 
 namespace text {
 
 std::string FormatV(const char* format, va_list args) {
+    // Most texts fit a small stack buffer: one formatting pass; a longer
+    // text is formatted a second time at its measured length.
+    char small[512];
     va_list copy;
     va_copy(copy, args);
-    int length = std::vsnprintf(nullptr, 0, format, copy);
+    int length = std::vsnprintf(small, sizeof small, format, copy);
     va_end(copy);
     if (length <= 0) return {};
+    if (static_cast<size_t>(length) < sizeof small) return std::string(small, static_cast<size_t>(length));
     std::string result(static_cast<size_t>(length), '\0');
     std::vsnprintf(result.data(), result.size() + 1, format, args);
     return result;
@@ -34,6 +39,23 @@ std::string FormatBounded(size_t bufferSize, const char* format, ...) {
     if (bufferSize == 0) return {};
     if (result.size() > bufferSize - 1) result.resize(bufferSize - 1);
     return result;
+}
+
+void AppendHex(std::string& out, uint32_t value, int width) {
+    char digits[8];
+    int count = 0;
+    do {
+        digits[count++] = "0123456789ABCDEF"[value & 0xF];
+        value >>= 4;
+    } while (value != 0);
+    if (width > count) out.append(static_cast<size_t>(width - count), '0');
+    while (count > 0) out += digits[--count];
+}
+
+void AppendDecimal(std::string& out, int64_t value) {
+    char digits[24];
+    char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, static_cast<size_t>(end - digits));
 }
 
 bool StartsWith(std::string_view text, std::string_view prefix) {

@@ -17,6 +17,12 @@ std::string FormatV(const char* format, va_list args);
 // fixed buffer of that size would give.
 std::string FormatBounded(size_t bufferSize, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// Appends `value` as printf's "%0*X" would (upper-case hexadecimal digits,
+// zero-padded to `width`), and as "%d" / "%lld" would, without formatting
+// through a format string.
+void AppendHex(std::string& out, uint32_t value, int width);
+void AppendDecimal(std::string& out, int64_t value);
+
 bool StartsWith(std::string_view text, std::string_view prefix);
 bool EndsWith(std::string_view text, std::string_view suffix);
 // A character of a C++ identifier as the analysed program's names use them

@@ -34,22 +34,35 @@ void vSymTypeData::Detach() {
 
 // "[address ]SymTagData: Name: n, Kind: k, Type: t" then the value of a
 // constant, or the offset (when there is no address) and the size.
+// Written without format strings: the dump covers every data symbol.
 std::string vSymTypeData::DumpLine() const {
+    auto put = [](std::string& out, const char* text) { out += text ? text : "(null)"; };
     std::string line;
     uint32_t address = GetAddress();
-    if (address) line = text::Format("%08X ", address);
-    line += text::Format("%s: Name: %s, Kind: %s, Type: %s", GetTagName(), name.c_str(), DataKindName(dataKind),
-                         type ? type->GetTagName() : "NULL");
+    if (address) {
+        text::AppendHex(line, address, 8);
+        line += ' ';
+    }
+    put(line, GetTagName());
+    line += ": Name: ";
+    put(line, name.c_str());
+    line += ", Kind: ";
+    put(line, DataKindName(dataKind));
+    line += ", Type: ";
+    put(line, type ? type->GetTagName() : "NULL");
     if (dataKind == kDataConstant) {
-        line += text::Format(", Value: %08X", Value());
+        line += ", Value: ";
+        text::AppendHex(line, Value(), 8);
     } else {
         if (!address) {
             uint32_t offset = 0;
             if (dataKind == kDataLocal || dataKind == kDataParam) offset = location[2];
             else if (dataKind == kDataMember || dataKind == kDataBaseMember) offset = BitOffset();
-            line += text::Format(", Offset: %08X", offset);
+            line += ", Offset: ";
+            text::AppendHex(line, offset, 8);
         }
-        line += text::Format(", Size: %d", static_cast<int>(GetSize()));
+        line += ", Size: ";
+        text::AppendDecimal(line, static_cast<int>(GetSize()));
     }
     line += "\n";
     constexpr size_t kLineBuffer = 2048;  // the shared line buffer of the original dump

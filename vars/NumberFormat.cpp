@@ -4,35 +4,31 @@
 #include <cstdio>
 #include <cstring>
 
+#include "support/text.h"
+
 namespace {
 
-// The three families of formats, each at the widths 2, 4 and 8.
-enum Family { kPrefixed, kBare, kAssembler };
-constexpr const char* kFormats[3][3] = {
-    {"0x%02X", "0x%04X", "0x%08X"},
-    {"%02X", "%04X", "%08X"},
-    {"0%02Xh", "0%04Xh", "0%08Xh"},
-};
-
-// Index of the width: 0 for 2 digits, 1 for 4, 2 for 8.
+// Index of the automatic width: 0 for 2 digits, 1 for 4, 2 for 8.
 int AutomaticWidth(uint32_t value) { return value <= 0xFF ? 0 : value <= 0xFFFF ? 1 : 2; }
 
 constexpr uint32_t kWidthMask[3] = {0xFF, 0xFFFF, 0xFFFFFFFF};
+constexpr int kWidthDigits[3] = {2, 4, 8};
 
 }  // namespace
 
+// Digits are appended directly rather than through printf: constants and
+// instruction texts are formatted for every instruction of every function.
 std::string FormatNumber(uint32_t value, int style) {
     if (style < kNumHexAuto || style > kNumAsm) style = kNumHex4;
-    char buffer[100];
+    std::string text;
     if (style == kNumDigits) {
-        std::snprintf(buffer, sizeof buffer, "%X", value);
-        return buffer;
+        text::AppendHex(text, value, 1);
+        return text;
     }
     if (style == kNumAsm && value < 10) {
-        std::snprintf(buffer, sizeof buffer, "%d", static_cast<int>(value));
-        return buffer;
+        text::AppendDecimal(text, value);
+        return text;
     }
-    Family family = style == kNumAsm ? kAssembler : style <= kNumHex8 ? kPrefixed : kBare;
     int width = 0;
     switch (style) {
         case kNumHex2:
@@ -43,17 +39,16 @@ std::string FormatNumber(uint32_t value, int style) {
         case kNumBare8: width = 2; break;
         default: width = AutomaticWidth(value); break;
     }
-    std::snprintf(buffer, sizeof buffer, kFormats[family][width], value & kWidthMask[width]);
+    if (style <= kNumHex8) text = "0x";
+    text::AppendHex(text, value & kWidthMask[width], kWidthDigits[width]);
+    if (style != kNumAsm) return text;
     // "0FFh" keeps its zero so that it reads as a number; "01234h" needs none.
-    if (family == kAssembler && buffer[1] >= '0' && buffer[1] <= '9') return buffer + 1;
-    return buffer;
+    if (text[0] < '0' || text[0] > '9') text.insert(text.begin(), '0');
+    text += 'h';
+    return text;
 }
 
-std::string FormatDecimal(int32_t value) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%d", value);
-    return buffer;
-}
+std::string FormatDecimal(int32_t value) { return std::to_string(value); }
 
 std::string FormatFloat(float value, int precision) {
     if (precision < 1) precision = 1;

@@ -129,6 +129,29 @@ TEST(ObjectPool, ConstructsAndDestroys) {
     EXPECT_EQ(destroyed, 1);
 }
 
+// The number appenders give what printf gives, at the edges of their ranges;
+// Format gives whole texts on both sides of its stack buffer.
+TEST(Text, NumbersMatchPrintf) {
+    const uint32_t values[] = {0, 1, 9, 0xA, 0xF, 0x10, 0xFF, 0x100, 0xFFFF, 0x10000, 0x401000, 0x7FFFFFFF,
+                               0x80000000, 0xFFFFFFFF};
+    for (uint32_t value : values) {
+        for (int width : {0, 1, 2, 4, 8}) {
+            std::string hex = "x";
+            text::AppendHex(hex, value, width);
+            EXPECT_EQ(hex, text::Format("x%0*X", width, value)) << value << " width " << width;
+        }
+        for (int64_t number : {int64_t(value), -int64_t(value), int64_t(int32_t(value))}) {
+            std::string decimal = "d";
+            text::AppendDecimal(decimal, number);
+            EXPECT_EQ(decimal, text::Format("d%lld", static_cast<long long>(number)));
+        }
+    }
+    for (size_t length : {0u, 1u, 510u, 511u, 512u, 513u, 5000u}) {
+        std::string long_text(length, 'a');
+        EXPECT_EQ(text::Format("<%s>", long_text.c_str()), std::string("<") + long_text + ">") << length;
+    }
+}
+
 TEST(Text, Helpers) {
     EXPECT_EQ(text::Format("0x%08X", 0x401000u), "0x00401000");
     EXPECT_EQ(text::FormatBounded(8, "%s", "0123456789"), "0123456");

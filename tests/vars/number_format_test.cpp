@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "vars/ConstantText.h"
@@ -66,6 +67,33 @@ TEST(NumberFormat, EveryStyle) {
     for (const Case& c : cases)
         EXPECT_EQ(FormatNumber(c.value, c.style), c.text) << "value 0x" << std::hex << c.value << " style " << std::dec
                                                           << c.style;
+}
+
+// Every style against its printf definition, over values at each width's
+// edges (the formatter writes its digits without printf).
+TEST(NumberFormat, StylesMatchTheirPrintfDefinitions) {
+    auto printed = [](const char* format, uint32_t value) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, format, value);
+        return std::string(buffer);
+    };
+    const uint32_t values[] = {0,      5,       9,       0xA,      0xF,        0x10,       0x9F,      0xA0,
+                               0xFF,   0x100,   0x9FFF,  0xA000,   0xFFFF,     0x10000,    0x9ABCDEF, 0xA0000000,
+                               0x1234, 0xFFFFFF, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFE, 0xFFFFFFFF};
+    for (uint32_t v : values) {
+        const char* width = v <= 0xFF ? "%02X" : v <= 0xFFFF ? "%04X" : "%08X";
+        std::string automatic = printed(width, v);
+        std::string assembler = v < 10 ? std::to_string(v) : "0" + automatic + "h";
+        if (v >= 10 && automatic[0] >= '0' && automatic[0] <= '9') assembler = automatic + "h";
+        const std::string expected[] = {
+            "0x" + automatic,        printed("0x%02X", v & 0xFF), printed("0x%04X", v & 0xFFFF), printed("0x%08X", v),
+            printed("%X", v),        automatic,                   printed("%02X", v & 0xFF),     printed("%04X", v & 0xFFFF),
+            printed("%08X", v),      assembler};
+        for (int style = 0; style <= 9; ++style)
+            EXPECT_EQ(FormatNumber(v, style), expected[style]) << "value " << v << " style " << style;
+        EXPECT_EQ(FormatNumber(v, 12), expected[2]);
+        EXPECT_EQ(FormatDecimal(int32_t(v)), std::to_string(int32_t(v)));
+    }
 }
 
 TEST(NumberFormat, DecimalIsSigned) {
