@@ -18,6 +18,12 @@ namespace {
 std::atomic<size_t> gNewCalls{0};
 }  // namespace
 
+// The replaced operators pair new with malloc and delete with free, which
+// GCC's allocation-pairing check reads as a mismatch once it inlines them.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 void* operator new(size_t size) {
     gNewCalls.fetch_add(1, std::memory_order_relaxed);
     if (void* block = std::malloc(size ? size : 1)) return block;
