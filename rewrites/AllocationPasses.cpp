@@ -12,13 +12,7 @@
 
 namespace {
 
-vCppVariable* AsVariable(vPhrase* phrase) {
-    return phrase && phrase->kind == kPhraseVariable ? static_cast<vCppVariable*>(phrase) : nullptr;
-}
-
-bool IsKeyword(vPhrase* phrase, int code) {
-    return phrase && phrase->kind == kPhraseOperator && static_cast<vCppOperator*>(phrase)->code == code;
-}
+bool IsKeyword(vPhrase* phrase, int code) { return OperatorCode(phrase) == code; }
 
 // `if(x)`: five phrases, "if" first and the variable x fourth; or the
 // pointer test as the tracer writes it, `if(x != NULL)`: "if", "(", x,

@@ -7,14 +7,12 @@
 #include "cpp/StatementList.h"
 #include "cpp/vCppVariable.h"
 #include "cpp/vPhraseList.h"
+#include "rewrites/ConditionRewrites.h"
+#include "rewrites/PhrasePatterns.h"
 #include "rewrites/RewritePasses.h"
 #include "vars/Var.h"
 
 namespace {
-
-int OperatorCode(vPhrase* phrase) {
-    return phrase->kind == kPhraseOperator ? static_cast<vCppOperator*>(phrase)->code : -1;
-}
 
 bool IsConstantPhrase(vPhrase* phrase, int32_t value) {
     if (phrase->kind != kPhraseVariable) return false;
@@ -23,16 +21,8 @@ bool IsConstantPhrase(vPhrase* phrase, int32_t value) {
            var.postfixOp == kOpNone;
 }
 
-int InverseComparison(int code) {
-    switch (code) {
-        case kCppEqual: return kCppNotEqual;
-        case kCppNotEqual: return kCppEqual;
-        case kCppGreater: return kCppLessEqual;
-        case kCppLessEqual: return kCppGreater;
-        case kCppGreaterEqual: return kCppLess;
-        case kCppLess: return kCppGreaterEqual;
-        default: return -1;
-    }
+bool IsComparison(int code) {
+    return code == kCppEqual || code == kCppNotEqual || (code >= kCppGreater && code <= kCppLessEqual);
 }
 
 vCppPunctuator* Bracket(vPhrase* phrase) {
@@ -57,7 +47,7 @@ int WrappedComparison(vPhraseList& phrases, int first, int last) {
             continue;
         }
         if (phrase->kind == kPhraseOperator && depth == 1) {
-            if (InverseComparison(OperatorCode(phrase)) < 0 || comparison >= 0) return -1;
+            if (!IsComparison(OperatorCode(phrase)) || comparison >= 0) return -1;
             comparison = i;
         } else if (phrase->kind != kPhraseVariable) {
             return -1;
@@ -95,7 +85,7 @@ bool FoldChoiceFrom(vPhraseList& phrases, int first) {
     if (comparison < 0) return false;
     if (inverted) {
         auto* op = static_cast<vCppOperator*>(phrases.At(comparison));
-        ReplacePhrase(phrases, comparison, new vCppOperator(InverseComparison(op->code), op->infix));
+        ReplacePhrase(phrases, comparison, new vCppOperator(NegatedOperator(op->code), op->infix));
     }
     for (int i = 0; i < 4; ++i) phrases.RemoveAt(phrases.Count() - 1);
     DropOneBracket(phrases, last);

@@ -45,14 +45,6 @@ OwnClass ClassOf(const RewriteFunction& function) {
     return own;
 }
 
-vCppVariable* AsVariable(vPhrase* phrase) {
-    return phrase && phrase->kind == kPhraseVariable ? static_cast<vCppVariable*>(phrase) : nullptr;
-}
-
-vCppFunctionCall* AsCall(vPhrase* phrase) {
-    return phrase && phrase->kind == kPhraseCall ? static_cast<vCppFunctionCall*>(phrase) : nullptr;
-}
-
 // The last component of a qualified name, without template arguments.
 std::string ShortName(const std::string& name) {
     size_t last = name.rfind("::");

@@ -13,10 +13,6 @@
 
 namespace {
 
-vCppVariable* AsVariable(vPhrase* phrase) {
-    return phrase && phrase->kind == kPhraseVariable ? static_cast<vCppVariable*>(phrase) : nullptr;
-}
-
 // The lines after `from` up to `end`, label lines (depth -1) not counted.
 int StatementsBetween(LineList& lines, LineIter from, LineIter end) {
     int count = 0;

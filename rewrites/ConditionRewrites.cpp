@@ -4,6 +4,7 @@
 #include "cpp/StatementPhrases.h"
 #include "cpp/vCppVariable.h"
 #include "cpp/vPhraseList.h"
+#include "rewrites/PhrasePatterns.h"
 #include "vars/Var.h"
 
 namespace {
@@ -11,25 +12,7 @@ namespace {
 // A top-level operator of a list that is neither absent nor a single kind.
 constexpr int kMixedOperators = -2;
 
-int OppositeCode(int code) {
-    switch (code) {
-        case kCppLogicalAnd: return kCppLogicalOr;
-        case kCppLogicalOr: return kCppLogicalAnd;
-        case kCppEqual: return kCppNotEqual;
-        case kCppNotEqual: return kCppEqual;
-        case kCppLogicalNot: return kCppTruth;
-        case kCppTruth: return kCppLogicalNot;
-        case kCppGreater: return kCppLessEqual;
-        case kCppLessEqual: return kCppGreater;
-        case kCppGreaterEqual: return kCppLess;
-        case kCppLess: return kCppGreaterEqual;
-        default: return code;
-    }
-}
-
-bool IsOperator(const vPhrase* phrase, int code) {
-    return phrase->kind == kPhraseOperator && static_cast<const vCppOperator*>(phrase)->code == code;
-}
+bool IsOperator(const vPhrase* phrase, int code) { return OperatorCode(phrase) == code; }
 
 // The lines share their phrases with the statements that emitted them, and
 // the bracket arithmetic changes a group's count in place: every bracket
@@ -90,12 +73,28 @@ vPhrase* Shared(vPhrase& phrase) {
 
 }  // namespace
 
+int NegatedOperator(int code) {
+    switch (code) {
+        case kCppLogicalAnd: return kCppLogicalOr;
+        case kCppLogicalOr: return kCppLogicalAnd;
+        case kCppEqual: return kCppNotEqual;
+        case kCppNotEqual: return kCppEqual;
+        case kCppLogicalNot: return kCppTruth;
+        case kCppTruth: return kCppLogicalNot;
+        case kCppGreater: return kCppLessEqual;
+        case kCppLessEqual: return kCppGreater;
+        case kCppGreaterEqual: return kCppLess;
+        case kCppLess: return kCppGreaterEqual;
+        default: return code;
+    }
+}
+
 void NegateCondition(vPhraseList& condition) {
     for (int i = 0; i < condition.Count(); ++i) {
         vPhrase* phrase = condition.At(i);
         if (phrase->kind != kPhraseOperator) continue;
         auto* op = static_cast<vCppOperator*>(phrase);
-        int opposite = OppositeCode(op->code);
+        int opposite = NegatedOperator(op->code);
         if (opposite == op->code) continue;
         // A new phrase: the old one may also stand in another list.
         auto* replacement = new vCppOperator(opposite, op->infix);

@@ -13,6 +13,10 @@ class vPhraseList;
 // Which of the two conditions MergeConditions negates.
 enum class NegateSide { kNone, kFirst, kSecond };
 
+// The operator code of the opposite condition: && and ||, == and !=, "!"
+// and the plain truth value, > and <=, >= and <; any other code itself.
+int NegatedOperator(int code);
+
 // Every operator phrase of the list takes its opposite: && and ||, == and !=,
 // "!" and the plain truth value, > and <=, >= and <. Other phrases stay.
 void NegateCondition(vPhraseList& condition);

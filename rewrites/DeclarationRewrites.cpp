@@ -38,11 +38,11 @@ namespace {
 // and that object's phrase; null when the line is no such call.
 vCppFunctionCall* ObjectMethodCall(vPhraseList& phrases, vCppVariable** object) {
     if (phrases.Count() != 1) return nullptr;
-    vCppFunctionCall* call = CallPhrase(phrases.At(0));
+    vCppFunctionCall* call = AsCall(phrases.At(0));
     if (!call || !call->calleeExpression) return nullptr;
     vPhraseList* callee = PhraseListOf(call->calleeExpression->var);
     if (!callee || callee->Count() != 3) return nullptr;
-    vCppVariable* target = VariablePhrase(callee->At(0));
+    vCppVariable* target = AsVariable(callee->At(0));
     vPhrase* dot = callee->At(1);
     if (!target || dot->kind != kPhraseOperator || static_cast<vCppOperator*>(dot)->code != kCppDot) return nullptr;
     *object = target;

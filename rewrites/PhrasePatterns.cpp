@@ -7,15 +7,19 @@
 #include "symbols/vSymType.h"
 #include "vars/Var.h"
 
-namespace {
-
 vCppVariable* AsVariable(vPhrase* phrase) {
     return phrase && phrase->kind == kPhraseVariable ? static_cast<vCppVariable*>(phrase) : nullptr;
+}
+
+vCppFunctionCall* AsCall(vPhrase* phrase) {
+    return phrase && phrase->kind == kPhraseCall ? static_cast<vCppFunctionCall*>(phrase) : nullptr;
 }
 
 int OperatorCode(const vPhrase* phrase) {
     return phrase && phrase->kind == kPhraseOperator ? static_cast<const vCppOperator*>(phrase)->code : kCppNone;
 }
+
+namespace {
 
 // The name without template arguments: "A<int>" reads "A".
 std::string WithoutTemplate(const std::string& name) {

@@ -6,8 +6,16 @@
 #include <string>
 
 class Var;
+class vCppFunctionCall;
 class vCppVariable;
+class vPhrase;
 class vPhraseList;
+
+// The phrase as a variable, a call or an operator; null (kCppNone for the
+// operator code) when it is of another kind or null.
+vCppVariable* AsVariable(vPhrase* phrase);
+vCppFunctionCall* AsCall(vPhrase* phrase);
+int OperatorCode(const vPhrase* phrase);
 
 // What a line does to a variable: 0 not mentioned, 1 read, 2 updated in
 // place (`x += y`, `x++`), 3 assigned or constructed, 4 destroyed.

@@ -5,6 +5,7 @@
 #include "cpp/StatementList.h"
 #include "cpp/vCppVariable.h"
 #include "cpp/vPhraseList.h"
+#include "rewrites/PhrasePatterns.h"
 #include "rewrites/LineQueries.h"
 #include "rewrites/RewritePasses.h"
 #include "rewrites/TemporaryRewrites.h"
@@ -23,7 +24,7 @@ bool SimplifyVariable(vCppVariable& variable, int nesting);
 // The class of a temporary whose prefix is about to go: a constructor
 // called on it may carry the short name.
 std::string TemporaryClass(vPhraseList& phrases) {
-    vCppVariable* object = phrases.Count() ? VariablePhrase(phrases.At(0)) : nullptr;
+    vCppVariable* object = phrases.Count() ? AsVariable(phrases.At(0)) : nullptr;
     vSymType* type = object ? object->var.Type() : nullptr;
     if (type && !type->IsUDT()) type = type->GetType();
     return type && type->IsUDT() ? ShortNameOf(type->GetName()) : std::string();
@@ -34,7 +35,7 @@ bool SimplifyList(vPhraseList& phrases, int nesting) {
     bool changed = false;
     if (DropTempPrefix(phrases)) {
         changed = true;
-        if (vCppVariable* first = phrases.Count() ? VariablePhrase(phrases.At(0)) : nullptr)
+        if (vCppVariable* first = phrases.Count() ? AsVariable(phrases.At(0)) : nullptr)
             SimplifyVariable(*first, nesting + 1);
     }
     changed |= CollapseCopy(phrases, objectClass);
@@ -47,7 +48,7 @@ bool SimplifyVariable(vCppVariable& variable, int nesting) {
     bool changed = false;
     int elements = 0;
     for (Var* element = &variable.var; element && elements < kMaxElements; element = element->next, ++elements)
-        if (vPhraseList* nested = NestedList(*element)) changed |= SimplifyList(*nested, nesting);
+        if (vPhraseList* nested = PhraseListOf(*element)) changed |= SimplifyList(*nested, nesting);
     if (changed) {
         variable.buffer.clear();
         variable.stale = 1;

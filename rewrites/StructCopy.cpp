@@ -10,6 +10,7 @@
 #include "cpp/vCppFunctionCall.h"
 #include "cpp/vCppVariable.h"
 #include "cpp/vPhraseList.h"
+#include "rewrites/PhrasePatterns.h"
 #include "rewrites/RewritePasses.h"
 #include "rewrites/TemporaryRewrites.h"
 #include "symbols/vSymType.h"
@@ -37,16 +38,16 @@ struct CopySite {
 bool FindCopy(vPhraseList& phrases, int depth, CopySite* site);
 
 bool FindCopyInPhrase(vPhrase* phrase, int depth, CopySite* site) {
-    if (vCppVariable* variable = VariablePhrase(phrase)) {
+    if (vCppVariable* variable = AsVariable(phrase)) {
         site->path.push_back(variable);
         int elements = 0;
         for (Var* element = &variable->var; element && elements < kMaxElements; element = element->next, ++elements)
-            if (vPhraseList* nested = NestedList(*element))
+            if (vPhraseList* nested = PhraseListOf(*element))
                 if (FindCopy(*nested, depth + 1, site)) return true;
         site->path.pop_back();
         return false;
     }
-    if (vCppFunctionCall* call = CallPhrase(phrase)) {
+    if (vCppFunctionCall* call = AsCall(phrase)) {
         for (vPhrase* argument : call->arguments)
             if (FindCopyInPhrase(argument, depth, site)) return true;
     }
@@ -56,7 +57,7 @@ bool FindCopyInPhrase(vPhrase* phrase, int depth, CopySite* site) {
 bool FindCopy(vPhraseList& phrases, int depth, CopySite* site) {
     if (depth > kMaxSearchDepth) return false;
     for (int i = 0; i < phrases.Count(); ++i) {
-        vCppFunctionCall* call = CallPhrase(phrases.At(i));
+        vCppFunctionCall* call = AsCall(phrases.At(i));
         if (call && call->name == "memcpy") {
             site->list = &phrases;
             site->index = i;
@@ -180,9 +181,9 @@ vCppVariable* CopySide(const vCppVariable& side, vSymTypeUDT* outer, int steps, 
 bool RewriteCopy(CopySite& site) {
     auto* call = static_cast<vCppFunctionCall*>(site.list->At(site.index));
     if (site.index != 0 || call->arguments.size() != 3) return false;
-    vCppVariable* target = VariablePhrase(call->arguments[0]);
-    vCppVariable* source = VariablePhrase(call->arguments[1]);
-    vCppVariable* count = VariablePhrase(call->arguments[2]);
+    vCppVariable* target = AsVariable(call->arguments[0]);
+    vCppVariable* source = AsVariable(call->arguments[1]);
+    vCppVariable* count = AsVariable(call->arguments[2]);
     if (!target || !source || !count) return false;
 
     vSymTypeUDT* targetStructure = StructureBehind(target->var.Type());

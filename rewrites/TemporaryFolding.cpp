@@ -66,7 +66,7 @@ bool ListMakesObject(vPhraseList& phrases) {
     AssignmentShape shape = AssignmentPattern(phrases, object, NameMatch::kPrefix);
     if (shape.code == kUseAssign && shape.constructor) return true;
     for (vPhrase* phrase : phrases.phrases)
-        if (vCppFunctionCall* call = CallPhrase(phrase); call && MakesObject(*call)) return true;
+        if (vCppFunctionCall* call = AsCall(phrase); call && MakesObject(*call)) return true;
     return false;
 }
 
@@ -78,13 +78,13 @@ bool IsTemporaryCopy(vPhraseList& phrases, bool constructed) {
     const int count = phrases.Count();
     if (constructed) return count == 3;
     if (count == 3) {
-        if (vCppFunctionCall* call = CallPhrase(phrases.At(2))) return MakesObject(*call);
-        if (vCppVariable* value = VariablePhrase(phrases.At(2)))
-            if (vPhraseList* nested = NestedList(value->var)) return ListMakesObject(*nested);
+        if (vCppFunctionCall* call = AsCall(phrases.At(2))) return MakesObject(*call);
+        if (vCppVariable* value = AsVariable(phrases.At(2)))
+            if (vPhraseList* nested = PhraseListOf(value->var)) return ListMakesObject(*nested);
         return false;
     }
     if (count >= 5) {
-        vCppFunctionCall* call = CallPhrase(phrases.At(4));
+        vCppFunctionCall* call = AsCall(phrases.At(4));
         return call && MakesObject(*call);
     }
     return false;
@@ -154,7 +154,7 @@ private:
         }
         // `t = t + 1` computes from the old value: no value to hand on.
         if (CountMentions(value, name) > 0) return std::next(line);
-        vCppVariable* single = value.Count() == 1 ? VariablePhrase(value.At(0)) : nullptr;
+        vCppVariable* single = value.Count() == 1 ? AsVariable(value.At(0)) : nullptr;
         const bool constantValue = single && single->var.kind == kVarConstant;
 
         std::vector<TemporaryMention> mentions = MentionsAfter(lines_, line, name);
@@ -190,7 +190,7 @@ private:
         const int32_t depth = line->depth;
         const LineIter before = Before(line);
         bool removed = true;
-        vCppVariable* first = VariablePhrase(value.At(0));
+        vCppVariable* first = AsVariable(value.At(0));
         for (LineIter other : collected) Remove(other);
         if (consumed || counter || (!shape.constructor && first && first->Text() == "__$VarStack")) {
         } else if (!MergeDoubleConstant(line)) {
@@ -322,7 +322,7 @@ private:
     bool StoreDouble(LineIter line, uint32_t low, uint32_t high) {
         std::string text = HostRealText(low, high);
         if (text.empty()) return false;
-        vCppVariable* source = VariablePhrase(line->phrases->At(2));
+        vCppVariable* source = AsVariable(line->phrases->At(2));
         Var real;
         real.SetName(text, kVarFloat);
         real.state = kVarSet;
@@ -366,8 +366,8 @@ private:
             }
             StripAssignPrefix(phrases);
             changed_ = true;
-            vCppVariable* rest = phrases.Count() == 1 ? VariablePhrase(phrases.At(0)) : nullptr;
-            vPhraseList* nested = rest ? NestedList(rest->var) : nullptr;
+            vCppVariable* rest = phrases.Count() == 1 ? AsVariable(phrases.At(0)) : nullptr;
+            vPhraseList* nested = rest ? PhraseListOf(rest->var) : nullptr;
             if (!nested) continue;
             // The line becomes the call itself.
             vPhraseList own;

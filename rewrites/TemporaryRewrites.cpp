@@ -29,22 +29,9 @@ bool IsIncrementOf(vPhraseList& phrases, const std::string& name, int* postfix) 
 
 }  // namespace
 
-vCppVariable* VariablePhrase(vPhrase* phrase) {
-    return phrase && phrase->kind == kPhraseVariable ? static_cast<vCppVariable*>(phrase) : nullptr;
-}
-
-vCppFunctionCall* CallPhrase(vPhrase* phrase) {
-    return phrase && phrase->kind == kPhraseCall ? static_cast<vCppFunctionCall*>(phrase) : nullptr;
-}
-
-vPhraseList* NestedList(Var& element) {
-    if (!element.phrase && element.phraseSource) element.phrase = element.phraseSource->MakePhraseList();
-    return PhraseListOf(element);
-}
-
 void MarkListStale(vPhraseList& phrases) {
     for (vPhrase* phrase : phrases.phrases) {
-        if (vCppVariable* variable = VariablePhrase(phrase)) {
+        if (vCppVariable* variable = AsVariable(phrase)) {
             variable->buffer.clear();
             variable->stale = 1;
         }
@@ -83,7 +70,7 @@ bool HasTopLevelOperator(const vPhraseList& list) {
         }
         if (depth != 0) continue;
         if (phrase->kind == kPhraseOperator && static_cast<vCppOperator*>(phrase)->infix) return true;
-        if (vCppVariable* variable = VariablePhrase(phrase); variable && variable->var.HasTopLevelOperator())
+        if (vCppVariable* variable = AsVariable(phrase); variable && variable->var.HasTopLevelOperator())
             return true;
     }
     return false;
@@ -124,7 +111,7 @@ void SubstituteVariable(const Var& value, Var& target) {
 void SubstituteElement(vPhraseList& value, Var& target) {
     if (value.Count() == 1) {
         vPhrase* only = value.At(0);
-        if (vCppVariable* variable = VariablePhrase(only)) {
+        if (vCppVariable* variable = AsVariable(only)) {
             SubstituteVariable(variable->var, target);
             return;
         }
@@ -167,12 +154,12 @@ void SubstituteInto(vPhraseList& value, Var& target) {
 
 bool CollapseCopy(vPhraseList& phrases, const std::string& objectClass) {
     if (phrases.Count() == 0) return false;
-    vCppFunctionCall* call = CallPhrase(phrases.At(0));
+    vCppFunctionCall* call = AsCall(phrases.At(0));
     if (!call || call->arguments.size() != 1 || !IsConstructorCall(*call, objectClass)) return false;
     vPhrase* argument = call->arguments[0];
     // The parameter's type when the callee is known, else the value's own.
     vSymType* type = nullptr;
-    if (vCppVariable* variable = VariablePhrase(argument)) type = variable->typeHint.type ? variable->typeHint.type
+    if (vCppVariable* variable = AsVariable(argument)) type = variable->typeHint.type ? variable->typeHint.type
                                                                                           : variable->var.Type();
     if (!type || type->IsBasic()) return false;
     argument->AddRef();  // the call releases its arguments with itself
@@ -183,7 +170,7 @@ bool CollapseCopy(vPhraseList& phrases, const std::string& objectClass) {
 
 bool DropTempPrefix(vPhraseList& phrases) {
     if (phrases.Count() < 3) return false;
-    vCppVariable* variable = VariablePhrase(phrases.At(0));
+    vCppVariable* variable = AsVariable(phrases.At(0));
     vPhrase* second = phrases.At(1);
     if (!variable || second->kind != kPhraseOperator) return false;
     const int op = static_cast<vCppOperator*>(second)->code;
@@ -197,7 +184,7 @@ bool DropTempPrefix(vPhraseList& phrases) {
 
 bool PostIncrementFold(StatementList& code, LineIter from, vPhraseList& value, LineIter until,
                        const std::function<void(LineIter)>& removing) {
-    vCppVariable* y = value.Count() == 1 ? VariablePhrase(value.At(0)) : nullptr;
+    vCppVariable* y = value.Count() == 1 ? AsVariable(value.At(0)) : nullptr;
     if (!y || y->var.Last()->postfixOp != kOpNone) return false;
     const std::string name = y->Text();
     LineList& lines = code.lines;

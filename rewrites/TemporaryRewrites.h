@@ -15,15 +15,6 @@ class vCppVariable;
 class vPhrase;
 class vPhraseList;
 
-// The variable phrase, or null.
-vCppVariable* VariablePhrase(vPhrase* phrase);
-// The call phrase, or null.
-vCppFunctionCall* CallPhrase(vPhrase* phrase);
-
-// The phrase list a chain element stands for; a call result that has not
-// been printed yet makes its list first. Null when there is none.
-vPhraseList* NestedList(Var& element);
-
 // Drops the cached text of every variable phrase on the list's top level,
 // after one of them (or something inside it) was edited.
 void MarkListStale(vPhraseList& phrases);

@@ -21,7 +21,7 @@ int CountInVar(Var& var, const std::string& name, int depth) {
     int count = 0;
     int elements = 0;
     for (Var* element = &var; element && elements < kMaxElements; element = element->next, ++elements) {
-        if (vPhraseList* nested = NestedList(*element)) count += CountInList(*nested, name, depth + 1);
+        if (vPhraseList* nested = PhraseListOf(*element)) count += CountInList(*nested, name, depth + 1);
         const int previous = element->prev ? element->prev->op : kOpNone;
         if (previous == kOpArrow || previous == kOpDot) continue;
         if (element->LeafText(previous) == name) ++count;
@@ -30,8 +30,8 @@ int CountInVar(Var& var, const std::string& name, int depth) {
 }
 
 int CountInPhrase(vPhrase* phrase, const std::string& name, int depth) {
-    if (vCppVariable* variable = VariablePhrase(phrase)) return CountInVar(variable->var, name, depth);
-    if (vCppFunctionCall* call = CallPhrase(phrase)) {
+    if (vCppVariable* variable = AsVariable(phrase)) return CountInVar(variable->var, name, depth);
+    if (vCppFunctionCall* call = AsCall(phrase)) {
         int count = call->calleeExpression ? CountInVar(call->calleeExpression->var, name, depth) : 0;
         for (vPhrase* argument : call->arguments) count += CountInPhrase(argument, name, depth);
         return count;
@@ -53,7 +53,7 @@ bool CallInVar(Var& var, int depth) {
     int elements = 0;
     for (Var* element = &var; element && elements < kMaxElements; element = element->next, ++elements) {
         if (element->kind == kVarCall && element->name == "func") return true;
-        if (vPhraseList* nested = NestedList(*element))
+        if (vPhraseList* nested = PhraseListOf(*element))
             if (CallIn(*nested, depth + 1)) return true;
     }
     return false;
@@ -63,7 +63,7 @@ bool CallIn(vPhraseList& phrases, int depth) {
     if (depth > kMaxDepth) return false;
     for (vPhrase* phrase : phrases.phrases) {
         if (phrase->kind == kPhraseCall) return true;
-        if (vCppVariable* variable = VariablePhrase(phrase))
+        if (vCppVariable* variable = AsVariable(phrase))
             if (CallInVar(variable->var, depth)) return true;
     }
     return false;
