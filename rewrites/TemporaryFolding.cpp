@@ -2,7 +2,7 @@
 // intermediate values. A temporary gives its value to every read up to its
 // next assignment; one that only ever receives constants (a state counter)
 // goes with all its lines; one that is never read goes too, except that the
-// call that made an object in it stays as a statement. A temporary updated
+// call that made its value stays as a statement. A temporary updated
 // in place, or whose value calls something and is read twice, stays: it is
 // a variable, and folding it would change what the code computes.
 #include <algorithm>
@@ -59,37 +59,6 @@ bool ConstantStore(vPhraseList* phrases, std::string* name, int32_t* value) {
     return true;
 }
 
-// Whether a phrase list shows a call that makes an object: a constructor or
-// a function that returns a structure by value, or `o.T(args)` constructing o.
-bool ListMakesObject(vPhraseList& phrases) {
-    std::string object;
-    AssignmentShape shape = AssignmentPattern(phrases, object, NameMatch::kPrefix);
-    if (shape.code == kUseAssign && shape.constructor) return true;
-    for (vPhrase* phrase : phrases.phrases)
-        if (vCppFunctionCall* call = AsCall(phrase); call && MakesObject(*call)) return true;
-    return false;
-}
-
-// A never-read temporary that holds an object a call made: `T = v` where v
-// holds such a call, `T = o.f(a)`-like lines whose fifth phrase is one, or
-// `T = f(a)` and `T.C(a)` whose third phrase is one (`constructed`: the
-// line is known to construct T).
-bool IsTemporaryCopy(vPhraseList& phrases, bool constructed) {
-    const int count = phrases.Count();
-    if (constructed) return count == 3;
-    if (count == 3) {
-        if (vCppFunctionCall* call = AsCall(phrases.At(2))) return MakesObject(*call);
-        if (vCppVariable* value = AsVariable(phrases.At(2)))
-            if (vPhraseList* nested = PhraseListOf(value->var)) return ListMakesObject(*nested);
-        return false;
-    }
-    if (count >= 5) {
-        vCppFunctionCall* call = AsCall(phrases.At(4));
-        return call && MakesObject(*call);
-    }
-    return false;
-}
-
 class TemporaryFolder {
 public:
     explicit TemporaryFolder(StatementList& code) : code_(code), lines_(code.lines) {}
@@ -107,7 +76,6 @@ private:
     struct Recorded {
         LineIter line;
         std::string name;
-        bool constructed;
     };
 
     void Remove(LineIter line) {
@@ -194,7 +162,7 @@ private:
         for (LineIter other : collected) Remove(other);
         if (consumed || counter || (!shape.constructor && first && first->Text() == "__$VarStack")) {
         } else if (!MergeDoubleConstant(line)) {
-            recorded_.push_back({line, name, shape.constructor});
+            recorded_.push_back({line, name});
             removed = false;
         }
         if (removed) Remove(line);
@@ -359,7 +327,7 @@ private:
         recorded_.clear();
         for (const Recorded& entry : firsts) {
             vPhraseList& phrases = *entry.line->phrases;
-            if (!IsTemporaryCopy(phrases, entry.constructed) && !HasAnyCall(phrases)) {
+            if (!HasAnyCall(phrases)) {
                 RemoveLine(code_, entry.line);
                 changed_ = true;
                 continue;

@@ -10,16 +10,6 @@
 
 namespace {
 
-// The function type of a callee symbol: the symbol itself, its type, or the
-// pointee of a function pointer.
-vSymType* CalleeSignature(vSymType* callee) {
-    for (int hops = 0; callee && hops < 4; ++hops) {
-        if (callee->tag == kTagFunctionType) return callee;
-        callee = callee->GetType();
-    }
-    return nullptr;
-}
-
 bool IsIncrementOf(vPhraseList& phrases, const std::string& name, int* postfix) {
     std::string exact = name;
     if (AssignmentPattern(phrases, exact, NameMatch::kExact).code != kUseUpdate) return false;
@@ -42,17 +32,6 @@ bool IsConstructorCall(const vCppFunctionCall& call, const std::string& objectCl
     if (IsConstructorName(call.name, objectClass)) return true;
     // The symbol of a member function carries its qualified name.
     return call.callee && call.callee->tag != kTagFunctionType && IsConstructorName(call.callee->GetName(), "");
-}
-
-bool ReturnsStructureByValue(const vCppFunctionCall& call) {
-    vSymType* signature = CalleeSignature(call.callee);
-    vSymType* returned = signature ? signature->GetType() : nullptr;
-    // A pointer or a reference is no UDT; a typedef answers for what it names.
-    return returned && returned->IsUDT();
-}
-
-bool MakesObject(const vCppFunctionCall& call, const std::string& objectClass) {
-    return IsConstructorCall(call, objectClass) || ReturnsStructureByValue(call);
 }
 
 namespace {

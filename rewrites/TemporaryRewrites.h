@@ -22,10 +22,6 @@ void MarkListStale(vPhraseList& phrases);
 // Whether a call constructs an object: its name, qualified ("A::A") or
 // compared with `objectClass`, or the name of the callee's symbol.
 bool IsConstructorCall(const vCppFunctionCall& call, const std::string& objectClass = std::string());
-// Whether the callee returns a structure, class or union by value.
-bool ReturnsStructureByValue(const vCppFunctionCall& call);
-// Either of the two: the call makes an object that a temporary holds.
-bool MakesObject(const vCppFunctionCall& call, const std::string& objectClass = std::string());
 
 // Writes `value` into the element `target`: a single variable or call phrase
 // by its own expression, several phrases as one element named "phrase"
