@@ -398,7 +398,6 @@ RewriteFunction vFunction::RewriteView() {
         rewrite.returnsStructByValue = rewrite.isConstructor || (prototype->PassingCode(-1) == kPassValue &&
                                                                  returnType && returnType->IsUDT());
     }
-    AddDeclaredVariables(stack, rewrite);
     return rewrite;
 }
 
@@ -410,6 +409,7 @@ void vFunction::RunStatementPasses() {
 void vFunction::InsertDeclarations() {
     // The declarations of the stack variables, then the steps after them.
     RewriteFunction rewrite = RewriteView();
+    AddDeclaredVariables(stack, rewrite);
     RunFinalRewrites(rewrite);
 }
 
