@@ -118,21 +118,25 @@ bool IsRegisterArgument(RewriteFunction& function, const std::string& name) {
     return false;
 }
 
-// Removes the lines after `from`, up to the end of its block, that destroy `name`.
-void RemoveDestructions(RewriteFunction& function, LineIter from, const std::string& name) {
+// Removes the lines after `from` (the head: lines.end()), up to the end of
+// its block, that destroy `name`; answers whether there was one.
+bool RemoveDestructions(RewriteFunction& function, LineIter from, const std::string& name) {
     LineList& lines = function.code.lines;
     const int32_t depth = from == lines.end() ? 0 : from->depth;
+    bool removed = false;
     LineIter at = from;
     for (size_t guard = 0; guard <= lines.size(); ++guard) {
         LineUse use = FindUse(lines, at, name, depth);
-        if (use.line == lines.end()) return;
+        if (use.line == lines.end()) break;
         if (use.code != kUseDestroy) {
             at = use.line;
             continue;
         }
         at = use.line == lines.begin() ? lines.end() : std::prev(use.line);
         RemoveLine(function.code, use.line);
+        removed = true;
     }
+    return removed;
 }
 
 }  // namespace
@@ -242,19 +246,5 @@ bool PlaceDeclarations(RewriteFunction& function, const RewriteVariable& variabl
 }
 
 bool RemoveArgDestructors(RewriteFunction& function, const std::string& argument) {
-    LineList& lines = function.code.lines;
-    bool changed = false;
-    LineIter at = lines.end();
-    for (size_t guard = 0; guard <= lines.size(); ++guard) {
-        LineUse use = FindUse(lines, at, argument, 0);
-        if (use.line == lines.end()) break;
-        if (use.code != kUseDestroy) {
-            at = use.line;
-            continue;
-        }
-        at = use.line == lines.begin() ? lines.end() : std::prev(use.line);
-        RemoveLine(function.code, use.line);
-        changed = true;
-    }
-    return changed;
+    return RemoveDestructions(function, function.code.lines.end(), argument);
 }
