@@ -144,15 +144,10 @@ std::string HeldObjectClass(const vCppFunctionCall& call) {
 }
 
 bool CallsConstructor(const vCppFunctionCall& call, const OwnClass& own) {
-    if (IsConstructorName(call.name, HeldObjectClass(call))) return true;
-    if (call.callee && IsConstructorName(call.callee->GetName(), std::string())) return true;
+    if (IsConstructorCall(call, HeldObjectClass(call))) return true;
     if (call.name.empty() || call.name.find("::") != std::string::npos || !own.udt) return false;
     int budget = kClassVisitBudget;
     return NamesClassOrBase(call.name.substr(0, call.name.find('<')), *own.udt, budget);
-}
-
-bool CallsDestructor(const vCppFunctionCall& call) {
-    return IsDestructorName(call.name) || (call.callee && IsDestructorName(call.callee->GetName()));
 }
 
 // The call a line makes as its first phrase, or as the third of exactly
@@ -199,7 +194,7 @@ bool DestroysMember(const vPhraseList& phrases, const OwnClass& own) {
     const vCppFunctionCall* call = LineCall(phrases);
     if (!call) return false;
     if (call->name == kVectorDestructor) return ArgumentOfOwnClass(*call, own);
-    return CallsDestructor(*call);
+    return IsDestructorCall(*call);
 }
 
 bool IsReturnLine(const StatementLine& line) {

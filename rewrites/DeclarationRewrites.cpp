@@ -82,7 +82,7 @@ bool SplitObjectLifetimeCalls(StatementList& code) {
         if (!line.phrases) continue;
         vCppVariable* target = nullptr;
         vCppFunctionCall* call = ObjectMethodCall(*line.phrases, &target);
-        if (!call || !(IsConstructorCall(*call) || IsDestructorName(call->name))) continue;
+        if (!call || !(IsConstructorCall(*call) || IsDestructorCall(*call))) continue;
         SplitMethodCall(*line.phrases, *call, *target);
         changed = true;
     }

@@ -139,3 +139,13 @@ void StripAssignPrefix(vPhraseList& phrases) {
     phrases.RemoveAt(0);
     phrases.RemoveAt(0);
 }
+
+bool IsConstructorCall(const vCppFunctionCall& call, const std::string& objectClass) {
+    if (IsConstructorName(call.name, objectClass)) return true;
+    // The symbol of a member function carries its qualified name.
+    return call.callee && call.callee->tag != kTagFunctionType && IsConstructorName(call.callee->GetName(), "");
+}
+
+bool IsDestructorCall(const vCppFunctionCall& call) {
+    return IsDestructorName(call.name) || (call.callee && IsDestructorName(call.callee->GetName()));
+}

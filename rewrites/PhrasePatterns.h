@@ -64,3 +64,9 @@ void StripAssignPrefix(vPhraseList& phrases);
 // class of `object` when one is given.
 bool IsConstructorName(const std::string& called, const std::string& objectClass);
 bool IsDestructorName(const std::string& called);
+
+// Whether a call constructs or destroys an object: by its name (qualified, or
+// compared with `objectClass`) or by the qualified name of the callee's
+// symbol.
+bool IsConstructorCall(const vCppFunctionCall& call, const std::string& objectClass = std::string());
+bool IsDestructorCall(const vCppFunctionCall& call);

@@ -28,12 +28,6 @@ void MarkListStale(vPhraseList& phrases) {
     }
 }
 
-bool IsConstructorCall(const vCppFunctionCall& call, const std::string& objectClass) {
-    if (IsConstructorName(call.name, objectClass)) return true;
-    // The symbol of a member function carries its qualified name.
-    return call.callee && call.callee->tag != kTagFunctionType && IsConstructorName(call.callee->GetName(), "");
-}
-
 namespace {
 
 // An operator of the list outside all its brackets (an operator phrase

@@ -19,9 +19,6 @@ class vPhraseList;
 // after one of them (or something inside it) was edited.
 void MarkListStale(vPhraseList& phrases);
 
-// Whether a call constructs an object: its name, qualified ("A::A") or
-// compared with `objectClass`, or the name of the callee's symbol.
-bool IsConstructorCall(const vCppFunctionCall& call, const std::string& objectClass = std::string());
 
 // Writes `value` into the element `target`: a single variable or call phrase
 // by its own expression, several phrases as one element named "phrase"
