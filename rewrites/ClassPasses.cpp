@@ -45,13 +45,6 @@ OwnClass ClassOf(const RewriteFunction& function) {
     return own;
 }
 
-// The last component of a qualified name, without template arguments.
-std::string ShortName(const std::string& name) {
-    size_t last = name.rfind("::");
-    std::string shortName = last == std::string::npos ? name : name.substr(last + 2);
-    return shortName.substr(0, shortName.find('<'));
-}
-
 // --- virtual-table pointers ------------------------------------------------
 
 // The virtual-table pointers a class gets from its leading bases: each base
@@ -124,7 +117,7 @@ TableStores RemoveTableStores(StatementList& code, const OwnClass& own) {
 // call of the class's own methods and its bases' prints the short name).
 bool NamesClassOrBase(const std::string& name, const vSymTypeUDT& udt, int& budget) {
     if (--budget < 0) return false;
-    if (ShortName(udt.GetName()) == name) return true;
+    if (ClassShortName(udt.GetName()) == name) return true;
     for (int i = 0; i < udt.CountBases(); ++i) {
         const vSymTypeUDT* base = udt.GetBase(i);
         if (base && NamesClassOrBase(name, *base, budget)) return true;
@@ -137,10 +130,7 @@ bool NamesClassOrBase(const std::string& name, const vSymTypeUDT& udt, int& budg
 std::string HeldObjectClass(const vCppFunctionCall& call) {
     vPhraseList* callee = PhraseListOf(call.calleeExpression->var);
     vCppVariable* object = callee && callee->Count() ? AsVariable(callee->At(0)) : nullptr;
-    if (!object) return std::string();
-    const vSymType* type = object->typeHint.type ? object->typeHint.type : object->var.Type();
-    if (type && !type->IsUDT()) type = type->GetType();
-    return type && type->IsUDT() ? ShortName(type->GetName()) : std::string();
+    return object ? ObjectClassName(*object) : std::string();
 }
 
 bool CallsConstructor(const vCppFunctionCall& call, const OwnClass& own) {

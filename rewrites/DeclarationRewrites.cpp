@@ -68,21 +68,13 @@ void SplitMethodCall(vPhraseList& phrases, vCppFunctionCall& call, vCppVariable&
 
 }  // namespace
 
-bool SplitObjectConstruction(vPhraseList& phrases, const std::string& object, const std::string& objectClass) {
-    vCppVariable* target = nullptr;
-    vCppFunctionCall* call = ObjectMethodCall(phrases, &target);
-    if (!call || target->Text() != object || !IsConstructorCall(*call, objectClass)) return false;
-    SplitMethodCall(phrases, *call, *target);
-    return true;
-}
-
 bool SplitObjectLifetimeCalls(StatementList& code) {
     bool changed = false;
     for (StatementLine& line : code.lines) {
         if (!line.phrases) continue;
         vCppVariable* target = nullptr;
         vCppFunctionCall* call = ObjectMethodCall(*line.phrases, &target);
-        if (!call || !(IsConstructorCall(*call) || IsDestructorCall(*call))) continue;
+        if (!call || !(IsConstructorCall(*call, ObjectClassName(*target)) || IsDestructorCall(*call))) continue;
         SplitMethodCall(*line.phrases, *call, *target);
         changed = true;
     }

@@ -13,13 +13,8 @@ class vSymType;
 // only gains the type in front.
 void MakeDeclaration(vPhraseList& phrases, vSymType* type);
 
-// A construction written as one method call whose object is `object`
-// (`x.T(args)` held in the call phrase) becomes the three phrases `x`, ".",
-// `T(args)` that MakeDeclaration reads; false when the line is no such
-// construction.
-bool SplitObjectConstruction(vPhraseList& phrases, const std::string& object, const std::string& objectClass);
-
 // Every line that constructs or destroys an object reached with "." through
-// one method call is split the same way, so that the passes see `x.T(args)`
+// one method call (the object held in the call phrase) becomes the three
+// phrases `x`, ".", `T(args)`, so that the passes see `x.T(args)`
 // and `x.~T()` as assignments and destructions. The text stays the same.
 bool SplitObjectLifetimeCalls(StatementList& code);

@@ -175,9 +175,6 @@ bool PlaceDeclarations(RewriteFunction& function, const RewriteVariable& variabl
 
     const LineIter first = use.line;
     int code = use.code;
-    if (code == kUseRead && first->phrases && type &&
-        SplitObjectConstruction(*first->phrases, name, type->GetName()))
-        code = kUseAssign;
     int32_t depth = first->depth;
     LineIter place = first;
     bool separate = false;

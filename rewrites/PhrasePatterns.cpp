@@ -149,3 +149,15 @@ bool IsConstructorCall(const vCppFunctionCall& call, const std::string& objectCl
 bool IsDestructorCall(const vCppFunctionCall& call) {
     return IsDestructorName(call.name) || (call.callee && IsDestructorName(call.callee->GetName()));
 }
+
+std::string ClassShortName(const std::string& name) {
+    size_t last = name.rfind("::");
+    std::string shortName = last == std::string::npos ? name : name.substr(last + 2);
+    return shortName.substr(0, shortName.find('<'));
+}
+
+std::string ObjectClassName(const vCppVariable& object) {
+    const vSymType* type = object.typeHint.type ? object.typeHint.type : object.var.Type();
+    if (type && !type->IsUDT()) type = type->GetType();
+    return type && type->IsUDT() ? ClassShortName(type->GetName()) : std::string();
+}

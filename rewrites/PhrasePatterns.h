@@ -70,3 +70,9 @@ bool IsDestructorName(const std::string& called);
 // symbol.
 bool IsConstructorCall(const vCppFunctionCall& call, const std::string& objectClass = std::string());
 bool IsDestructorCall(const vCppFunctionCall& call);
+
+// The last component of a qualified class name, without template arguments.
+std::string ClassShortName(const std::string& name);
+// The short name of the class an object phrase stands for: its type (the
+// printing hint first), or what that type points to; empty for no class.
+std::string ObjectClassName(const vCppVariable& object);

@@ -9,7 +9,6 @@
 #include "rewrites/LineQueries.h"
 #include "rewrites/RewritePasses.h"
 #include "rewrites/TemporaryRewrites.h"
-#include "symbols/vSymType.h"
 #include "vars/Var.h"
 
 namespace {
@@ -25,9 +24,7 @@ bool SimplifyVariable(vCppVariable& variable, int nesting);
 // called on it may carry the short name.
 std::string TemporaryClass(vPhraseList& phrases) {
     vCppVariable* object = phrases.Count() ? AsVariable(phrases.At(0)) : nullptr;
-    vSymType* type = object ? object->var.Type() : nullptr;
-    if (type && !type->IsUDT()) type = type->GetType();
-    return type && type->IsUDT() ? ShortNameOf(type->GetName()) : std::string();
+    return object ? ObjectClassName(*object) : std::string();
 }
 
 bool SimplifyList(vPhraseList& phrases, int nesting) {

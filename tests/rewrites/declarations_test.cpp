@@ -12,6 +12,7 @@
 #include "cpp/vCppVariable.h"
 #include "cpp/vPhraseList.h"
 #include "names/CppName.h"
+#include "rewrites/DeclarationRewrites.h"
 #include "rewrites/RewritePasses.h"
 #include "symbols/vMsSymType.h"
 #include "symbols/vSymTypeUDT.h"
@@ -48,6 +49,8 @@ void RunRows(const std::vector<Row>& rows) {
             vars.push_back(Typed(declared.name, declared.type));
             function.variables.push_back({&vars.back(), declared.scopeFirst, -1});
         }
+        // The split the pipeline makes before the rewrite groups.
+        SplitObjectLifetimeCalls(code);
         RunFinalRewrites(function);
         EXPECT_EQ(TextsAt(code), row.expected);
     }
